@@ -1,0 +1,49 @@
+#include "app/Backend.h"
+
+namespace sabora {
+
+Form& Form::add(std::string name, std::string value) {
+    m_fields.push_back({std::move(name), std::move(value)});
+    return *this;
+}
+
+Form& Form::add(std::string name, std::int32_t value) {
+    return add(std::move(name), std::to_string(value));
+}
+
+Exchange::Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
+                   bool checked)
+    : Awaiter(clock), m_log(log), m_request(std::move(request)), m_checked(checked) {}
+
+Reply Exchange::await_resume() {
+    if (m_checked && (m_request->transportError() || m_request->httpError())) {
+        m_log.write(m_request->errorText());
+        return {true, {}};
+    }
+    return {false, m_request->body()};
+}
+
+Backend::Backend(Http& http, DebugLog& log, const FrameClock& clock, std::string baseAddress)
+    : m_http(http), m_log(log), m_clock(clock), m_base(std::move(baseAddress)) {}
+
+std::string Backend::address(std::string_view endpoint) const {
+    return m_base + "/" + std::string(endpoint);
+}
+
+Exchange Backend::checked(std::string_view endpoint, const Form& form) {
+    return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), true};
+}
+
+Exchange Backend::unchecked(std::string_view endpoint, const Form& form) {
+    return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), false};
+}
+
+Exchange Backend::checkedGet(std::string_view endpoint) {
+    return {m_clock, m_log, m_http.get(address(endpoint)), true};
+}
+
+Exchange Backend::uncheckedGet(std::string_view endpoint) {
+    return {m_clock, m_log, m_http.get(address(endpoint)), false};
+}
+
+} // namespace sabora

@@ -1,0 +1,36 @@
+#include "app/Controller.h"
+
+#include "app/App.h"
+
+namespace sabora {
+
+UserContext& Controller::user() {
+    return m_app.user();
+}
+Backend& Controller::backend() {
+    return m_app.backend();
+}
+Platform& Controller::platform() {
+    return m_app.platform();
+}
+const Settings& Controller::settings() {
+    return m_app.settings();
+}
+
+void Controller::run(Task task) {
+    m_screen.tasks().adopt(std::move(task));
+}
+NextFrame Controller::next_frame() {
+    return NextFrame(m_app.clock());
+}
+WaitSeconds Controller::wait_seconds(double seconds) {
+    return {m_app.clock(), seconds};
+}
+void Controller::open(int screen) {
+    m_app.open(screen);
+}
+int Controller::shown_screen() const {
+    return m_app.shownScreen();
+}
+
+} // namespace sabora

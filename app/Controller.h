@@ -1,0 +1,51 @@
+#pragma once
+// Base of every screen controller. A controller borrows the app and its screen; its widget
+// fields are filled in by the screen layout, which also binds its handlers.
+#include "app/Task.h"
+
+namespace sabora {
+
+class App;
+class Backend;
+class DrawPass;
+class Screen;
+class Settings;
+struct Platform;
+struct UserContext;
+
+class Controller {
+public:
+    Controller(App& app, Screen& screen) : m_app(app), m_screen(screen) {}
+    virtual ~Controller() = default;
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Opening actions, once, when the screen has been built.
+    virtual void start() {}
+    // The per-frame check.
+    virtual void update() {}
+    // The immediate-mode drawing pass.
+    virtual void draw(DrawPass&) {}
+
+protected:
+    App& app() { return m_app; }
+    Screen& screen() { return m_screen; }
+    UserContext& user();
+    Backend& backend();
+    Platform& platform();
+    const Settings& settings();
+
+    // Hands a started task to the screen, which owns it from now on.
+    void run(Task task);
+    NextFrame next_frame();
+    WaitSeconds wait_seconds(double seconds);
+    // Opens a screen at the end of the frame.
+    void open(int screen);
+    int shown_screen() const;
+
+private:
+    App& m_app;
+    Screen& m_screen;
+};
+
+} // namespace sabora

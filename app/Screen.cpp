@@ -1,0 +1,61 @@
+#include "app/Screen.h"
+
+#include "app/Controller.h"
+#include "app/Screens.h"
+
+namespace sabora {
+
+Screen::Screen(int number, TaskScope::FailureReport report)
+    : m_number(number), m_tasks(std::move(report)) {}
+
+Screen::~Screen() {
+    // Tasks go before the controllers and widgets they refer to.
+    m_tasks = TaskScope();
+    m_controllers.clear();
+}
+
+std::string_view Screen::name() const {
+    return isScreenNumber(m_number) ? kScreenNames[m_number] : std::string_view("Screen");
+}
+
+void Screen::adopt(Panel* parent, std::unique_ptr<Widget> widget) {
+    if (m_byName.contains(widget->name()))
+        throw std::logic_error("two widgets named " + widget->name() + " on one screen");
+    widget->set_parent(parent);
+    if (parent)
+        parent->children.push_back(widget.get());
+    else
+        m_roots.push_back(widget.get());
+    m_byName.emplace(widget->name(), widget.get());
+    m_widgets.push_back(std::move(widget));
+}
+
+Widget* Screen::find(std::string_view name) const {
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second;
+}
+
+std::vector<Widget*> Screen::widgets() const {
+    std::vector<Widget*> all;
+    all.reserve(m_widgets.size());
+    for (const auto& w : m_widgets)
+        all.push_back(w.get());
+    return all;
+}
+
+void Screen::start() {
+    for (std::size_t i = 0; i < m_controllers.size(); ++i)
+        m_controllers[i]->start();
+}
+
+void Screen::update() {
+    for (std::size_t i = 0; i < m_controllers.size(); ++i)
+        m_controllers[i]->update();
+}
+
+void Screen::draw(DrawPass& pass) {
+    for (auto& controller : m_controllers)
+        controller->draw(pass);
+}
+
+} // namespace sabora

@@ -1,0 +1,66 @@
+#pragma once
+// The 23 numbered screens.
+#include <array>
+#include <string_view>
+
+namespace sabora {
+
+enum ScreenNumber : int {
+    StartScreen = 0,
+    LoginScreen = 1,
+    RegistrationScreen = 2,
+    MarksScreen = 3,
+    StaffMenuScreen = 4,
+    AddStudentScreen = 5,
+    EditStudentScreen = 6,
+    ViewStudentScreen = 7,
+    StudentHomeScreen = 8,
+    GuideAnswersScreen = 9,
+    PublishAnnouncementScreen = 10,
+    AnnouncementsScreen = 11,
+    PublishAnswersScreen = 12,
+    PublishScheduleScreen = 13,
+    ScheduleScreen = 14,
+    ResourcesScreen = 15,
+    PublishResourceScreen = 16,
+    LocationsScreen = 17,
+    PublishLocationScreen = 18,
+    GradesScreen = 19,
+    VideosScreen = 20,
+    ContactScreen = 21,
+    ForgotPasswordScreen = 22,
+};
+
+inline constexpr int kScreenCount = 23;
+
+inline constexpr std::array<std::string_view, kScreenCount> kScreenNames{
+    "StartScreen",
+    "LoginScreen",
+    "RegistrationScreen",
+    "MarksScreen",
+    "StaffMenuScreen",
+    "AddStudentScreen",
+    "EditStudentScreen",
+    "ViewStudentScreen",
+    "StudentHomeScreen",
+    "GuideAnswersScreen",
+    "PublishAnnouncementScreen",
+    "AnnouncementsScreen",
+    "PublishAnswersScreen",
+    "PublishScheduleScreen",
+    "ScheduleScreen",
+    "ResourcesScreen",
+    "PublishResourceScreen",
+    "LocationsScreen",
+    "PublishLocationScreen",
+    "GradesScreen",
+    "VideosScreen",
+    "ContactScreen",
+    "ForgotPasswordScreen",
+};
+
+inline constexpr bool isScreenNumber(int n) {
+    return n >= 0 && n < kScreenCount;
+}
+
+} // namespace sabora

@@ -1,0 +1,64 @@
+#include "app/Task.h"
+
+namespace sabora {
+
+bool WaitSeconds::ready(double frameSeconds) {
+    m_elapsed += frameSeconds;
+    // Frame durations are summed in floating point; sixty frames of 1/60 s make one second.
+    return m_elapsed + 1e-9 >= m_seconds;
+}
+
+bool Task::step() {
+    if (finished())
+        return false;
+    auto& promise = m_handle.promise();
+    if (promise.waiting && !promise.waiting->poll())
+        return false;
+    promise.waiting = nullptr;
+    m_handle.resume();
+    return true;
+}
+
+void TaskScope::adopt(Task task) {
+    if (!task.finished())
+        m_tasks.push_back(std::move(task));
+    else if (task.failure() && m_report)
+        m_report("a task ended with an error");
+}
+
+void TaskScope::resume() {
+    // Tasks adopted while this runs are resumed from the next frame on; their waits began now.
+    const std::size_t count = m_tasks.size();
+    for (std::size_t i = 0; i < count && i < m_tasks.size(); ++i) {
+        Task current = std::move(m_tasks[i]);
+        current.step();
+        m_tasks[i] = std::move(current);
+    }
+    dropFinished();
+}
+
+void TaskScope::dropFinished() {
+    std::erase_if(m_tasks, [this](const Task& task) {
+        if (!task.finished())
+            return false;
+        if (task.failure() && m_report) {
+            try {
+                std::rethrow_exception(task.failure());
+            } catch (const std::exception& e) {
+                m_report(std::string("a task ended with an error: ") + e.what());
+            } catch (...) {
+                m_report("a task ended with an error");
+            }
+        }
+        return true;
+    });
+}
+
+bool TaskScope::waitsOnTimeOrRequest() const {
+    for (const auto& task : m_tasks)
+        if (const Awaiter* a = task.waiting(); a && (a->waitsOnTime() || a->waitsOnRequest()))
+            return true;
+    return false;
+}
+
+} // namespace sabora

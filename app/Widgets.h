@@ -1,0 +1,111 @@
+#pragma once
+// Widgets are plain data owned by their screen. Hosts read them every frame and write input
+// back through the user_ calls, which fire the bindings as a tap or keystroke would.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/platform/Pictures.h"
+
+namespace sabora {
+
+class Panel;
+
+enum class WidgetKind { Label, TextField, Dropdown, Button, Panel };
+
+// How a host draws a widget's text. Hosts choose the font size from `size`.
+struct TextStyle {
+    enum class Align { Start, Centre, End } align = Align::Start;
+    float size = 1.0f; // relative to the host's body text
+    bool bold = false;
+};
+
+class Widget {
+public:
+    Widget(WidgetKind kind, std::string name) : m_kind(kind), m_name(std::move(name)) {}
+    virtual ~Widget() = default;
+    Widget(const Widget&) = delete;
+    Widget& operator=(const Widget&) = delete;
+
+    WidgetKind kind() const { return m_kind; }
+    const std::string& name() const { return m_name; }
+
+    bool shown() const { return m_shown; }
+    void set_shown(bool shown) { m_shown = shown; }
+    // Shown, and every panel above shown too.
+    bool visible() const;
+
+    Panel* parent() const { return m_parent; }
+    void set_parent(Panel* parent) { m_parent = parent; }
+
+    // Where the layout places it, in screen pixels of a 1024 x 600 canvas.
+    Rect frame;
+    TextStyle style;
+
+private:
+    WidgetKind m_kind;
+    std::string m_name;
+    bool m_shown{true};
+    Panel* m_parent{nullptr};
+};
+
+class Label : public Widget {
+public:
+    explicit Label(std::string name, std::string text = {})
+        : Widget(WidgetKind::Label, std::move(name)), text(std::move(text)) {}
+    std::string text;
+};
+
+class TextField : public Widget {
+public:
+    explicit TextField(std::string name) : Widget(WidgetKind::TextField, std::move(name)) {}
+    std::string text;
+    std::string placeholder;
+    bool interactable{true};
+    bool focus{false};
+    bool masked{false}; // a password: shown as dots, never printed in the clear
+    std::vector<std::function<void()>> on_change;
+
+    // Typing: the text becomes `typed` and the change bindings run.
+    void user_type(std::string typed);
+};
+
+class Dropdown : public Widget {
+public:
+    explicit Dropdown(std::string name, std::vector<std::string> options = {})
+        : Widget(WidgetKind::Dropdown, std::move(name)), options(std::move(options)) {}
+    std::vector<std::string> options;
+    int selected{0};
+    bool interactable{true};
+    std::vector<std::function<void()>> on_change;
+
+    // The text of the option at the selected index; empty when the index is outside the list.
+    std::string selected_text() const;
+    // Picking an option: the index changes and the change bindings run.
+    void user_select(int index);
+    // Brings the selected index back inside the list after the options shrank.
+    void clamp_selection();
+};
+
+class Button : public Widget {
+public:
+    explicit Button(std::string name, std::string caption = {})
+        : Widget(WidgetKind::Button, std::move(name)), caption(std::move(caption)) {}
+    std::string caption;
+    bool interactable{true};
+    std::vector<std::function<void()>> on_click;
+
+    // Raises the click event as a tap would, whatever the interactable flag says.
+    void click();
+};
+
+class Panel : public Widget {
+public:
+    explicit Panel(std::string name) : Widget(WidgetKind::Panel, std::move(name)) {}
+    // In drawing order; owned by the screen.
+    std::vector<Widget*> children;
+    bool opaque{false};  // draws a background over what lies below
+    bool overlay{false}; // a loading overlay: covers the whole screen while shown
+};
+
+} // namespace sabora

@@ -1,0 +1,69 @@
+#pragma once
+// Building blocks of the screen layouts. Screens are laid out on a 1024 x 600 canvas: a header
+// with the Back button and the title, and a centred column of rows below it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Screen.h"
+#include "app/Widgets.h"
+
+namespace sabora {
+class MainMenu_Manager;
+class ArabicTextFixer;
+} // namespace sabora
+
+namespace sabora::layout {
+
+inline constexpr float kCanvasWidth = 1024;
+inline constexpr float kCanvasHeight = 600;
+inline constexpr float kRowHeight = 40;
+
+// Hands out the rows of a column from top to bottom.
+class Column {
+public:
+    explicit Column(float x = 312, float y = 76, float width = 400, float gap = 10)
+        : m_x(x), m_y(y), m_width(width), m_gap(gap) {}
+    Rect row(float height = kRowHeight);
+    // Two widgets side by side in one row: the left takes `share` of the width.
+    std::pair<Rect, Rect> split(float share = 0.5f, float height = kRowHeight);
+    void skip(float height) { m_y += height; }
+    float y() const { return m_y; }
+
+private:
+    float m_x, m_y, m_width, m_gap;
+};
+
+Label& label(Screen& screen, Panel* parent, std::string name, std::string text, Rect frame,
+             TextStyle style = {});
+TextField& field(Screen& screen, Panel* parent, std::string name, std::string placeholder,
+                 Rect frame);
+TextField& passwordField(Screen& screen, Panel* parent, std::string name, std::string placeholder,
+                         Rect frame);
+Dropdown& dropdown(Screen& screen, Panel* parent, std::string name,
+                   std::vector<std::string> options, Rect frame);
+Button& button(Screen& screen, Panel* parent, std::string name, std::string caption, Rect frame,
+               std::function<void()> onClick);
+Panel& panel(Screen& screen, Panel* parent, std::string name, Rect frame, bool shown);
+
+// The Back button, named "back", bound to the navigation controller's Back rule.
+Button& backButton(Screen& screen, MainMenu_Manager& nav);
+Label& title(Screen& screen, std::string text);
+// A full-screen overlay with a "Loading..." caption, hidden until an exchange shows it.
+Panel& loadingOverlay(Screen& screen, std::string name);
+// A centred message box over the screen, hidden; its caption label is named name + ".Text".
+Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** caption = nullptr);
+// A Fix button bound to shaping each label, in order. Shown small in the footer: a second tap
+// shapes again, which the layout allows.
+Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,
+                  std::vector<Label*> labels);
+
+// The navigation controller every screen with a Back button carries, with that button.
+MainMenu_Manager& navigation(Screen& screen, App& app);
+
+} // namespace sabora::layout
+
+namespace sabora::layout {
+// A screen whose controller has not come yet: its title and its Back button.
+MainMenu_Manager& placeholderScreen(Screen& screen, App& app, std::string title);
+} // namespace sabora::layout

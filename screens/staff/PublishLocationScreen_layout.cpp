@@ -1,0 +1,12 @@
+#include "app/App.h"
+#include "screens/Layout.h"
+#include "screens/Layouts.h"
+#include "screens/shell/MainMenu_Manager.h"
+
+namespace sabora {
+
+void buildPublishLocationScreen(Screen& screen, App& app) {
+    layout::placeholderScreen(screen, app, "Publish a location");
+}
+
+} // namespace sabora
