@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "app/Backend.h"
+#include "app/platform/PercentEncoding.h"
+#include "tests/support/FakePlatform.h"
+
+namespace sabora {
+namespace {
+
+TEST(Form, KeepsFieldsInOrderWithIntegersAsDecimalText) {
+    Form form;
+    form.add("UserName", "sara").add("ID", -42).add("Code", "").add("ID", 7);
+    const std::vector<FormField> expected{
+        {"UserName", "sara"}, {"ID", "-42"}, {"Code", ""}, {"ID", "7"}};
+    EXPECT_EQ(form.fields(), expected);
+}
+
+TEST(Form, EncodesAsUrlEncodedUtf8) {
+    struct Case {
+        std::vector<FormField> fields;
+        std::string body;
+    };
+    const Case cases[] = {
+        {{{"a", "b"}, {"c", "d"}}, "a=b&c=d"},
+        {{{"Name", "Sara Adel"}}, "Name=Sara+Adel"},
+        {{{"x", "a&b=c%d+e"}}, "x=a%26b%3Dc%25d%2Be"},
+        {{{"n", "قلب"}}, "n=%D9%82%D9%84%D8%A8"},
+        {{{"keep", "-_.~"}}, "keep=-_.~"},
+        {{{"empty", ""}, {"", "v"}}, "empty=&=v"},
+        {{{"line", "a\nb"}}, "line=a%0Ab"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encodeForm(c.fields), c.body);
+}
+
+TEST(PercentEncoding, BlankIsPercent20) {
+    EXPECT_EQ(percentEncode("Hello from Sabora, test 1/2?"),
+              "Hello%20from%20Sabora%2C%20test%201%2F2%3F");
+}
+
+class BackendExchange : public ::testing::Test {
+protected:
+    test::FakePlatform fake;
+    FrameClock clock;
+    Backend backend{fake.http, fake.log, clock, "http://127.0.0.1:8080"};
+
+    // Awaits a completed exchange the way a task would.
+    static Reply finish(Exchange& exchange) { return exchange.await_resume(); }
+};
+
+TEST_F(BackendExchange, PostsToBasePlusEndpoint) {
+    auto exchange = backend.checked("Verify_Credentials.php", Form().add("UserName", "u"));
+    EXPECT_EQ(fake.http.last().method, "POST");
+    EXPECT_EQ(fake.http.last().address, "http://127.0.0.1:8080/Verify_Credentials.php");
+    auto get = backend.uncheckedGet("index.php");
+    EXPECT_EQ(fake.http.last().method, "GET");
+    EXPECT_EQ(fake.http.last().address, "http://127.0.0.1:8080/index.php");
+}
+
+TEST_F(BackendExchange, CheckedFailureLogsErrorAndReadsNothing) {
+    struct Case {
+        void (*fail)(test::RecordedRequest&);
+        std::string logged;
+    };
+    const Case cases[] = {
+        {[](test::RecordedRequest& r) { r.failTransport("Couldn't connect"); }, "Couldn't connect"},
+        {[](test::RecordedRequest& r) {
+             r.body = "Forbidden page";
+             r.failHttp(403);
+         },
+         "HTTP 403"},
+    };
+    for (const auto& c : cases) {
+        fake.log.lines.clear();
+        auto exchange = backend.checked("X.php", Form());
+        c.fail(fake.http.last());
+        const Reply reply = finish(exchange);
+        EXPECT_TRUE(reply.failed);
+        EXPECT_EQ(reply.text, "") << "a failed checked exchange has nothing to read";
+        EXPECT_EQ(fake.log.lines, std::vector<std::string>{c.logged});
+    }
+}
+
+TEST_F(BackendExchange, UncheckedReadsTheBodyWhateverTheFlags) {
+    auto refused = backend.unchecked("X.php", Form());
+    fake.http.last().failTransport();
+    EXPECT_EQ(finish(refused).text, "");
+    EXPECT_FALSE(finish(refused).failed);
+
+    auto errorPage = backend.unchecked("X.php", Form());
+    fake.http.last().body = "Not Found";
+    fake.http.last().failHttp(404);
+    EXPECT_EQ(finish(errorPage).text, "Not Found");
+    EXPECT_TRUE(fake.log.lines.empty()) << "unchecked exchanges log nothing themselves";
+}
+
+TEST_F(BackendExchange, CheckedSuccessGivesTheBodyUnchanged) {
+    auto exchange = backend.checked("X.php", Form());
+    fake.http.last().reply(" 12%a%Name%\r\n");
+    EXPECT_EQ(finish(exchange).text, " 12%a%Name%\r\n");
+    EXPECT_FALSE(finish(exchange).failed);
+}
+
+} // namespace
+} // namespace sabora

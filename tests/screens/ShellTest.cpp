@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "app/Screens.h"
+#include "tests/support/TestApp.h"
+
+namespace sabora {
+namespace {
+
+using test::TestApp;
+
+// Screens whose controller fixes a label on opening, with one label each that must come out
+// shaped exactly once.
+struct FixCase {
+    int screen;
+    const char* label;
+};
+
+class FixOnOpening : public ::testing::TestWithParam<FixCase> {};
+
+TEST_P(FixOnOpening, ShapesItsLabelsOncePerCopy) {
+    const FixCase c = GetParam();
+    TestApp t;
+    for (int copy = 0; copy < 2; ++copy) { // a second opening shapes the fresh labels again
+        t.openScreen(c.screen == 0 ? 1 : 0);
+        t.openScreen(c.screen);
+        const std::string& text = t.widget<Label>(c.label).text;
+        EXPECT_TRUE(text.starts_with("shaped[h](")) << text;
+        EXPECT_EQ(text.find("shaped", 1), std::string::npos) << "shaped twice: " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FixOnOpening,
+                         ::testing::Values(FixCase{0, "StartScreen.Welcome"},
+                                           FixCase{0, "StartScreen.Version"},
+                                           FixCase{4, "StaffMenuScreen.Greeting"},
+                                           FixCase{8, "StudentHomeScreen.Greeting"}));
+
+TEST(Push, EventsGoToTheLogWithTheirFixedTexts) {
+    TestApp t;
+    t.fake.push.raiseToken("tok-123");
+    t.fake.push.raiseMessage("sender@example");
+    EXPECT_EQ(t.fake.log.lines,
+              (std::vector<std::string>{"Received Registration Token :tok-123",
+                                        "Received a new Message from :sender@example"}));
+}
+
+TEST(Push, SubscribesOnceAndOutlivesItsScreen) {
+    TestApp t;
+    t.openScreen(LoginScreen);
+    t.openScreen(StartScreen); // a second copy of the listener's screen
+    t.fake.push.raiseToken("x");
+    EXPECT_EQ(t.fake.log.lines, std::vector<std::string>{"Received Registration Token :x"});
+}
+
+TEST(StudentHome, ScheduleOpensThePictureAddressAndStays) {
+    TestApp t;
+    t.openScreen(StudentHomeScreen);
+    t.click("ManageStudentAccount.CheckSchedule");
+    t.frames(1);
+    EXPECT_EQ(t.screen(), StudentHomeScreen);
+    EXPECT_EQ(t.fake.opener.opened,
+              std::vector<std::string>{t.app.settings().ScheduleImageAddress()});
+}
+
+} // namespace
+} // namespace sabora

@@ -1,0 +1,75 @@
+#pragma once
+// The whole platform for tests: fake HTTP, a settable date, recorded addresses and log lines,
+// scripted random numbers, push events raised by the test, and a marker shaper that shows
+// which texts were shaped ("shaped(" + text + ")").
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/platform/Platform.h"
+#include "tests/support/FakeHttp.h"
+
+namespace sabora::test {
+
+class FakeCalendar : public Calendar {
+public:
+    Date date{23, 12, 2026};
+    Date today() const override { return date; }
+    std::string shortDate(const Date& d) const override;
+};
+
+class FakeOpener : public ExternalOpener {
+public:
+    std::vector<std::string> opened;
+    void open(const std::string& address) override { opened.push_back(address); }
+};
+
+class FakeRandom : public Random {
+public:
+    std::deque<int> next; // given out in order; the low end of the range when empty
+    std::vector<std::pair<int, int>> ranges;
+    int between(int low, int high) override;
+};
+
+class FakeLog : public DebugLog {
+public:
+    std::vector<std::string> lines;
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    bool contains(std::string_view text) const;
+};
+
+class FakePush : public PushClient {
+public:
+    std::vector<TokenHandler> tokenHandlers;
+    std::vector<MessageHandler> messageHandlers;
+    void onTokenReceived(TokenHandler h) override { tokenHandlers.push_back(std::move(h)); }
+    void onMessageReceived(MessageHandler h) override { messageHandlers.push_back(std::move(h)); }
+    void raiseToken(const std::string& token);
+    void raiseMessage(const std::string& sender);
+};
+
+class MarkerShaper : public ArabicShaper {
+public:
+    std::string shape(std::string_view text, bool showDiacritics, bool hinduDigits) const override;
+};
+
+// Base64 through a tiny decoder of our own; "pictures" are "WxH" texts.
+class FakePictures : public PictureCodec {
+public:
+    std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) const override;
+    bool decodeImage(const std::vector<std::uint8_t>& bytes, Picture& into) const override;
+};
+
+struct FakePlatform {
+    FakeHttp http;
+    FakeCalendar calendar;
+    FakeOpener opener;
+    FakeRandom random;
+    FakeLog log;
+    FakePush push;
+    MarkerShaper shaper;
+    FakePictures pictures;
+    Platform platform{http, calendar, opener, random, log, push, shaper, pictures};
+};
+
+} // namespace sabora::test
