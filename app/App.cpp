@@ -53,7 +53,7 @@ void App::draw(DrawPass& pass) {
 }
 
 bool App::settled() const {
-    return m_platform.http.inFlight() == 0 && !m_screen->tasks().waitsOnTimeOrRequest();
+    return m_platform.http.inFlight() == 0 && m_screen->tasks().size() == 0;
 }
 
 } // namespace sabora

@@ -35,7 +35,7 @@ public:
     int shownScreen() const { return m_screen->number(); }
     Screen& screen() { return *m_screen; }
 
-    // No request in flight and no task waiting on time or on a request.
+    // No request in flight and no task left: every task still alive is about to take a step.
     bool settled() const;
 
     // True the first time it is asked for `what` in this run: for what a run does once, such

@@ -42,7 +42,6 @@ class Exchange final : public Awaiter {
 public:
     Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
              bool checked);
-    bool waitsOnRequest() const override { return true; }
     Reply await_resume();
     const HttpRequest& request() const { return *m_request; }
 

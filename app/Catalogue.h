@@ -13,8 +13,8 @@ struct Teacher {
 
 // Subjects of each branch, as the student home's subject dropdowns list them after their
 // placeholder.
-inline constexpr std::array<std::string_view, 4> kScienceSubjects{"Biology", "Chemistry",
-                                                                  "Physics", "Geology"};
+inline constexpr std::array<std::string_view, 4> kScienceSubjects{"Biology", "Chemistry", "Physics",
+                                                                  "Geology"};
 inline constexpr std::array<std::string_view, 3> kMathsSubjects{"Pure Mathematics",
                                                                 "Applied Mathematics", "Physics"};
 inline constexpr std::array<std::string_view, 4> kLiterarySubjects{"History", "Geography",

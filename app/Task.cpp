@@ -54,11 +54,4 @@ void TaskScope::dropFinished() {
     });
 }
 
-bool TaskScope::waitsOnTimeOrRequest() const {
-    for (const auto& task : m_tasks)
-        if (const Awaiter* a = task.waiting(); a && (a->waitsOnTime() || a->waitsOnRequest()))
-            return true;
-    return false;
-}
-
 } // namespace sabora

@@ -36,8 +36,6 @@ public:
 
     // Asked once in every frame's resumption phase while the task waits on it.
     bool poll() { return m_clock.frame > m_began && ready(m_clock.seconds); }
-    virtual bool waitsOnTime() const { return false; }
-    virtual bool waitsOnRequest() const { return false; }
 
     bool await_ready() const noexcept { return false; }
     template <class Promise> void await_suspend(std::coroutine_handle<Promise> handle) noexcept {
@@ -65,7 +63,6 @@ protected:
 class WaitSeconds final : public Awaiter {
 public:
     WaitSeconds(const FrameClock& clock, double seconds) : Awaiter(clock), m_seconds(seconds) {}
-    bool waitsOnTime() const override { return true; }
     void await_resume() const noexcept {}
 
 protected:
@@ -130,7 +127,6 @@ public:
     void adopt(Task task);
     // The resumption phase of a frame.
     void resume();
-    bool waitsOnTimeOrRequest() const;
     std::size_t size() const { return m_tasks.size(); }
 
 private:

@@ -112,7 +112,7 @@ TEST(Task, ExchangeResumesInTheFrameAfterCompletion) {
     fake.http.last().progress = 0.5;
     rt.frame();
     EXPECT_FALSE(resumed);
-    EXPECT_TRUE(rt.scope.waitsOnTimeOrRequest());
+    EXPECT_EQ(rt.scope.size(), 1u);
     fake.http.last().reply("hello");
     rt.frame();
     EXPECT_TRUE(resumed);

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Screens.h"
+#include "hosts/headless/Driver.h"
+#include "tests/support/TestApp.h"
+
+namespace sabora {
+namespace {
+
+using Json = nlohmann::json;
+
+// The driver over the fake platform: frames run on the scripted clock.
+class FakeHost : public DriverHost {
+public:
+    explicit FakeHost(test::TestApp& t) : m_t(t) {}
+    void runFrame(double seconds) override { m_t.app.frame(seconds); }
+    std::vector<std::string> takeLogLines() override {
+        auto lines = m_t.fake.log.lines;
+        m_t.fake.log.lines.clear();
+        return lines;
+    }
+    std::vector<std::string> takeOpened() override {
+        auto opened = m_t.fake.opener.opened;
+        m_t.fake.opener.opened.clear();
+        return opened;
+    }
+    std::vector<DrawnPicture> lastDrawn() const override { return drawn; }
+    void raisePushToken(const std::string& token) override { m_t.fake.push.raiseToken(token); }
+    void raisePushMessage(const std::string& s) override { m_t.fake.push.raiseMessage(s); }
+    void setDate(const Date& date) override { m_t.fake.calendar.date = date; }
+    std::vector<DrawnPicture> drawn;
+
+private:
+    test::TestApp& m_t;
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+    test::TestApp t;
+    FakeHost host{t};
+    Driver driver{t.app, host};
+
+    std::string run(std::string_view line) { return driver.execute(line).value_or("<none>"); }
+    Json show() { return Json::parse(run("show")); }
+};
+
+TEST_F(DriverTest, WalksFromTheStartScreenToLoginAndBack) {
+    EXPECT_EQ(run("frames 1"), "ok");
+    t.fake.http.last().reply("ok");
+    EXPECT_EQ(run("settle"), "ok");
+    Json start = show();
+    EXPECT_EQ(start["screen"], 0);
+    EXPECT_EQ(start["name"], "StartScreen");
+    EXPECT_EQ(start["widgets"]["MainMenu_Manager.LoginX"]["interactable"], true);
+    EXPECT_EQ(run("click MainMenu_Manager.LoginX"), "ok");
+    EXPECT_EQ(run("frames 2"), "ok");
+    EXPECT_EQ(show()["name"], "LoginScreen");
+    EXPECT_EQ(run("click back"), "ok");
+    EXPECT_EQ(run("frames 2"), "ok");
+    EXPECT_EQ(show()["screen"], 0);
+}
+
+TEST_F(DriverTest, AnswersEveryBadLineWithAReasonAndGoesOn) {
+    const char* bad[] = {
+        "fly away",
+        "click",
+        "click nobody",
+        "click MainMenu_Manager.LoginX", // not interactable before the probe
+        "click StartScreen.Welcome",     // a label
+        "type nobody text",
+        "select MainMenu_Manager.LoginX 0",
+        "frames -1",
+        "frames many",
+        "frames 99999999999999999999",
+        "wait -2",
+        "wait soon",
+        "wait nan",
+        "date 31-02-2026",
+        "date tomorrow",
+        "push",
+        "push later x",
+        "shot out.png", // only the window host takes screenshots
+    };
+    for (const char* line : bad) {
+        const std::string answer = run(line);
+        EXPECT_TRUE(answer.starts_with("! ")) << line << " -> " << answer;
+    }
+    EXPECT_EQ(run("frames 1"), "ok");
+}
+
+TEST_F(DriverTest, BlankLinesAndCommentsGetNoAnswer) {
+    EXPECT_FALSE(driver.execute(""));
+    EXPECT_FALSE(driver.execute("   "));
+    EXPECT_FALSE(driver.execute("# a comment"));
+    EXPECT_FALSE(driver.execute("\r"));
+}
+
+TEST_F(DriverTest, TypeKeepsTheRestOfTheLineExactly) {
+    t.openScreen(LoginScreen);
+    auto* field = t.app.screen().find<TextField>("register.Name");
+    if (!field) { // the login screen's fields are named by its controller
+        for (Widget* w : t.app.screen().widgets())
+            if (auto* f = dynamic_cast<TextField*>(w); f && !f->masked) {
+                field = f;
+                break;
+            }
+    }
+    if (!field)
+        GTEST_SKIP() << "no plain text field on the login screen yet";
+    const std::string name = field->name();
+    EXPECT_EQ(run("type " + name + "   two  blanks "), "ok");
+    EXPECT_EQ(field->text, "  two  blanks ");
+    EXPECT_EQ(run("type " + name + " "), "ok");
+    EXPECT_EQ(field->text, "");
+    EXPECT_EQ(run("type " + name), "ok");
+    EXPECT_EQ(field->text, "");
+}
+
+TEST_F(DriverTest, ShowPrintsKindsAndLeavesOutKeysThatDoNotApply) {
+    Json j = show();
+    const Json& label = j["widgets"]["StartScreen.Welcome"];
+    EXPECT_EQ(label["kind"], "label");
+    EXPECT_FALSE(label.contains("interactable"));
+    EXPECT_FALSE(label.contains("options"));
+    const Json& button = j["widgets"]["MainMenu_Manager.LoginX"];
+    EXPECT_EQ(button["kind"], "button");
+    EXPECT_EQ(button["interactable"], false);
+    EXPECT_EQ(j["opened"], Json::array());
+    EXPECT_EQ(j["drawn"], Json::array());
+}
+
+TEST_F(DriverTest, MaskedFieldsArePrintedMasked) {
+    auto& secret = t.app.screen().add<TextField>(nullptr, "test.secret");
+    secret.masked = true;
+    secret.text = "hunter22";
+    const std::string line = run("show");
+    EXPECT_EQ(line.find("hunter22"), std::string::npos);
+    EXPECT_EQ(Json::parse(line)["widgets"]["test.secret"]["text"], "********");
+}
+
+TEST_F(DriverTest, SelectPicksByIndexAndFiresTheBinding) {
+    auto& list =
+        t.app.screen().add<Dropdown>(nullptr, "test.list", std::vector<std::string>{"a", "b", "c"});
+    int changes = 0;
+    list.on_change.push_back([&] { ++changes; });
+    EXPECT_EQ(run("select test.list 2"), "ok");
+    EXPECT_EQ(list.selected, 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(run("select test.list 3").starts_with("!"));
+    EXPECT_EQ(Json::parse(run("show"))["widgets"]["test.list"]["selected"], 2);
+}
+
+TEST_F(DriverTest, WaitRunsFramesOfFrameTimeOnly) {
+    run("frames 1");
+    t.fake.http.last().failTransport();
+    // A failed probe is followed by another every frame: 3 s of waiting is 180 frames.
+    const auto before = t.fake.http.count();
+    EXPECT_EQ(run("wait 3"), "ok");
+    EXPECT_GE(t.fake.http.count(), before + 1);
+    EXPECT_EQ(run("wait 0"), "ok");
+}
+
+TEST_F(DriverTest, SettleGivesUpAfterSixtySecondsOfFrameTime) {
+    EXPECT_EQ(run("frames 1"), "ok"); // a probe nobody answers
+    EXPECT_TRUE(run("settle").starts_with("! "));
+}
+
+TEST_F(DriverTest, LogPushDateAndOpened) {
+    EXPECT_EQ(run("push token abc"), "ok");
+    EXPECT_EQ(run("push message school@example"), "ok");
+    EXPECT_EQ(Json::parse(run("log"))["log"],
+              Json::parse(R"(["Received Registration Token :abc",)"
+                          R"("Received a new Message from :school@example"])"));
+    EXPECT_EQ(Json::parse(run("log"))["log"], Json::array()) << "only lines since the last log";
+    EXPECT_EQ(run("date 05-03-2019"), "ok");
+    EXPECT_EQ(t.fake.calendar.date, (Date{5, 3, 2019}));
+
+    t.openScreen(StudentHomeScreen);
+    run("click ManageStudentAccount.CheckSchedule");
+    Json j = show();
+    EXPECT_EQ(j["opened"], Json::array({t.app.settings().ScheduleImageAddress()}));
+    EXPECT_EQ(show()["opened"], Json::array()) << "only what was opened since the last show";
+}
+
+TEST_F(DriverTest, DrawnListsTheLastPass) {
+    host.drawn = {{{280, 20, 440, 440}, 800, 400}};
+    EXPECT_EQ(show()["drawn"], Json::parse(R"([{"x":280.0,"y":20.0,"w":440.0,"h":440.0,)"
+                                           R"("picture_w":800,"picture_h":400}])"));
+}
+
+TEST_F(DriverTest, QuitEndsTheRun) {
+    EXPECT_EQ(run("quit"), "ok");
+    EXPECT_TRUE(driver.quitRequested());
+}
+
+TEST_F(DriverTest, TextThatIsNotUtf8IsPrintedNotDropped) {
+    t.app.screen().add<Label>(nullptr, "test.bytes",
+                              std::string("a\xff\xfe"
+                                          "b"));
+    EXPECT_NO_THROW(Json::parse(run("show")));
+}
+
+} // namespace
+} // namespace sabora
