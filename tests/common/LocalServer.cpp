@@ -1,0 +1,62 @@
+#include "tests/common/LocalServer.h"
+
+#include <stdexcept>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sabora::test {
+
+LocalServer::LocalServer(const std::function<void(httplib::Server&, Gate&)>& routes) {
+    m_server.set_tcp_nodelay(true);
+    // Enough workers for the handlers a test holds at its gate plus the requests still served.
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    routes(m_server, m_gate);
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        throw std::runtime_error("the test server could not bind a port");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+}
+
+LocalServer::~LocalServer() {
+    m_gate.open();
+    m_server.stop();
+    m_thread.join();
+}
+
+std::string LocalServer::address(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void Gate::pass() {
+    std::unique_lock lock(m_mutex);
+    m_arrived = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_open; });
+}
+
+void Gate::open() {
+    std::lock_guard lock(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+}
+
+bool Gate::arrived(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_arrived; });
+}
+
+int closedPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(socket); // bound but never listening, and now closed: connections are refused
+    return ntohs(address.sin_port);
+}
+
+} // namespace sabora::test
