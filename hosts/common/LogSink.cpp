@@ -1,0 +1,53 @@
+#include "hosts/common/LogSink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <utility>
+
+namespace sabora {
+namespace {
+
+std::string oneLine(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+LogSink::LogSink(std::optional<std::filesystem::path> file) : LogSink(std::cerr, std::move(file)) {}
+
+LogSink::LogSink(std::ostream& console, std::optional<std::filesystem::path> file)
+    : m_console(console) {
+    if (!file)
+        return;
+    m_file.emplace(*file, std::ios::out | std::ios::app | std::ios::binary);
+    if (!*m_file)
+        throw std::runtime_error("cannot open the log file " + file->string() + ": " +
+                                 std::strerror(errno));
+}
+
+void LogSink::write(std::string_view line) {
+    const std::string written = oneLine(line);
+    m_console << written << '\n' << std::flush;
+    // Flushed line by line, so the file holds everything written before a crash.
+    if (m_file)
+        *m_file << written << '\n' << std::flush;
+    m_lines.emplace_back(line);
+}
+
+std::vector<std::string> LogSink::takeLines() {
+    return std::exchange(m_lines, {});
+}
+
+} // namespace sabora
