@@ -1,0 +1,74 @@
+#include "screens/accounts/login.h"
+
+#include <optional>
+
+#include "app/Backend.h"
+#include "app/Screens.h"
+#include "app/Text.h"
+#include "app/UserContext.h"
+#include "app/platform/Platform.h"
+
+namespace sabora {
+namespace {
+
+// The reply's fields: id, account kind, name, phone number, centre; more are ignored.
+constexpr std::size_t kReplyFields = 5;
+
+} // namespace
+
+void login::start() {
+    Fix->click();
+}
+
+void login::update() {
+    Login->interactable = !usernameField->text.empty() && !pwField->text.empty();
+}
+
+void login::Check_Credits() {
+    run(VerifyLogin());
+}
+
+void login::Forgot_Password() {
+    open(ForgotPasswordScreen);
+}
+
+Task login::VerifyLogin() {
+    Form form;
+    form.add("UserName", usernameField->text).add("Password", pwField->text);
+    auto exchange = backend().checked("Verify_Credentials.php", form);
+    LoadingScreen->set_shown(true);
+    Reply reply = co_await exchange;
+    LoadingScreen->set_shown(false);
+    if (reply.failed)
+        co_return;
+    if (reply.text.find(kNoMatch) != std::string::npos) {
+        ErrorPanel->set_shown(true);
+        co_await wait_seconds(kErrorSeconds);
+        ErrorPanel->set_shown(false);
+        co_return;
+    }
+    platform().log.write(reply.text);
+    if (!storeUser(reply.text))
+        co_return;
+    open(user().state == kStaffKind ? StaffMenuScreen : StudentHomeScreen);
+}
+
+bool login::storeUser(const std::string& reply) {
+    const auto fields = splitReply(reply, '%');
+    const std::optional<std::int32_t> id =
+        fields.empty() ? std::nullopt : parseInt32(fields.front());
+    if (fields.size() < kReplyFields || !id) {
+        platform().log.write("Login reply not understood: expected an account id and four more "
+                             "fields separated by \"%\"; staying on the login screen");
+        return false;
+    }
+    UserContext& context = user();
+    context.id = *id;
+    context.state = fields[1];
+    context.Name = fields[2];
+    context.Phone_Number = fields[3];
+    context.Center = fields[4];
+    return true;
+}
+
+} // namespace sabora
