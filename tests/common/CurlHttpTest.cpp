@@ -151,6 +151,61 @@ TEST(CurlHttp, AnAddressThatIsNotHttpIsATransportError) {
     }
 }
 
+TEST(CurlHttp, MalformedRepliesEndInAClearErrorAndNoPartialBody) {
+    struct Case {
+        std::string reply;
+        bool transportError;
+        bool httpError;
+        std::string errorText; // empty: any text but empty
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ncut short", true, false, ""},
+        {"", true, false, ""},
+        {"not http at all\r\n\r\n", true, false, ""},
+        {"HTTP/1.1 200 OK\r\nContent-Length: banana\r\n\r\nbody", true, false, ""},
+        {"HTTP/1.1 418 \x01\x7F teapot\r\nContent-Length: 0\r\n\r\n", false, true,
+         "HTTP 418    teapot"},
+        {"HTTP/1.1 404\r\nContent-Length: 0\r\n\r\n", false, true, "HTTP 404"},
+        {"HTTP/1.1 599 " + std::string(5000, 'r') + "\r\nContent-Length: 0\r\n\r\n", false, true,
+         "HTTP 599 " + std::string(120, 'r')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 40));
+        test::RawReplyServer server(c.reply);
+        CurlHttp http;
+        auto request = http.get(server.address());
+        ASSERT_TRUE(runUntilDone(http, *request));
+        EXPECT_EQ(request->transportError(), c.transportError);
+        EXPECT_EQ(request->httpError(), c.httpError);
+        if (c.errorText.empty())
+            EXPECT_NE(request->errorText(), "");
+        else
+            EXPECT_EQ(request->errorText(), c.errorText);
+        EXPECT_EQ(request->body(), "");
+    }
+}
+
+TEST(CurlHttp, RedirectsAreFollowedOnlyToWebAddresses) {
+    LocalServer server([](httplib::Server& s, Gate&) {
+        s.Get("/old",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/new"); });
+        s.Get("/new", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("moved here", "text/plain");
+        });
+        s.Get("/sneaky", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+    });
+    CurlHttp http;
+    auto moved = http.get(server.address("/old"));
+    auto sneaky = http.get(server.address("/sneaky"));
+    ASSERT_TRUE(runUntilDone(http, *moved));
+    ASSERT_TRUE(runUntilDone(http, *sneaky));
+    EXPECT_EQ(moved->body(), "moved here");
+    EXPECT_TRUE(sneaky->transportError());
+    EXPECT_EQ(sneaky->body(), "");
+}
+
 TEST(CurlHttp, BodiesOfAnySizeComeBackWholeWithProgressOne) {
     const std::string large(5 << 20, 'x');
     std::string binary;

@@ -47,6 +47,46 @@ bool Gate::arrived(std::chrono::milliseconds limit) {
     return m_changed.wait_for(lock, limit, [this] { return m_arrived; });
 }
 
+RawReplyServer::RawReplyServer(std::string reply) : m_reply(std::move(reply)) {
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(m_listener, 1) != 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("the raw test server could not listen");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serveOne(); });
+}
+
+RawReplyServer::~RawReplyServer() {
+    ::shutdown(m_listener, SHUT_RDWR); // wakes an accept that no client answered
+    m_thread.join();
+    ::close(m_listener);
+}
+
+std::string RawReplyServer::address() const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+void RawReplyServer::serveOne() {
+    const int connection = ::accept(m_listener, nullptr, nullptr);
+    if (connection < 0)
+        return;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const auto got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        request.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+    ::close(connection);
+}
+
 int closedPort() {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

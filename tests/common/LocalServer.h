@@ -46,6 +46,26 @@ private:
     std::thread m_thread;
 };
 
+// Answers the first request on 127.0.0.1 with exactly the bytes given, then closes the
+// connection: replies no well-behaved server would send.
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::string reply);
+    ~RawReplyServer();
+    RawReplyServer(const RawReplyServer&) = delete;
+    RawReplyServer& operator=(const RawReplyServer&) = delete;
+
+    std::string address() const;
+
+private:
+    void serveOne();
+
+    std::string m_reply;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort();
 
