@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/common/LocalServer.h"
+#include "tests/headless/RunSabora.h"
+
+namespace sabora {
+namespace {
+
+using Json = nlohmann::json;
+using test::runSabora;
+
+// A stand-in backend: it answers the probe and the login.
+class StubBackend {
+public:
+    explicit StubBackend(std::string loginReply)
+        : m_server([reply = std::move(loginReply)](httplib::Server& s, test::Gate&) {
+              s.Get("/", [](const httplib::Request&, httplib::Response& res) {
+                  res.set_content("ok", "text/plain");
+              });
+              s.Post("/Verify_Credentials.php",
+                     [reply](const httplib::Request&, httplib::Response& res) {
+                         res.set_content(reply, "text/plain");
+                     });
+          }) {}
+    std::vector<std::string> settings() const {
+        return {"--headless", "--set", "ProbeAddress=" + m_server.address("/"), "--set",
+                "ServerBaseAddress=" + m_server.address("")};
+    }
+
+private:
+    test::LocalServer m_server;
+};
+
+TEST(HeadlessRun, WalksFromTheStartScreenToLoginAndBack) {
+    StubBackend backend("");
+    const auto run = runSabora(backend.settings(), "settle\nshow\nclick MainMenu_Manager.LoginX\n"
+                                                   "frames 2\nshow\nclick back\nframes 2\nshow\n");
+    EXPECT_EQ(run.exitStatus, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 8u) << run.errors;
+    EXPECT_EQ(run.lines[0], "ok");
+    const Json start = Json::parse(run.lines[1]);
+    EXPECT_EQ(start["screen"], 0);
+    EXPECT_EQ(start["widgets"]["MainMenu_Manager.LoginX"]["interactable"], true);
+    EXPECT_EQ(start["widgets"]["MainMenu_Manager.RegisterX"]["interactable"], true);
+    EXPECT_EQ(run.lines[2], "ok");
+    EXPECT_EQ(run.lines[3], "ok");
+    EXPECT_EQ(Json::parse(run.lines[4])["screen"], 1);
+    EXPECT_EQ(Json::parse(run.lines[4])["name"], "LoginScreen");
+    EXPECT_EQ(Json::parse(run.lines[7])["screen"], 0);
+}
+
+TEST(HeadlessRun, WithoutAServerTheButtonsStayDisabledWithTheMessage) {
+    const auto run = runSabora({"--headless", "--set", "ProbeAddress=http://127.0.0.1:9/"},
+                               "frames 5\nshow\nquit\nshow\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_EQ(run.lines.size(), 3u) << "nothing runs after quit";
+    const Json j = Json::parse(run.lines[1]);
+    EXPECT_EQ(j["widgets"]["MainMenu_Manager.LoginX"]["interactable"], false);
+}
+
+TEST(HeadlessRun, ABadSettingIsAClearErrorAtStart) {
+    const auto run = runSabora({"--headless", "--set", "ProbeAddress=not-an-address"}, "show\n");
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_NE(run.errors.find("ProbeAddress"), std::string::npos) << run.errors;
+}
+
+TEST(HeadlessRun, UnknownOptionsAndMissingScriptsAreRefused) {
+    EXPECT_NE(runSabora({"--headless", "--bogus"}, "").exitStatus, 0);
+    EXPECT_NE(runSabora({"--headless", "--script", "/nonexistent/script"}, "").exitStatus, 0);
+}
+
+} // namespace
+} // namespace sabora
