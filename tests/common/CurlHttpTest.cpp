@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/common/LocalServer.h"
+#include "tests/support/LocalServer.h"
 
 namespace sabora {
 namespace {

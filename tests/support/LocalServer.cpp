@@ -1,4 +1,4 @@
-#include "tests/common/LocalServer.h"
+#include "tests/support/LocalServer.h"
 
 #include <stdexcept>
 
