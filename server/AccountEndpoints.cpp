@@ -23,10 +23,10 @@ struct FieldRule {
 // The registration form's texts, checked in the order the form sends them.
 constexpr std::array<FieldRule, 13> kRegistrationFields{{
     {"Name", "Name", 100, true},
-    {"Student_Mobile", "Student mobile", 20, false},
-    {"Parent_Mobile", "Parent mobile", 20, false},
+    {"Student_Mobile", "Student mobile", 40, false},
+    {"Parent_Mobile", "Parent mobile", 40, false},
     {"Government", "Governorate", 60, false},
-    {"Home_Phone", "Home phone", 20, false},
+    {"Home_Phone", "Home phone", 40, false},
     {"School", "School", 100, false},
     {"Year", "Year", 40, false},
     {"Branch", "Branch", 40, false},

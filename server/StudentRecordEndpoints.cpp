@@ -87,7 +87,7 @@ std::string examMark(Call& call) {
 std::string addStudent(Call& call) {
     const Account& staff = requireStaff(call);
     const std::string name = call.form.text("Name", kRecordCharacters);
-    const std::string phone = call.form.text("Phone_Number", 20);
+    const std::string phone = call.form.text("Phone_Number", 40);
     const std::string quiz = call.form.text("Quiz", kMarkCharacters);
     const std::string centre = call.form.text("Center", kRecordCharacters);
     const std::int64_t id = retryOnConstraint([&] {
