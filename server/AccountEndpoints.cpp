@@ -1,0 +1,175 @@
+// Registration, login and password recovery.
+#include "server/Access.h"
+#include "server/Limiter.h"
+#include "server/Refusal.h"
+#include "server/Sessions.h"
+#include "server/Text.h"
+
+#include <array>
+
+namespace sabora::server {
+namespace {
+
+constexpr std::string_view kNoMatch = "Not match found!";
+constexpr std::string_view kLoginGuess = "login";
+
+struct FieldRule {
+    std::string_view field;
+    std::string_view label;
+    std::size_t maxCharacters;
+    bool required;
+};
+
+// The registration form's texts, checked in the order the form sends them.
+constexpr std::array<FieldRule, 13> kRegistrationFields{{
+    {"Name", "Name", 100, true},
+    {"Student_Mobile", "Student mobile", 40, false},
+    {"Parent_Mobile", "Parent mobile", 40, false},
+    {"Government", "Governorate", 60, false},
+    {"Home_Phone", "Home phone", 40, false},
+    {"School", "School", 100, false},
+    {"Year", "Year", 40, false},
+    {"Branch", "Branch", 40, false},
+    {"Location", "Location", 100, false},
+    {"Other_Location", "Other location", 100, false},
+    {"User_Name", "User name", 50, true},
+    {"Security_Question", "Security question", 200, false},
+    {"Security_Question_Answer", "Security answer", 200, true},
+}};
+
+// The first problem of the form in words the student can act on, or empty when it is fine.
+std::string registrationProblem(const Form& form) {
+    for (const FieldRule& rule : kRegistrationFields) {
+        const auto value = form.find(rule.field);
+        if (!value && rule.field != "Branch")
+            throw badRequest("Missing field " + std::string(rule.field) + ".");
+        const std::string_view v = value.value_or("");
+        if (rule.required && v.empty())
+            return std::string(rule.label) + " is required.";
+        if (characterCount(v) > rule.maxCharacters)
+            return std::string(rule.label) + " is too long (at most " +
+                   std::to_string(rule.maxCharacters) + " characters).";
+    }
+    const std::string_view password = form.require("Password");
+    if (!passwordAcceptable(password) || password.size() > 128)
+        return "The password needs at least 6 characters, a digit, and must not be a number.";
+    return {};
+}
+
+std::int64_t freeAccountId(Connection& c, std::optional<std::int32_t> wanted) {
+    if (wanted && *wanted > 0 &&
+        c.exec("SELECT 1 FROM accounts WHERE id = $1", {std::int64_t{*wanted}}).empty())
+        return *wanted;
+    return c.exec("SELECT COALESCE(MAX(id), 0) + 1 FROM accounts").integer(0, 0);
+}
+
+std::string registration(Call& call) {
+    const Form& f = call.form;
+    if (std::string problem = registrationProblem(f); !problem.empty())
+        return problem;
+    const std::string userName(f.require("User_Name"));
+    auto text = [&](std::string_view name) { return std::string(f.find(name).value_or("")); };
+    const std::string location = text("Location");
+    const std::string centre = location == "Other" ? text("Other_Location") : location;
+    // Hashing happens before the transaction, so the store is never held during it.
+    const std::string passwordHash = call.services.passwords.hash(f.require("Password"));
+    const std::string answerHash =
+        call.services.passwords.hash(f.require("Security_Question_Answer"));
+    const auto wantedId = parseInt32(f.require("ID"));
+    return retryOnConstraint([&] {
+        return call.services.db.write([&](Connection& c) -> std::string {
+            if (!c.exec("SELECT 1 FROM accounts WHERE username = $1", {userName}).empty())
+                return "This user name is already taken.";
+            const std::int64_t id = freeAccountId(c, wantedId);
+            c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, "
+                   "student_mobile, parent_mobile, home_phone, government, school, "
+                   "school_year, branch, location, other_location, centre, "
+                   "security_question, security_answer_hash, created_at) VALUES ($1, 's', "
+                   "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)",
+                   {id, userName, passwordHash, text("Name"), text("Student_Mobile"),
+                    text("Parent_Mobile"), text("Home_Phone"), text("Government"), text("School"),
+                    text("Year"), text("Branch"), location, text("Other_Location"), centre,
+                    text("Security_Question"), answerHash, call.services.clock.now()});
+            return "";
+        });
+    });
+}
+
+std::string verifyCredentials(Call& call) {
+    const std::string userName(call.form.require("UserName"));
+    const std::string_view password = call.form.require("Password");
+    const Rows r = call.services.db.read([&](Connection& c) {
+        if (guessingBlocked(call, c, kLoginGuess, userName))
+            return Rows{};
+        return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
+                      "FROM accounts WHERE username = $1",
+                      {userName});
+    });
+    const bool match = !r.empty() && call.services.passwords.verify(r.text(0, 2), password);
+    if (!match) {
+        if (!userName.empty())
+            call.services.db.write(
+                [&](Connection& c) { recordWrongGuess(call, c, kLoginGuess, userName); });
+        return std::string(kNoMatch);
+    }
+    const std::int64_t id = r.integer(0, 0);
+    call.services.db.write([&](Connection& c) { startSession(call, c, id); });
+    return std::to_string(id) + "%" + clean(r.text(0, 1), "%") + "%" + clean(r.text(0, 3), "%") +
+           "%" + clean(r.text(0, 4), "%") + "%" + clean(r.text(0, 5), "%");
+}
+
+std::string forgotPassword(Call& call) {
+    const Form& f = call.form;
+    const std::string userName(f.require("UserName"));
+    const std::string studentPhone(f.require("StudnetPhoneNuber"));
+    const std::string parentPhone(f.require("ParentPhoneNuber"));
+    const auto id = parseInt32(f.require("ID"));
+    const std::string question(f.require("SQ"));
+    const std::string_view answer = f.require("SQA");
+    if (!id)
+        return "ERROR";
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT security_answer_hash FROM accounts WHERE username = $1 AND "
+                      "id = $2 AND kind = 's' AND student_mobile = $3 AND parent_mobile = $4 "
+                      "AND security_question = $5",
+                      {userName, std::int64_t{*id}, studentPhone, parentPhone, question});
+    });
+    if (r.empty() || !call.services.passwords.verify(r.text(0, 0), answer))
+        return "ERROR";
+    call.services.db.write([&](Connection& c) { grantPasswordReset(call, c, *id); });
+    return "VALID";
+}
+
+std::string changePassword(Call& call) {
+    const std::string_view password = call.form.require("Password");
+    const auto id = parseInt32(call.form.require("ID"));
+    if (!id)
+        throw badRequest("Field ID must be a whole number.");
+    if (!passwordAcceptable(password) || password.size() > 128)
+        throw badRequest(
+            "The password needs at least 6 characters, a digit, and must not be a number.");
+    // The cheap check first, so no one without a grant can make the server hash.
+    if (!call.services.db.read([&](Connection& c) { return hasPasswordReset(call, c, *id); }))
+        throw forbidden("No password change was granted to this session for this account.");
+    const std::string hash = call.services.passwords.hash(password);
+    const bool changed = call.services.db.write([&](Connection& c) {
+        if (!takePasswordReset(call, c, *id))
+            return false;
+        c.exec("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, std::int64_t{*id}});
+        return true;
+    });
+    if (!changed)
+        throw forbidden("No password change was granted to this session for this account.");
+    return "Password changed.";
+}
+
+} // namespace
+
+void addAccountEndpoints(Endpoints& out) {
+    out.push_back({"/registration.php", false, registration});
+    out.push_back({"/Verify_Credentials.php", false, verifyCredentials});
+    out.push_back({"/ForgotPassword.php", false, forgotPassword});
+    out.push_back({"/ChangePassword.php", false, changePassword});
+}
+
+} // namespace sabora::server

@@ -1,0 +1,40 @@
+#pragma once
+// Connections are expensive to open and not safe to share between threads: each unit of work
+// leases one and gives it back, and the pool never holds more than its size.
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace sabora::server {
+
+class Connection;
+
+class ConnectionPool {
+public:
+    explicit ConnectionPool(std::size_t size) : size_(size == 0 ? 1 : size) {}
+    ~ConnectionPool();
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+    struct Return {
+        ConnectionPool* pool;
+        void operator()(Connection* c) const { pool->giveBack(c); }
+    };
+    using Lease = std::unique_ptr<Connection, Return>;
+
+    Lease acquire(const std::function<std::unique_ptr<Connection>()>& open);
+
+private:
+    void giveBack(Connection* c);
+
+    std::size_t size_;
+    std::size_t opened_ = 0;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    std::mutex mutex_;
+    std::condition_variable available_;
+};
+
+} // namespace sabora::server

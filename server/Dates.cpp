@@ -1,0 +1,61 @@
+#include "server/Dates.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace sabora::server {
+namespace {
+
+std::optional<int> digits(std::string_view text) {
+    int v = 0;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+} // namespace
+
+std::optional<std::chrono::year_month_day> makeDate(std::int64_t day, std::int64_t month,
+                                                    std::int64_t year) {
+    if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 9999)
+        return std::nullopt;
+    const std::chrono::year_month_day d{std::chrono::year(static_cast<int>(year)),
+                                        std::chrono::month(static_cast<unsigned>(month)),
+                                        std::chrono::day(static_cast<unsigned>(day))};
+    if (!d.ok())
+        return std::nullopt;
+    return d;
+}
+
+std::optional<std::chrono::year_month_day> parseAppDate(std::string_view t) {
+    if (t.size() != 10 || t[2] != '-' || t[5] != '-')
+        return std::nullopt;
+    const auto day = digits(t.substr(0, 2));
+    const auto month = digits(t.substr(3, 2));
+    const auto year = digits(t.substr(6, 4));
+    if (!day || !month || !year)
+        return std::nullopt;
+    return makeDate(*day, *month, *year);
+}
+
+std::string storedDate(std::chrono::year_month_day d) {
+    char out[16];
+    std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                  static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+    return out;
+}
+
+std::string appDate(std::string_view s) {
+    if (s.size() != 10)
+        return std::string(s);
+    return std::string(s.substr(8, 2)) + "-" + std::string(s.substr(5, 2)) + "-" +
+           std::string(s.substr(0, 4));
+}
+
+std::chrono::year_month_day dateOfEpochSeconds(std::int64_t seconds) {
+    return std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(
+        std::chrono::sys_seconds(std::chrono::seconds(seconds))));
+}
+
+} // namespace sabora::server

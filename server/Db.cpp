@@ -1,0 +1,38 @@
+#include "server/Db.h"
+
+#include "server/PgDb.h"
+#include "server/SqliteDb.h"
+
+#include <charconv>
+
+namespace sabora::server {
+
+std::string Rows::text(std::size_t row, std::size_t col) const {
+    const Cell& c = rows.at(row).at(col);
+    return c ? *c : std::string();
+}
+
+std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
+    const std::string t = text(row, col);
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size())
+        throw std::runtime_error("the store returned a non-integer where an integer was expected");
+    return v;
+}
+
+std::unique_ptr<Db> openDb(const std::string& url, std::size_t poolSize) {
+    if (url.starts_with("sqlite:")) {
+        const std::string path = url.substr(7);
+        if (path.empty())
+            throw std::invalid_argument(
+                "--db sqlite: needs a file path, e.g. sqlite:run/sabora.db");
+        return std::make_unique<SqliteDb>(path, poolSize);
+    }
+    if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
+        return std::make_unique<PgDb>(url, poolSize);
+    throw std::invalid_argument("--db must be sqlite:PATH or postgresql://...; got \"" + url +
+                                "\"");
+}
+
+} // namespace sabora::server

@@ -1,0 +1,128 @@
+#pragma once
+// The store: SQL written once in a portable subset ("$1".. placeholders, ON CONFLICT, RETURNING)
+// over two drivers. A connection is leased from the driver's pool for one unit of work.
+#include "server/ConnectionPool.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace sabora::server {
+
+using Param = std::variant<std::int64_t, std::string>;
+using Cell = std::optional<std::string>;
+
+struct Rows {
+    std::vector<std::vector<Cell>> rows;
+    std::int64_t affected = 0;
+
+    bool empty() const { return rows.empty(); }
+    // Text of a cell, empty for NULL.
+    std::string text(std::size_t row, std::size_t col) const;
+    std::int64_t integer(std::size_t row, std::size_t col) const;
+};
+
+// A uniqueness or key constraint refused the write; callers that pick ids or names retry.
+struct ConstraintViolation : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Two writers collided (PostgreSQL serialisation); the unit of work may simply be run again.
+struct RetryableConflict : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Dialect { Sqlite, Postgres };
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual Rows exec(std::string_view sql, std::span<const Param> params) = 0;
+    // Runs statements without parameters and without preparing them (schema changes).
+    virtual void script(std::string_view sql) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // A connection whose link to the store failed is dropped instead of going back to the pool.
+    virtual bool broken() const { return false; }
+
+    Rows exec(std::string_view sql, std::initializer_list<Param> params = {}) {
+        return exec(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+};
+
+class Db {
+public:
+    explicit Db(std::size_t poolSize) : pool_(poolSize) {}
+    virtual ~Db() = default;
+    virtual Dialect dialect() const = 0;
+
+    // Runs fn on a leased connection without a transaction: single reads.
+    template <typename F> auto read(F&& fn) {
+        auto lease = pool_.acquire([this] { return connect(); });
+        return fn(*lease);
+    }
+
+    // Runs fn inside a transaction that commits when fn returns and rolls back when it throws.
+    // Writers are serialised where the store needs it, and retried on a serialisation conflict.
+    template <typename F> auto write(F&& fn) {
+        for (int attempt = 0;; ++attempt) {
+            auto lease = pool_.acquire([this] { return connect(); });
+            auto guard = writeGuard();
+            lease->begin();
+            try {
+                if constexpr (std::is_void_v<decltype(fn(*lease))>) {
+                    fn(*lease);
+                    lease->commit();
+                    return;
+                } else {
+                    auto result = fn(*lease);
+                    lease->commit();
+                    return result;
+                }
+            } catch (const RetryableConflict&) {
+                lease->rollback();
+                if (attempt >= 20)
+                    throw;
+            } catch (...) {
+                lease->rollback();
+                throw;
+            }
+        }
+    }
+
+protected:
+    virtual std::unique_ptr<Connection> connect() = 0;
+    // Held for the length of a write transaction; empty where the store locks by itself.
+    virtual std::unique_lock<std::mutex> writeGuard() { return {}; }
+
+private:
+    ConnectionPool pool_;
+};
+
+// Runs fn again when a uniqueness constraint refused it: for writes that pick the next free id
+// or name, where another process may have taken it in between.
+template <typename F> auto retryOnConstraint(F&& fn) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return fn();
+        } catch (const ConstraintViolation&) {
+            if (attempt >= 5)
+                throw;
+        }
+    }
+}
+
+// "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws std::invalid_argument
+// with a message for anything else.
+std::unique_ptr<Db> openDb(const std::string& url, std::size_t poolSize);
+
+} // namespace sabora::server

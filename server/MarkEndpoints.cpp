@@ -1,0 +1,71 @@
+// The student's own marks of a month.
+#include "server/Access.h"
+#include "server/Keys.h"
+#include "server/Refusal.h"
+#include "server/Text.h"
+
+#include <array>
+#include <map>
+
+namespace sabora::server {
+namespace {
+
+struct MarkField {
+    std::string_view name;
+    bool (*valid)(std::string_view);
+};
+
+constexpr std::array<MarkField, 5> kMonthFields{{
+    {"Quiz1", isQuizKey},
+    {"Quiz2", isQuizKey},
+    {"Quiz3", isQuizKey},
+    {"Quiz4", isQuizKey},
+    {"Exam", isExamKey},
+}};
+
+std::string studentMode(Call& call) {
+    const Account& student = requireStudent(call);
+    const std::string teacher(call.form.require("Teacher"));
+    // The keys of the month, in the form's order; a month the app does not know sends none.
+    std::vector<std::string> keys;
+    for (const MarkField& f : kMonthFields) {
+        if (const auto key = call.form.find(f.name)) {
+            if (!f.valid(*key))
+                throw badRequest("Field " + std::string(f.name) + " is not an assessment key.");
+            keys.emplace_back(*key);
+        }
+    }
+    std::vector<Param> params{student.id, teacher};
+    for (std::size_t i = 0; i < kMonthFields.size(); ++i)
+        params.emplace_back(i < keys.size() ? keys[i] : std::string());
+    // One query: no row at all means the student is not linked to that teacher.
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT m.mark_key, m.value FROM teachers t "
+                      "JOIN links l ON l.teacher_id = t.id AND l.student_id = $1 "
+                      "LEFT JOIN marks m ON m.teacher_id = t.id AND m.student_id = $1 "
+                      "AND m.mark_key IN ($3, $4, $5, $6, $7) WHERE t.name = $2",
+                      params);
+    });
+    if (r.empty())
+        throw forbidden("Not linked to this teacher.");
+    std::map<std::string, std::string, std::less<>> marks;
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i][0])
+            marks[r.text(i, 0)] = r.text(i, 1);
+    std::string out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0)
+            out += '%';
+        if (auto it = marks.find(keys[i]); it != marks.end())
+            out += clean(it->second, "%");
+    }
+    return out;
+}
+
+} // namespace
+
+void addMarkEndpoints(Endpoints& out) {
+    out.push_back({"/Student_Mode.php", false, studentMode});
+}
+
+} // namespace sabora::server

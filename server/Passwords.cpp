@@ -1,0 +1,53 @@
+#include "server/Passwords.h"
+
+#include <sodium.h>
+#include <stdexcept>
+
+namespace sabora::server {
+namespace {
+
+class Slot {
+public:
+    explicit Slot(std::counting_semaphore<1024>& s) : s_(s) { s_.acquire(); }
+    ~Slot() { s_.release(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+private:
+    std::counting_semaphore<1024>& s_;
+};
+
+} // namespace
+
+HashCost HashCost::interactive() {
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+HashCost HashCost::minimum() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+Passwords::Passwords(HashCost cost, std::ptrdiff_t concurrency)
+    : cost_(cost), slots_(concurrency < 1 ? 1 : (concurrency > 1024 ? 1024 : concurrency)) {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not start");
+}
+
+std::string Passwords::hash(std::string_view secret) {
+    char out[crypto_pwhash_STRBYTES];
+    Slot slot(slots_);
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), cost_.opsLimit, cost_.memLimit,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return out;
+}
+
+bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
+    if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    const std::string stored(storedHash);
+    Slot slot(slots_);
+    return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
+}
+
+} // namespace sabora::server

@@ -1,0 +1,33 @@
+#pragma once
+// Argon2id hashes of passwords and security answers. Hashing costs tens of milliseconds and
+// tens of MiB, so only a bounded number run at once and other requests are never starved.
+#include <cstddef>
+#include <semaphore>
+#include <string>
+#include <string_view>
+
+namespace sabora::server {
+
+struct HashCost {
+    unsigned long long opsLimit;
+    std::size_t memLimit;
+
+    // libsodium's interactive limits: the production setting.
+    static HashCost interactive();
+    // The smallest cost libsodium allows; for tests only (the --hash-cost min setting).
+    static HashCost minimum();
+};
+
+class Passwords {
+public:
+    Passwords(HashCost cost, std::ptrdiff_t concurrency);
+
+    std::string hash(std::string_view secret);
+    bool verify(std::string_view storedHash, std::string_view secret);
+
+private:
+    HashCost cost_;
+    std::counting_semaphore<1024> slots_;
+};
+
+} // namespace sabora::server

@@ -1,0 +1,22 @@
+#pragma once
+// PostgreSQL store through libpqxx, for schools that run several server processes on one
+// database.
+#include "server/Db.h"
+
+#include <string>
+
+namespace sabora::server {
+
+class PgDb final : public Db {
+public:
+    PgDb(std::string url, std::size_t poolSize);
+    Dialect dialect() const override { return Dialect::Postgres; }
+
+protected:
+    std::unique_ptr<Connection> connect() override;
+
+private:
+    std::string url_;
+};
+
+} // namespace sabora::server

@@ -1,0 +1,31 @@
+// What anyone may read: the contact page and the picture.
+#include "server/Access.h"
+#include "server/Refusal.h"
+
+namespace sabora::server {
+namespace {
+
+std::string contactsOf(Call& call) {
+    const std::string teacher(call.form.require("teacher"));
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT contacts FROM teachers WHERE name = $1", {teacher});
+    });
+    if (r.empty())
+        throw notFound("No such teacher.");
+    return r.text(0, 0);
+}
+
+std::string picture(Call& call) {
+    if (call.services.pictureBase64.empty())
+        throw notFound("No picture is configured.");
+    return call.services.pictureBase64;
+}
+
+} // namespace
+
+void addPublicEndpoints(Endpoints& out) {
+    out.push_back({"/Get_Contacts.php", false, contactsOf});
+    out.push_back({"/index.php", true, picture});
+}
+
+} // namespace sabora::server

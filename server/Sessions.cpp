@@ -1,0 +1,125 @@
+#include "server/Sessions.h"
+
+#include <sodium.h>
+
+namespace sabora::server {
+namespace {
+
+std::string tokenHash(std::string_view token) {
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
+                       token.size(), nullptr, 0);
+    char hex[sizeof digest * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    return hex;
+}
+
+std::string newToken() {
+    unsigned char bytes[32];
+    randombytes_buf(bytes, sizeof bytes);
+    char text[sodium_base64_ENCODED_LEN(sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+    sodium_bin2base64(text, sizeof text, bytes, sizeof bytes,
+                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    return text;
+}
+
+bool plausibleToken(std::string_view token) {
+    return token.size() == 43 &&
+           token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                   "0123456789-_") == std::string_view::npos;
+}
+
+} // namespace
+
+std::string sessionTokenFromCookies(std::string_view header) {
+    while (!header.empty()) {
+        const std::size_t semi = header.find(';');
+        std::string_view part = header.substr(0, semi);
+        header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        const std::size_t eq = part.find('=');
+        if (eq != std::string_view::npos && part.substr(0, eq) == kSessionCookie)
+            return std::string(part.substr(eq + 1));
+    }
+    return {};
+}
+
+void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId) {
+    const std::int64_t now = call.services.clock.now();
+    const std::string token = newToken();
+    const Settings& settings = call.services.settings;
+    if (accountId)
+        c.exec("INSERT INTO sessions (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
+               {tokenHash(token), *accountId, now + settings.sessionSeconds});
+    else
+        c.exec("INSERT INTO sessions (token_hash, expires_at) VALUES ($1, $2)",
+               {tokenHash(token), now + settings.sessionSeconds});
+    // Now and then, sweep sessions that have run out.
+    if (randombytes_uniform(64) == 0)
+        c.exec("DELETE FROM sessions WHERE expires_at < $1", {now});
+    call.sessionToken = token;
+    call.account.reset();
+    call.setCookie = std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; " +
+                     "SameSite=Strict; Max-Age=" + std::to_string(settings.sessionSeconds) +
+                     (settings.secureCookies ? "; Secure" : "");
+}
+
+const std::optional<Account>& signedInAccount(Call& call) {
+    if (call.account)
+        return *call.account;
+    call.account.emplace();
+    if (!plausibleToken(call.sessionToken))
+        return *call.account;
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT a.id, a.kind, a.teacher_id FROM sessions s "
+                      "JOIN accounts a ON a.id = s.account_id "
+                      "WHERE s.token_hash = $1 AND s.expires_at > $2",
+                      {tokenHash(call.sessionToken), call.services.clock.now()});
+    });
+    if (!r.empty()) {
+        Account a;
+        a.id = r.integer(0, 0);
+        a.kind = r.text(0, 1);
+        a.teacherId = r.rows[0][2] ? r.integer(0, 2) : 0;
+        call.account->emplace(std::move(a));
+    }
+    return *call.account;
+}
+
+void grantPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
+    const std::int64_t now = call.services.clock.now();
+    const std::int64_t until = now + call.services.settings.resetGrantSeconds;
+    if (plausibleToken(call.sessionToken)) {
+        const Rows r = c.exec("UPDATE sessions SET reset_account_id = $1, reset_expires_at = $2 "
+                              "WHERE token_hash = $3 AND expires_at > $4",
+                              {accountId, until, tokenHash(call.sessionToken), now});
+        if (r.affected == 1)
+            return;
+    }
+    startSession(call, c, std::nullopt);
+    c.exec("UPDATE sessions SET reset_account_id = $1, reset_expires_at = $2 "
+           "WHERE token_hash = $3",
+           {accountId, until, tokenHash(call.sessionToken)});
+}
+
+bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
+    if (!plausibleToken(call.sessionToken))
+        return false;
+    return !c.exec("SELECT 1 FROM sessions WHERE token_hash = $1 AND reset_account_id = $2 "
+                   "AND reset_expires_at > $3",
+                   {tokenHash(call.sessionToken), accountId, call.services.clock.now()})
+                .empty();
+}
+
+bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId) {
+    if (!plausibleToken(call.sessionToken))
+        return false;
+    const Rows r = c.exec("UPDATE sessions SET reset_account_id = NULL, reset_expires_at = 0 "
+                          "WHERE token_hash = $1 AND reset_account_id = $2 "
+                          "AND reset_expires_at > $3",
+                          {tokenHash(call.sessionToken), accountId, call.services.clock.now()});
+    return r.affected == 1;
+}
+
+} // namespace sabora::server

@@ -1,0 +1,32 @@
+#pragma once
+// Sessions live in the store, so any server process can serve any request. The cookie holds a
+// random 256-bit token; the store keeps only its hash.
+#include "server/Call.h"
+
+#include <optional>
+#include <string>
+
+namespace sabora::server {
+
+inline constexpr std::string_view kSessionCookie = "sabora_session";
+
+// The session token of a Cookie header, empty when there is none.
+std::string sessionTokenFromCookies(std::string_view cookieHeader);
+
+// Starts a session for the account (nullopt: a session with no one signed in, which can only
+// carry a password-reset grant) and sets the cookie on the call.
+void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId);
+
+// The account of the call's session, or nullopt when no valid session is signed in.
+const std::optional<Account>& signedInAccount(Call& call);
+
+// Grants the call's session one password change for the account, starting a session when the
+// call has none.
+void grantPasswordReset(Call& call, Connection& c, std::int64_t accountId);
+
+bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId);
+
+// Uses up the grant; true only once, for the account granted, within its time.
+bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId);
+
+} // namespace sabora::server

@@ -1,0 +1,136 @@
+#include "server/SqliteDb.h"
+
+#include "server/StatementCache.h"
+
+#include <sqlite3.h>
+
+namespace sabora::server {
+namespace {
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+    const std::string message = std::string("sqlite: ") + sqlite3_errmsg(db);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        throw ConstraintViolation(message);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw RetryableConflict(message);
+    throw std::runtime_error(message);
+}
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(const std::string& path) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+            nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK)
+            throw std::runtime_error("cannot open the SQLite file " + path + ": " +
+                                     (raw ? sqlite3_errmsg(raw) : "out of memory"));
+        sqlite3_busy_timeout(db_.get(), 10000);
+        // WAL lets readers run beside the writer; FULL syncs the log at every commit, so an
+        // answered write survives a crash of the process and of the machine.
+        simple("PRAGMA journal_mode=WAL");
+        simple("PRAGMA synchronous=FULL");
+        simple("PRAGMA foreign_keys=ON");
+    }
+
+    Rows exec(std::string_view sql, std::span<const Param> params) override {
+        sqlite3_stmt* stmt = prepared(sql);
+        struct Reset {
+            sqlite3_stmt* s;
+            ~Reset() {
+                sqlite3_reset(s);
+                sqlite3_clear_bindings(s);
+            }
+        } reset{stmt};
+        bind(stmt, params);
+        Rows out;
+        const int columns = sqlite3_column_count(stmt);
+        for (;;) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail(db_.get(), rc);
+            auto& row = out.rows.emplace_back();
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
+                    row.emplace_back(std::nullopt);
+                } else {
+                    const auto* text = sqlite3_column_text(stmt, c);
+                    row.emplace_back(std::string(reinterpret_cast<const char*>(text),
+                                                 sqlite3_column_bytes(stmt, c)));
+                }
+            }
+        }
+        out.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_.get());
+        return out;
+    }
+
+    void script(std::string_view sql) override { simple(std::string(sql).c_str()); }
+    void begin() override { simple("BEGIN IMMEDIATE"); }
+    void commit() override { simple("COMMIT"); }
+    void rollback() override { sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    void simple(const char* sql) {
+        const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db_.get(), rc);
+    }
+
+    sqlite3_stmt* prepared(std::string_view sql) {
+        if (auto it = statements_.find(sql); it != statements_.end())
+            return it->second.get();
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        if (rc != SQLITE_OK)
+            fail(db_.get(), rc);
+        return statements_.emplace(std::string(sql), StatementPtr(raw)).first->second.get();
+    }
+
+    void bind(sqlite3_stmt* stmt, std::span<const Param> params) {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const std::string name = "$" + std::to_string(i + 1);
+            const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            if (index == 0)
+                continue;
+            int rc;
+            if (const auto* n = std::get_if<std::int64_t>(&params[i]))
+                rc = sqlite3_bind_int64(stmt, index, *n);
+            else {
+                const auto& s = std::get<std::string>(params[i]);
+                // The parameters outlive the statement's run, so SQLite need not copy them.
+                rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()),
+                                       SQLITE_STATIC);
+            }
+            if (rc != SQLITE_OK)
+                fail(db_.get(), rc);
+        }
+    }
+
+    // Statements are finalised before the connection closes: members go in reverse order.
+    std::unique_ptr<sqlite3, CloseDb> db_;
+    StatementCache<StatementPtr> statements_;
+};
+
+} // namespace
+
+SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_(std::move(path)) {}
+
+std::unique_ptr<Connection> SqliteDb::connect() {
+    return std::make_unique<SqliteConnection>(path_);
+}
+
+} // namespace sabora::server

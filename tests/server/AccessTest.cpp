@@ -1,0 +1,180 @@
+// The access matrix: every endpoint that needs a session, called by someone who may not, is
+// refused with a 4xx and changes nothing.
+#include "StoreTest.h"
+
+namespace sabora::test {
+namespace {
+
+struct Request {
+    std::string path;
+    Fields fields;
+    bool get = false;
+};
+
+class AccessTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        server().addTeacher("Teacher_Alpha", "Physics");
+        server().addTeacher("Teacher_Beta", "Physics");
+        auto [s, sid] = server().student("alpha.student");
+        server().link(s, sid, "Teacher_Alpha");
+        auto [t, tid] = server().student("beta.student");
+        server().link(t, tid, "Teacher_Beta");
+        auto [a, aid] = server().staff("Teacher_Alpha", "alpha.staff");
+        auto [b, bid] = server().staff("Teacher_Beta", "beta.staff");
+        alphaStudent_ = std::make_unique<Browser>(s);
+        betaStudent_ = std::make_unique<Browser>(t);
+        alphaStaff_ = std::make_unique<Browser>(a);
+        betaStaff_ = std::make_unique<Browser>(b);
+        s_ = std::to_string(sid);
+        a_ = std::to_string(aid);
+        b_ = std::to_string(bid);
+        code_ = server().issueCodes("Teacher_Alpha", 1).at(0);
+    }
+
+    // What the student of Teacher_Alpha may send.
+    std::vector<Request> studentRequests() const {
+        return {
+            {"/Check_Code.php", {{"Code", code_}, {"Teacher", "Teacher_Alpha"}, {"ID", s_}}},
+            {"/GetTeachers.php", {{"ID", s_}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
+            {"/Student_Mode.php",
+             {{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"}, {"Quiz3", "Quiz1_3"}, {"Quiz4", "Quiz1_4"},
+              {"Exam", "Monthly_Exam_1"}, {"ID", s_}, {"Teacher", "Teacher_Alpha"}}},
+        };
+    }
+
+    // What the staff member of Teacher_Alpha may send, about the student of Teacher_Alpha.
+    std::vector<Request> staffRequests() const {
+        return {
+            {"/ValidateID.php", {{"ID", s_}, {"AdminID", a_}}},
+            {"/Update_Student.php",
+             {{"NewValue", "9"}, {"UPDATEx", "Quiz1_1"}, {"Quiz1_1", "Quiz1_1"}, {"AdminID", a_},
+              {"ID", s_}}},
+            {"/Update_Student.php",
+             {{"NewValue", "x"}, {"UPDATEx", "Name"}, {"Name", "Name"}, {"AdminID", a_}, {"ID", s_}}},
+            {"/Get_Quiz.php", {{"ID", s_}, {"AdminID", a_}, {"QuizNum", "Quiz1_1"}}},
+            {"/Get_Exam.php", {{"ID", s_}, {"AdminID", a_}, {"ExamNum", "Monthly_Exam_1"}}},
+            {"/Add_Student.php",
+             {{"Name", "N"}, {"Phone_Number", "01000000000"}, {"Quiz", "5"}, {"Center", "C"},
+              {"AdminID", a_}}},
+            {"/Upload_Announcements.php", {{"announcement", "x%01-01-2025"}, {"AdminID", a_}}},
+            {"/Remove_Announcement.php",
+             {{"day", "1"}, {"month", "1"}, {"year", "2030"}, {"AdminID", a_}}},
+            {"/Upload_Answers.php", {{"toUpload", "u"}, {"AdminID", a_}, {"quizNum", "q1_1"}}},
+            {"/Upload_Exam_Answers.php", {{"toUpload", "u"}, {"AdminID", a_}, {"examNum", "e1"}}},
+            {"/Update_Schedule.php", {{"AdminID", a_}, {"ScheduleLink", "u"}}},
+            {"/Update_Resources.php", {{"toUpdate", "t@u"}, {"AdminID", a_}}},
+            {"/Upload_Location.php", {{"AdminID", a_}, {"locAd", "n^a"}}},
+        };
+    }
+
+    // Teacher_Alpha's content.
+    std::vector<Request> contentRequests() const {
+        std::vector<Request> out;
+        for (const char* path : {"/Get_Announcements.php", "/Get_Guide_Answers.php",
+                                 "/Get_Exams_Answers.php", "/Get_Resources.php",
+                                 "/Get_Videos.php", "/Get_Locations.php"})
+            out.push_back({path, {{"teacher", "Teacher_Alpha"}}});
+        out.push_back({"/Read_Schedule.php", {{"Teacher", "Teacher_Alpha"}}});
+        return out;
+    }
+
+    static Fields with(Fields f, const std::string& field, const std::string& value) {
+        for (auto& [k, v] : f)
+            if (k == field)
+                v = value;
+        return f;
+    }
+
+    void expectRefused(Browser& who, const std::vector<Request>& requests, const char* caller) {
+        for (const Request& r : requests) {
+            const std::string before = server().snapshot();
+            const Reply reply = r.get ? who.get(r.path) : who.post(r.path, r.fields);
+            EXPECT_GE(reply.status, 400) << caller << " " << r.path << ": " << reply.body;
+            EXPECT_LT(reply.status, 500) << caller << " " << r.path << ": " << reply.body;
+            EXPECT_EQ(server().snapshot(), before) << caller << " " << r.path;
+        }
+    }
+
+    std::vector<Request> everything() const {
+        auto all = studentRequests();
+        for (auto& r : staffRequests())
+            all.push_back(r);
+        for (auto& r : contentRequests())
+            all.push_back(r);
+        all.push_back({"/Get_Our_Teachers.php", {{"subj", "Physics"}}});
+        all.push_back({"/Retrieve_Record.php", {}, true});
+        return all;
+    }
+
+    std::unique_ptr<Browser> alphaStudent_, betaStudent_, alphaStaff_, betaStaff_;
+    std::string s_, a_, b_, code_;
+};
+
+TEST_P(AccessTest, TheRightfulCallerIsServed) {
+    // The matrix below means something only if these same requests work for their owner.
+    for (const Request& r : studentRequests())
+        EXPECT_EQ(alphaStudent_->post(r.path, r.fields).status, 200) << r.path;
+    for (const Request& r : staffRequests())
+        EXPECT_EQ(alphaStaff_->post(r.path, r.fields).status, 200) << r.path;
+    for (const Request& r : contentRequests()) {
+        EXPECT_EQ(alphaStudent_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(alphaStaff_->post(r.path, r.fields).status, 200) << r.path;
+    }
+}
+
+TEST_P(AccessTest, NoSessionOrAForgedCookieIsRefused) {
+    Browser nobody = server().browser();
+    expectRefused(nobody, everything(), "no session");
+    Browser forged = server().browser();
+    forged.setCookie("sabora_session=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    expectRefused(forged, everything(), "forged cookie");
+}
+
+TEST_P(AccessTest, AnotherStudentSendingTheStudentsIdIsRefused) {
+    expectRefused(*betaStudent_, studentRequests(), "other student, forged ID");
+}
+
+TEST_P(AccessTest, AStudentCannotActAsStaffNorReadAnUnlinkedTeacher) {
+    std::vector<Request> forgedAdmin;
+    for (Request r : staffRequests()) {
+        if (r.path == "/Remove_Announcement.php")
+            continue; // a student's call of the removal is served and changes nothing
+        r.fields = with(r.fields, "AdminID", s_);
+        forgedAdmin.push_back(r);
+    }
+    expectRefused(*alphaStudent_, forgedAdmin, "student with own id as AdminID");
+    expectRefused(*alphaStudent_, staffRequests(), "student with staff's AdminID");
+    expectRefused(*betaStudent_, contentRequests(), "student of another teacher");
+    expectRefused(*alphaStudent_, {{"/Retrieve_Record.php", {}, true}}, "student");
+}
+
+TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
+    expectRefused(*betaStaff_, staffRequests(), "other staff, forged AdminID");
+    // With their own AdminID, they still reach neither this student nor this content.
+    std::vector<Request> honest;
+    for (Request r : staffRequests())
+        if (r.path == "/Update_Student.php" || r.path == "/Get_Quiz.php" ||
+            r.path == "/Get_Exam.php")
+            honest.push_back({r.path, with(r.fields, "AdminID", b_)});
+    expectRefused(*betaStaff_, honest, "other staff, own AdminID");
+    expectRefused(*betaStaff_, contentRequests(), "other staff");
+    EXPECT_EQ(betaStaff_->post("/ValidateID.php", {{"ID", s_}, {"AdminID", b_}}).body, "ERROR");
+    EXPECT_EQ(betaStaff_->get("/Retrieve_Record.php").body.find("alpha"), std::string::npos);
+}
+
+TEST_P(AccessTest, StaffCannotActAsAStudent) {
+    std::vector<Request> asStudent;
+    for (Request r : studentRequests())
+        asStudent.push_back({r.path, with(r.fields, "ID", a_)});
+    expectRefused(*alphaStaff_, asStudent, "staff with own id as ID");
+    expectRefused(*alphaStaff_, studentRequests(), "staff with the student's ID");
+}
+
+SABORA_ON_EVERY_STORE(AccessTest);
+
+} // namespace
+} // namespace sabora::test

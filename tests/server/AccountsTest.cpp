@@ -1,0 +1,160 @@
+// Registration, login with its guessing limit, and password recovery with its one-time grant.
+#include "StoreTest.h"
+
+namespace sabora::test {
+namespace {
+
+class AccountsTest : public StoreTest {};
+
+Reply login(Browser& b, const std::string& user, const std::string& password) {
+    return b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", password}});
+}
+
+TEST_P(AccountsTest, RegisteredStudentLogsInWithTheIdSentAndASessionCookie) {
+    Browser b = server().browser();
+    const Reply reg = b.post("/registration.php", registrationFields("mona", 417));
+    EXPECT_EQ(reg.status, 200);
+    EXPECT_EQ(reg.body, "");
+    const Reply r = login(b, "mona", "secret123");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "417%s%Student mona%01012345678%Nasr City");
+    EXPECT_NE(r.setCookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(r.setCookie.find("sabora_session="), std::string::npos);
+}
+
+TEST_P(AccountsTest, TakenIdIsReplacedByAFreeOneSoNoTwoStudentsShareAnId) {
+    auto [a, idA] = server().student("first", 7);
+    auto [b, idB] = server().student("second", 7);
+    EXPECT_EQ(idA, 7);
+    EXPECT_NE(idB, 7);
+    EXPECT_GT(idB, 0);
+}
+
+TEST_P(AccountsTest, OtherLocationBecomesTheCentreAndBranchMayBeLeftOut) {
+    Fields f = registrationFields("omar", 12);
+    f.erase(f.begin() + 7); // no "Branch" for a year without branches
+    f[7] = {"Location", "Other"};
+    f[8] = {"Other_Location", "Heliopolis"};
+    Browser b = server().browser();
+    EXPECT_EQ(b.post("/registration.php", f).body, "");
+    EXPECT_EQ(login(b, "omar", "secret123").body, "12%s%Student omar%01012345678%Heliopolis");
+}
+
+TEST_P(AccountsTest, RegistrationRefusalsAreOneShortTextAndCreateNothing) {
+    server().student("taken");
+    const std::string before = server().snapshot();
+    struct Case {
+        const char* field;
+        std::string value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"User_Name", "taken", "This user name is already taken."},
+        {"Name", std::string(101, 'x'), "Name is too long (at most 100 characters)."},
+        {"Name", "", "Name is required."},
+        {"Password", "abcdef", "The password needs at least 6 characters, a digit, and must "
+                               "not be a number."},
+        {"Password", "-123456", "The password needs at least 6 characters, a digit, and must "
+                                "not be a number."},
+        {"Password", "ab1", "The password needs at least 6 characters, a digit, and must not "
+                            "be a number."},
+    };
+    for (const Case& c : cases) {
+        Fields f = registrationFields("newcomer");
+        for (auto& [k, v] : f)
+            if (k == c.field)
+                v = c.value;
+        const Reply r = server().browser().post("/registration.php", f);
+        EXPECT_EQ(r.status, 200) << c.field;
+        EXPECT_EQ(r.body, c.expected) << c.field;
+    }
+    Fields missing = registrationFields("newcomer");
+    missing.pop_back(); // no "ID"
+    EXPECT_EQ(server().browser().post("/registration.php", missing).status, 400);
+    EXPECT_EQ(server().snapshot(), before);
+}
+
+TEST_P(AccountsTest, WrongPasswordOrUnknownUserIsTheNegativeWord) {
+    server().student("mona");
+    Browser b = server().browser();
+    EXPECT_EQ(login(b, "mona", "wrong123").body, "Not match found!");
+    EXPECT_EQ(login(b, "nobody", "secret123").body, "Not match found!");
+    EXPECT_EQ(b.cookie(), "");
+}
+
+TEST_P(AccountsTest, TenFailedLoginsBlockTheUserNameUntilTheWindowPasses) {
+    server().student("mona");
+    Browser b = server().browser();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(login(b, "mona", "guess" + std::to_string(i)).body, "Not match found!");
+    EXPECT_EQ(login(b, "mona", "secret123").body, "Not match found!");
+    server().clock().advance(14 * 60);
+    EXPECT_EQ(login(b, "mona", "secret123").body, "Not match found!");
+    server().clock().advance(60 + 1);
+    EXPECT_NE(login(b, "mona", "secret123").body, "Not match found!");
+}
+
+TEST_P(AccountsTest, SessionsRunOut) {
+    auto [b, id] = server().student("mona");
+    const Fields f{{"ID", std::to_string(id)}, {"NumOfTeachers", "0"}};
+    EXPECT_EQ(b.post("/GetTeachers.php", f).status, 200);
+    server().clock().advance(13 * 3600);
+    EXPECT_EQ(b.post("/GetTeachers.php", f).status, 401);
+}
+
+Fields identity(std::int64_t id) {
+    return {{"UserName", "mona"},       {"StudnetPhoneNuber", "01012345678"},
+            {"ParentPhoneNuber", "01087654321"}, {"ID", std::to_string(id)},
+            {"SQ", "First school?"},    {"SQA", "Nile"}};
+}
+
+TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
+    auto [s, id] = server().student("mona");
+    EXPECT_EQ(server().browser().post("/ForgotPassword.php", identity(id)).body, "VALID");
+    for (std::size_t i = 0; i < identity(id).size(); ++i) {
+        Fields f = identity(id);
+        f[i].second += "x";
+        EXPECT_EQ(server().browser().post("/ForgotPassword.php", f).body, "ERROR")
+            << f[i].first;
+    }
+}
+
+TEST_P(AccountsTest, ResetGrantAllowsOneChangeForThatIdInThatSession) {
+    auto [s, id] = server().student("mona");
+    auto [other, otherId] = server().student("other");
+    Browser b = server().browser();
+    ASSERT_EQ(b.post("/ForgotPassword.php", identity(id)).body, "VALID");
+    const Fields change{{"Password", "newpass42"}, {"ID", std::to_string(id)}};
+    // Another session, or the same session for another id, has no grant.
+    EXPECT_EQ(server().browser().post("/ChangePassword.php", change).status, 403);
+    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "newpass42"},
+                                             {"ID", std::to_string(otherId)}})
+                  .status,
+              403);
+    // The server checks the password rules again, without using up the grant.
+    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "123456"}, {"ID", std::to_string(id)}})
+                  .status,
+              400);
+    EXPECT_EQ(b.post("/ChangePassword.php", change).status, 200);
+    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "again42x"}, {"ID", std::to_string(id)}})
+                  .status,
+              403);
+    Browser fresh = server().browser();
+    EXPECT_EQ(login(fresh, "mona", "secret123").body, "Not match found!");
+    EXPECT_NE(login(fresh, "mona", "newpass42").body, "Not match found!");
+}
+
+TEST_P(AccountsTest, ResetGrantRunsOutAfterTenMinutes) {
+    auto [s, id] = server().student("mona");
+    Browser b = server().browser();
+    ASSERT_EQ(b.post("/ForgotPassword.php", identity(id)).body, "VALID");
+    server().clock().advance(10 * 60 + 1);
+    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "newpass42"}, {"ID", std::to_string(id)}})
+                  .status,
+              403);
+}
+
+SABORA_ON_EVERY_STORE(AccountsTest);
+
+} // namespace
+} // namespace sabora::test

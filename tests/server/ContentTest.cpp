@@ -1,0 +1,180 @@
+// A teacher's content as staff publish it and the feeds read it back, in each feed's grammar.
+#include "StoreTest.h"
+
+namespace sabora::test {
+namespace {
+
+class ContentTest : public StoreTest {
+protected:
+    server::Settings settings() const override {
+        server::Settings s;
+        s.announcementLimit = 3;
+        return s;
+    }
+
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        server().addTeacher("Teacher_Alpha", "Physics");
+        auto [s, sid] = server().student("mona");
+        server().link(s, sid, "Teacher_Alpha");
+        auto [a, aid] = server().staff("Teacher_Alpha", "assistant");
+        student_ = std::make_unique<Browser>(s);
+        studentId_ = sid;
+        staff_ = std::make_unique<Browser>(a);
+        staffId_ = aid;
+    }
+
+    std::string admin() const { return std::to_string(staffId_); }
+    Reply read(const std::string& path, const char* field = "teacher") {
+        return student_->post(path, {{field, "Teacher_Alpha"}});
+    }
+    Reply announce(const std::string& value) {
+        return staff_->post("/Upload_Announcements.php",
+                            {{"announcement", value}, {"AdminID", admin()}});
+    }
+    Reply removeOld(Browser& b, std::int64_t id, int day, int month, int year) {
+        return b.post("/Remove_Announcement.php", {{"day", std::to_string(day)},
+                                                   {"month", std::to_string(month)},
+                                                   {"year", std::to_string(year)},
+                                                   {"AdminID", std::to_string(id)}});
+    }
+
+    std::unique_ptr<Browser> student_, staff_;
+    std::int64_t studentId_ = 0, staffId_ = 0;
+};
+
+TEST_P(ContentTest, AnnouncementsComeBackAsTextPercentDateEachFollowedByAt) {
+    EXPECT_EQ(read("/Get_Announcements.php").body, "");
+    ASSERT_EQ(announce("Exam on Sunday%05-03-2019").status, 200);
+    ASSERT_EQ(announce("Holiday%12-11-2019").status, 200);
+    EXPECT_EQ(read("/Get_Announcements.php").body,
+              "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
+}
+
+TEST_P(ContentTest, SeparatorsTypedIntoAnAnnouncementComeBackAsLookAlikes) {
+    ASSERT_EQ(announce("50% off @ the centre%01-02-2020").status, 200);
+    EXPECT_EQ(read("/Get_Announcements.php").body,
+              "50\xEF\xBC\x85 off \xEF\xBC\xA0 the centre%01-02-2020@");
+}
+
+TEST_P(ContentTest, AnnouncementWithoutADateIsRefused) {
+    for (const char* bad : {"no date", "text%5-3-2019", "text%31-02-2020", "text%05-03-2019 "})
+        EXPECT_EQ(announce(bad).status, 400) << bad;
+}
+
+TEST_P(ContentTest, PastTheLimitTheReplyIsClearOld) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(announce("n" + std::to_string(i) + "%01-01-2025").body, "Clear Old");
+    EXPECT_EQ(announce("one more%01-01-2025").body, "Clear Old");
+    EXPECT_EQ(read("/Get_Announcements.php").body,
+              "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
+}
+
+TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
+    // The test clock stands at 23-12-2025; the age is 30 days.
+    ASSERT_EQ(announce("old%22-11-2025").status, 200);
+    ASSERT_EQ(announce("recent%24-11-2025").status, 200);
+    ASSERT_EQ(announce("today%23-12-2025").status, 200);
+    const std::string before = server().snapshot();
+    EXPECT_EQ(removeOld(*student_, studentId_, 23, 12, 2025).status, 200);
+    EXPECT_EQ(server().snapshot(), before);
+    EXPECT_EQ(removeOld(*staff_, staffId_, 23, 12, 2025).status, 200);
+    EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
+    // A phone dated years ahead removes no more than the server's own date allows.
+    EXPECT_EQ(removeOld(*staff_, staffId_, 1, 1, 2030).status, 200);
+    EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
+    EXPECT_EQ(removeOld(*staff_, staffId_, 31, 2, 2025).status, 400);
+}
+
+TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps) {
+    EXPECT_EQ(read("/Get_Guide_Answers.php").body, "");
+    const auto publish = [&](const char* path, const char* field, const std::string& id,
+                             const std::string& url) {
+        return staff_->post(path, {{"toUpload", url}, {"AdminID", admin()}, {field, id}});
+    };
+    ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_1", "https://a").status, 200);
+    ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q2_1", "https://e").status, 200);
+    ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_3", "https://c`x").status, 200);
+    EXPECT_EQ(read("/Get_Guide_Answers.php").body,
+              "https://a``https://c\xEF\xBD\x80x``https://e`");
+    ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://two").status, 200);
+    ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://2").status, 200);
+    EXPECT_EQ(read("/Get_Exams_Answers.php").body, "`https://2`");
+    for (const char* bad : {"q11_1", "q1_5", "Quiz1_1", "e1"})
+        EXPECT_EQ(publish("/Upload_Answers.php", "quizNum", bad, "u").status, 400) << bad;
+    EXPECT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e11", "u").status, 400);
+}
+
+TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
+    ASSERT_EQ(staff_->post("/Update_Resources.php",
+                           {{"toUpdate", "Algebra@https://x/a"}, {"AdminID", admin()}})
+                  .status,
+              200);
+    ASSERT_EQ(staff_->post("/Update_Resources.php",
+                           {{"toUpdate", "Notes`1@https://youtube.com/@channel"},
+                            {"AdminID", admin()}})
+                  .status,
+              200);
+    EXPECT_EQ(read("/Get_Resources.php").body,
+              "Algebra@https://x/a`Notes\xEF\xBD\x80" "1@https://youtube.com/\xEF\xBC\xA0"
+              "channel`");
+    ASSERT_EQ(staff_->post("/Upload_Location.php",
+                           {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
+                  .status,
+              200);
+    ASSERT_EQ(staff_->post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "A*B^C^D"}})
+                  .status,
+              200);
+    EXPECT_EQ(read("/Get_Locations.php").body,
+              "Hall 2^Main Street 5*A\xEF\xBC\x8A" "B^C\xEF\xBC\xBE" "D*");
+    EXPECT_EQ(staff_->post("/Update_Resources.php", {{"toUpdate", "no link"}, {"AdminID", admin()}})
+                  .status,
+              400);
+}
+
+TEST_P(ContentTest, VideosTimetableAndContactsComeFromTheAdminCommands) {
+    ASSERT_EQ(server()
+                  .admin({"add-video", "--teacher", "Teacher_Alpha", "--name", "Newton",
+                          "--url", "https://v/1"})
+                  .status,
+              0);
+    EXPECT_EQ(read("/Get_Videos.php").body, "Newton@https://v/1`");
+    const std::string week = "Math@10:00@12:00@^Physics@13:00@14:00@**A@1@2@****";
+    ASSERT_EQ(server().admin({"set-timetable", "--teacher", "Teacher_Alpha"}, week + "\n").status,
+              0);
+    EXPECT_EQ(read("/Read_Schedule.php", "Teacher").body, week);
+    const std::string contacts = "Teacher_Alpha@B1@B2@B3@B4@B5/100@101@102@103@104@105";
+    ASSERT_EQ(server().admin({"set-contacts", "--teacher", "Teacher_Alpha"}, contacts).status, 0);
+    // The contact page is public.
+    EXPECT_EQ(server().browser().post("/Get_Contacts.php", {{"teacher", "Teacher_Alpha"}}).body,
+              contacts);
+    EXPECT_EQ(server().browser().post("/Get_Contacts.php", {{"teacher", "Nobody"}}).status, 404);
+}
+
+TEST_P(ContentTest, ScheduleAddressIsStoredForTheTeacher) {
+    ASSERT_EQ(staff_->post("/Update_Schedule.php",
+                           {{"AdminID", admin()}, {"ScheduleLink", "https://s/1.png"}})
+                  .status,
+              200);
+    const std::string stored = server().db().read([](server::Connection& c) {
+        return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'")
+            .text(0, 0);
+    });
+    EXPECT_EQ(stored, "https://s/1.png");
+}
+
+SABORA_ON_EVERY_STORE(ContentTest);
+
+class PictureTest : public ::testing::Test {};
+
+TEST_F(PictureTest, IndexServesTheConfiguredPictureAsBase64) {
+    TestServer with(StoreKind::Sqlite, {}, "iVBORw0KGgo=");
+    EXPECT_EQ(with.browser().get("/index.php").body, "iVBORw0KGgo=");
+    TestServer without(StoreKind::Sqlite);
+    EXPECT_EQ(without.browser().get("/index.php").status, 404);
+}
+
+} // namespace
+} // namespace sabora::test

@@ -1,0 +1,193 @@
+// Marks and records: staff write them for the students of their own teacher, and the student
+// reads the month's five marks.
+#include "StoreTest.h"
+
+namespace sabora::test {
+namespace {
+
+class MarksTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        server().addTeacher("Teacher_Alpha", "Physics");
+        server().addTeacher("Omar_Hassan", "Chemistry");
+        auto [s, sid] = server().student("mona");
+        server().link(s, sid, "Teacher_Alpha");
+        auto [a, aid] = server().staff("Teacher_Alpha", "assistant");
+        student_ = std::make_unique<Browser>(s);
+        studentId_ = sid;
+        staff_ = std::make_unique<Browser>(a);
+        staffId_ = aid;
+    }
+
+    Reply update(const std::string& key, const std::string& value, std::int64_t id) {
+        return staff_->post("/Update_Student.php", {{"NewValue", value},
+                                                    {"UPDATEx", key},
+                                                    {key, key},
+                                                    {"AdminID", std::to_string(staffId_)},
+                                                    {"ID", std::to_string(id)}});
+    }
+
+    Reply month(int n) {
+        const std::string m = std::to_string(n);
+        return student_->post("/Student_Mode.php", {{"Quiz1", "Quiz" + m + "_1"},
+                                                    {"Quiz2", "Quiz" + m + "_2"},
+                                                    {"Quiz3", "Quiz" + m + "_3"},
+                                                    {"Quiz4", "Quiz" + m + "_4"},
+                                                    {"Exam", "Monthly_Exam_" + m},
+                                                    {"ID", std::to_string(studentId_)},
+                                                    {"Teacher", "Teacher_Alpha"}});
+    }
+
+    std::string column(const std::string& name) {
+        return server().db().read([&](server::Connection& c) {
+            return c.exec("SELECT " + name + " FROM accounts WHERE id = $1", {studentId_})
+                .text(0, 0);
+        });
+    }
+
+    std::unique_ptr<Browser> student_, staff_;
+    std::int64_t studentId_ = 0, staffId_ = 0;
+};
+
+TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
+    EXPECT_EQ(month(3).body, "%%%%");
+    ASSERT_EQ(update("Quiz3_1", "7", studentId_).status, 200);
+    ASSERT_EQ(update("Quiz3_4", "10", studentId_).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_3", "45", studentId_).status, 200);
+    ASSERT_EQ(update("Quiz10_4", "9", studentId_).status, 200);
+    EXPECT_EQ(month(3).body, "7%%%10%45");
+    EXPECT_EQ(month(10).body, "%%%9%");
+    ASSERT_EQ(update("Quiz3_1", "8", studentId_).status, 200);
+    EXPECT_EQ(month(3).body, "8%%%10%45");
+}
+
+TEST_P(MarksTest, MonthTheAppDoesNotKnowSendsNoKeysAndGetsAnEmptyReply) {
+    const Reply r = student_->post(
+        "/Student_Mode.php", {{"ID", std::to_string(studentId_)}, {"Teacher", "Teacher_Alpha"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "");
+}
+
+TEST_P(MarksTest, MarksOfAnotherTeacherOrOutsideTheKeyListAreRefused) {
+    Fields f{{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"},          {"Quiz3", "Quiz1_3"},
+             {"Quiz4", "Quiz1_4"}, {"Exam", "Monthly_Exam_1"},    {"ID", std::to_string(studentId_)},
+             {"Teacher", "Omar_Hassan"}};
+    EXPECT_EQ(student_->post("/Student_Mode.php", f).status, 403);
+    f.back().second = "Teacher_Alpha";
+    for (const char* bad : {"Quiz11_1", "Quiz1_5", "Quiz01_1", "name", "Monthly_Exam_1"}) {
+        Fields g = f;
+        g[0].second = bad;
+        EXPECT_EQ(student_->post("/Student_Mode.php", g).status, 400) << bad;
+    }
+}
+
+TEST_P(MarksTest, StaffReadNameAndMarkOfOneKey) {
+    ASSERT_EQ(update("Quiz3_2", "17", studentId_).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_10", "40", studentId_).status, 200);
+    const auto ask = [&](const char* path, const char* field, const std::string& key) {
+        return staff_->post(path, {{"ID", std::to_string(studentId_)},
+                                   {"AdminID", std::to_string(staffId_)},
+                                   {field, key}});
+    };
+    EXPECT_EQ(ask("/Get_Quiz.php", "QuizNum", "Quiz3_2").body, "Student mona%17");
+    EXPECT_EQ(ask("/Get_Quiz.php", "QuizNum", "Quiz3_3").body, "Student mona%");
+    EXPECT_EQ(ask("/Get_Exam.php", "ExamNum", "Monthly_Exam_10").body, "Student mona%40");
+    EXPECT_EQ(ask("/Get_Quiz.php", "QuizNum", "Monthly_Exam_10").status, 400);
+    EXPECT_EQ(ask("/Get_Exam.php", "ExamNum", "Quiz3_2").status, 400);
+}
+
+TEST_P(MarksTest, ValidateIdKnowsOnlyStudentsOfTheStaffMembersTeacher) {
+    auto [other, otherId] = server().student("other"); // not linked to Teacher_Alpha
+    struct Case {
+        std::string id;
+        bool known;
+    };
+    const Case cases[] = {
+        {std::to_string(studentId_), true},
+        {"  00" + std::to_string(studentId_) + " ", true},
+        {std::to_string(otherId), false},
+        {std::to_string(staffId_), false},
+        {"abc", false},
+        {"", false},
+        {"99999999999", false},
+    };
+    for (const Case& c : cases) {
+        const Reply r = staff_->post("/ValidateID.php",
+                                     {{"ID", c.id}, {"AdminID", std::to_string(staffId_)}});
+        EXPECT_EQ(r.status, 200) << c.id;
+        EXPECT_EQ(r.body == "ERROR", !c.known) << c.id;
+    }
+}
+
+TEST_P(MarksTest, EachRecordColumnIsWrittenToItsOwnField) {
+    struct Case {
+        const char* sent;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Name", "name"},
+        {"Student_Mobile_Number", "student_mobile"},
+        {"Parent_Mobile_Number", "parent_mobile"},
+        {"Home_Phone_Number", "home_phone"},
+        {"School", "school"},
+        {"Location", "location"},
+    };
+    for (const Case& c : cases) {
+        const std::string value = std::string("new ") + c.sent;
+        EXPECT_EQ(update(c.sent, value, studentId_).status, 200);
+        EXPECT_EQ(column(c.stored), value);
+    }
+}
+
+TEST_P(MarksTest, ColumnsAndKeysOutsideTheListsAreRefusedWithoutAChange) {
+    const std::string before = server().snapshot();
+    for (const char* bad : {"password_hash", "kind", "teacher_id", "name", "Quiz0_1", "q1_1",
+                            "Name = 'x' --", "", "Monthly_Exam_11"})
+        EXPECT_EQ(update(bad, "x", studentId_).status, 400) << bad;
+    EXPECT_EQ(update("Quiz1_1", std::string(51, '9'), studentId_).status, 400);
+    EXPECT_EQ(server().snapshot(), before);
+}
+
+TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
+    const auto add = [&](const std::string& name, const std::string& phone,
+                         const std::string& quiz) {
+        return staff_->post("/Add_Student.php", {{"Name", name},
+                                                 {"Phone_Number", phone},
+                                                 {"Quiz", quiz},
+                                                 {"Center", "Dokki"},
+                                                 {"AdminID", std::to_string(staffId_)}});
+    };
+    const Reply first = add("Sara Ali", "01011112222", "8");
+    ASSERT_EQ(first.status, 200);
+    const std::int64_t id = std::stoll(first.body);
+    const auto quiz = [&](std::int64_t who) {
+        return staff_
+            ->post("/Get_Quiz.php", {{"ID", std::to_string(who)},
+                                     {"AdminID", std::to_string(staffId_)},
+                                     {"QuizNum", "Quiz1_1"}})
+            .body;
+    };
+    EXPECT_EQ(quiz(id), "Sara Ali%8");
+    // The same name and phone is the same student: no second record, the mark kept.
+    EXPECT_EQ(add("Sara Ali", "01011112222", "3").body, std::to_string(id));
+    EXPECT_EQ(quiz(id), "Sara Ali%8");
+    // A sibling on the same phone is another student.
+    const Reply sibling = add("Hana Ali", "01011112222", "");
+    EXPECT_NE(sibling.body, std::to_string(id));
+    EXPECT_EQ(quiz(std::stoll(sibling.body)), "Hana Ali%");
+}
+
+TEST_P(MarksTest, RetrieveRecordListsTheTeachersStudents) {
+    const Reply r = staff_->get("/Retrieve_Record.php");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, std::to_string(studentId_) + "%Student mona%01012345678@");
+    EXPECT_EQ(student_->get("/Retrieve_Record.php").status, 403);
+}
+
+SABORA_ON_EVERY_STORE(MarksTest);
+
+} // namespace
+} // namespace sabora::test

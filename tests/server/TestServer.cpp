@@ -1,0 +1,251 @@
+#include "TestServer.h"
+
+#include "PgCluster.h"
+#include "server/Migrations.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace sabora::test {
+namespace {
+
+// One PostgreSQL server per test run: the one the ctest fixture started (its directory in
+// the file named by SABORA_TEST_PG_FILE), or else one started here on first use and stopped
+// at exit.
+const PgCluster& sharedCluster() {
+    static PgCluster cluster = [] {
+        if (const char* file = std::getenv("SABORA_TEST_PG_FILE"); file && *file) {
+            std::ifstream in(file);
+            std::string dir;
+            if (std::getline(in, dir) && !dir.empty())
+                return PgCluster::attach(dir);
+        }
+        return PgCluster::start(false);
+    }();
+    return cluster;
+}
+
+std::string uniqueName() {
+    static std::atomic<int> counter{0};
+    return "t" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+}
+
+constexpr std::string_view kTables[] = {
+    "teachers", "accounts", "sessions", "attempts",      "codes",
+    "links",    "marks",    "announcements", "answer_keys", "links_published",
+};
+
+} // namespace
+
+std::string storeName(StoreKind kind) { return kind == StoreKind::Sqlite ? "sqlite" : "postgres"; }
+
+std::string formEncode(const Fields& fields) {
+    auto encode = [](const std::string& s) {
+        std::string out;
+        for (unsigned char c : s) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                out.push_back(static_cast<char>(c));
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", c);
+                out += hex;
+            }
+        }
+        return out;
+    };
+    std::string body;
+    for (const auto& [k, v] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += encode(k) + "=" + encode(v);
+    }
+    return body;
+}
+
+Reply Browser::keep(Reply r) {
+    if (!r.setCookie.empty())
+        cookie_ = r.setCookie.substr(0, r.setCookie.find(';'));
+    return r;
+}
+
+namespace {
+
+Reply toReply(const httplib::Result& res) {
+    Reply r;
+    if (!res)
+        return r;
+    r.status = res->status;
+    r.body = res->body;
+    r.setCookie = res->get_header_value("Set-Cookie");
+    return r;
+}
+
+} // namespace
+
+Reply Browser::post(const std::string& path, const Fields& fields) {
+    return postRaw(path, formEncode(fields));
+}
+
+Reply Browser::postRaw(const std::string& path, const std::string& body) {
+    httplib::Client cli("127.0.0.1", port_);
+    httplib::Headers headers;
+    if (!cookie_.empty())
+        headers.emplace("Cookie", cookie_);
+    return keep(toReply(cli.Post(path, headers, body, "application/x-www-form-urlencoded")));
+}
+
+Reply Browser::get(const std::string& path) {
+    httplib::Client cli("127.0.0.1", port_);
+    httplib::Headers headers;
+    if (!cookie_.empty())
+        headers.emplace("Cookie", cookie_);
+    return keep(toReply(cli.Get(path, headers)));
+}
+
+TestStore::TestStore(StoreKind kind) : kind_(kind) {
+    if (kind == StoreKind::Sqlite) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sabora-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary directory");
+        dir_ = pattern;
+        url_ = "sqlite:" + dir_ + "/test.db";
+    } else {
+        database_ = uniqueName();
+        url_ = sharedCluster().createDatabase(database_);
+    }
+}
+
+TestStore::~TestStore() {
+    if (kind_ == StoreKind::Sqlite) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    } else {
+        sharedCluster().dropDatabase(database_);
+    }
+}
+
+TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pictureBase64)
+    : kind_(kind), store_(kind), db_(server::openDb(store_.url(), 16)),
+      settings_(settings),
+      passwords_(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
+    server::migrate(*db_);
+    server::Listen listen;
+    listen.port = 0;
+    listen.threads = 16;
+    server_ = std::make_unique<server::Server>(
+        server::Services{*db_, clock_, *passwords_, settings_, std::move(pictureBase64)}, listen);
+    port_ = server_->bind();
+    thread_ = std::thread([this] { server_->run(); });
+}
+
+TestServer::~TestServer() {
+    server_->stop();
+    thread_.join();
+    server_.reset();
+    db_.reset();
+}
+
+TestServer::AdminResult TestServer::admin(const std::vector<std::string>& args,
+                                          const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status =
+        server::runAdmin(*db_, *passwords_, clock_, args, server::AdminIo{in, out, err});
+    return {status, out.str(), err.str()};
+}
+
+void TestServer::addTeacher(const std::string& wireName, const std::string& subject) {
+    const auto r = admin({"add-teacher", "--name", wireName, "--subject", subject});
+    if (r.status != 0)
+        throw std::runtime_error("add-teacher failed: " + r.err);
+}
+
+std::pair<Browser, std::int64_t> TestServer::staff(const std::string& teacher,
+                                                   const std::string& user) {
+    const auto r =
+        admin({"add-staff", "--username", user, "--name", "Staff " + user, "--teacher", teacher},
+              "staff123\n");
+    if (r.status != 0)
+        throw std::runtime_error("add-staff failed: " + r.err);
+    Browser b = browser();
+    const Reply login = b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", "staff123"}});
+    return {b, std::stoll(login.body.substr(0, login.body.find('%')))};
+}
+
+Fields registrationFields(const std::string& user, int id) {
+    return {{"Name", "Student " + user},
+            {"Student_Mobile", "01012345678"},
+            {"Parent_Mobile", "01087654321"},
+            {"Government", "Cairo"},
+            {"Home_Phone", "N/A"},
+            {"School", "Nile School"},
+            {"Year", "3rd Secondary"},
+            {"Branch", "Scientific Sciences"},
+            {"Location", "Nasr City"},
+            {"Other_Location", ""},
+            {"User_Name", user},
+            {"Password", "secret123"},
+            {"Security_Question", "First school?"},
+            {"Security_Question_Answer", "Nile"},
+            {"ID", std::to_string(id)}};
+}
+
+std::pair<Browser, std::int64_t> TestServer::student(const std::string& user, int wantedId) {
+    Browser b = browser();
+    const Reply reg = b.post("/registration.php", registrationFields(user, wantedId));
+    if (reg.status != 200 || !reg.body.empty())
+        throw std::runtime_error("registration failed: " + reg.body);
+    const Reply login =
+        b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", "secret123"}});
+    return {b, std::stoll(login.body.substr(0, login.body.find('%')))};
+}
+
+std::vector<std::string> TestServer::issueCodes(const std::string& teacher, int count) {
+    const auto r = admin({"issue-codes", "--teacher", teacher, "--count", std::to_string(count)});
+    if (r.status != 0)
+        throw std::runtime_error("issue-codes failed: " + r.err);
+    std::vector<std::string> codes;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        codes.push_back(line);
+    return codes;
+}
+
+void TestServer::link(Browser& student, std::int64_t id, const std::string& teacher) {
+    const Reply r = student.post("/Check_Code.php", {{"Code", issueCodes(teacher, 1).at(0)},
+                                                     {"Teacher", teacher},
+                                                     {"ID", std::to_string(id)}});
+    if (r.status != 200 || r.body == "Not Found" || r.body == "Already Used")
+        throw std::runtime_error("linking failed: " + r.body);
+}
+
+std::string TestServer::snapshot() {
+    std::string out;
+    db_->read([&](server::Connection& c) {
+        for (std::string_view table : kTables) {
+            out += std::string(table) + ":\n";
+            const server::Rows r = c.exec("SELECT * FROM " + std::string(table) + " ORDER BY 1, 2");
+            std::vector<std::string> lines;
+            for (const auto& row : r.rows) {
+                std::string line;
+                for (const auto& cell : row)
+                    line += (cell ? *cell : std::string("NULL")) + "|";
+                lines.push_back(line);
+            }
+            std::sort(lines.begin(), lines.end());
+            for (const auto& l : lines)
+                out += l + "\n";
+        }
+    });
+    return out;
+}
+
+} // namespace sabora::test
