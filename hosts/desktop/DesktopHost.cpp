@@ -1,0 +1,78 @@
+#include "hosts/desktop/DesktopHost.h"
+
+#include <imgui_impl_sdl.h>
+
+namespace sabora::desktop {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+void DesktopHost::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT ||
+            (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+            m_closed = true;
+    }
+}
+
+void DesktopHost::step(double seconds) {
+    pumpEvents();
+    m_canvas.begin(seconds, false);
+    auto input = m_canvas.paint(m_app);
+    m_canvas.render();
+    // The frame starts with the input handlers, as the driver's commands would run them.
+    for (auto& action : input)
+        action();
+    m_app.frame(seconds);
+    SDL_RenderPresent(m_renderer);
+}
+
+Pixels DesktopHost::redraw() {
+    m_canvas.begin(0, false);
+    m_canvas.paint(m_app); // input is dropped: a picture is not a frame
+    m_canvas.render();
+    Pixels pixels = m_canvas.readPixels();
+    SDL_RenderPresent(m_renderer);
+    return pixels;
+}
+
+void DesktopHost::runInteractive() {
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double seconds = Driver::kFrameSeconds;
+    while (!m_closed) {
+        step(seconds);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        seconds = static_cast<double>(now - last) / ticksPerSecond;
+        last = now;
+    }
+}
+
+void DesktopHost::runFrame(double seconds) {
+    if (m_platform.http.inFlight() > 0)
+        m_platform.http.waitForActivity(kNetworkMilliseconds);
+    step(seconds);
+}
+
+std::optional<std::string> DesktopHost::hostCommand(std::string_view verb, std::string_view rest) {
+    if (verb != "shot")
+        return std::nullopt;
+    const std::string file(trimmed(rest));
+    if (file.empty())
+        return "! shot needs a file name";
+    if (auto error = writePng(redraw(), file))
+        return "! " + *error;
+    return "ok";
+}
+
+} // namespace sabora::desktop

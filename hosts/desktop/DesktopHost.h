@@ -1,0 +1,55 @@
+#pragma once
+// The app in a window: every frame draws the current screen, feeds the user's input back into
+// its widgets and runs the app's frame. Under a script it is the driver's host, with virtual
+// frame time, plus the "shot FILE.png" command.
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/App.h"
+#include "hosts/desktop/Canvas.h"
+#include "hosts/headless/Driver.h"
+#include "hosts/main/HostPlatform.h"
+
+namespace sabora::desktop {
+
+class DesktopHost final : public DriverHost {
+public:
+    // Real milliseconds the network gets before a scripted frame while a request is in flight.
+    static constexpr int kNetworkMilliseconds = 5;
+
+    DesktopHost(App& app, HostPlatform& platform, Canvas& canvas, SDL_Renderer* renderer)
+        : m_app(app), m_platform(platform), m_canvas(canvas), m_renderer(renderer) {}
+
+    // Runs frames of real duration until the window is closed.
+    void runInteractive();
+    bool closed() const { return m_closed; }
+
+    // One frame: input from the last drawing, the app's frame, the picture on screen.
+    void step(double seconds);
+    // The current screen drawn afresh, without input or a frame, as pixels.
+    Pixels redraw();
+
+    void runFrame(double seconds) override;
+    std::vector<std::string> takeLogLines() override { return m_platform.log.takeLines(); }
+    std::vector<std::string> takeOpened() override { return m_platform.recorded.take(); }
+    std::vector<DrawnPicture> lastDrawn() const override { return m_canvas.drawn(); }
+    void raisePushToken(const std::string& token) override { m_platform.push.raiseToken(token); }
+    void raisePushMessage(const std::string& s) override { m_platform.push.raiseMessage(s); }
+    void setDate(const Date& date) override { m_platform.calendar.set(date); }
+    std::optional<std::string> hostCommand(std::string_view verb, std::string_view rest) override;
+
+private:
+    void pumpEvents();
+
+    App& m_app;
+    HostPlatform& m_platform;
+    Canvas& m_canvas;
+    SDL_Renderer* m_renderer;
+    bool m_closed = false;
+};
+
+} // namespace sabora::desktop

@@ -1,0 +1,132 @@
+// `sabora` with a window: SDL2, SDL_Renderer and Dear ImGui around the app.
+#include <SDL.h>
+#include <imgui_impl_sdl.h>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <random>
+
+#include "hosts/desktop/DesktopHost.h"
+#include "hosts/main/Launch.h"
+#include "screens/Layouts.h"
+
+namespace sabora {
+namespace {
+
+using namespace desktop;
+
+constexpr const char* kNoDisplay =
+    "sabora: no display found; use `sabora --headless` to run without a window, or "
+    "`xvfb-run sabora` for a virtual display";
+
+bool displayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// ImGui's SDL2 platform backend for one window, shut down before its context goes.
+class ImGuiSdlInput {
+public:
+    explicit ImGuiSdlInput(SDL_Window* window) : m_ok(ImGui_ImplSDL2_InitForSDLRenderer(window)) {}
+    ~ImGuiSdlInput() {
+        if (m_ok)
+            ImGui_ImplSDL2_Shutdown();
+    }
+    ImGuiSdlInput(const ImGuiSdlInput&) = delete;
+    ImGuiSdlInput& operator=(const ImGuiSdlInput&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
+RendererPtr makeRenderer(SDL_Window* window, bool vsync) {
+    const Uint32 sync = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    RendererPtr renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | sync));
+    if (!renderer) // no GPU driver: the software renderer draws the same picture
+        renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE));
+    return renderer;
+}
+
+// Shows the log that the push listener works, as a real push service would at start.
+std::string randomToken() {
+    std::random_device device;
+    std::uniform_int_distribution<int> hex(0, 15);
+    std::string token = "desktop-";
+    for (int i = 0; i < 32; ++i)
+        token += "0123456789abcdef"[hex(device)];
+    return token;
+}
+
+int drive(Driver& driver, DesktopHost& host, std::istream& script) {
+    std::string line;
+    while (!driver.quitRequested() && !host.closed() && std::getline(script, line))
+        if (auto answer = driver.execute(line))
+            std::cout << *answer << std::endl; // flushed at once: a caller may wait on it
+    return 0;
+}
+
+int run(const LaunchOptions& options, std::ifstream* script) {
+    SdlSubsystems video(SDL_INIT_VIDEO);
+    if (!video.ok()) {
+        std::cerr << kNoDisplay << " (" << SDL_GetError() << ")\n";
+        return 1;
+    }
+    WindowPtr window(SDL_CreateWindow("Sabora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      kCanvasWidth, kCanvasHeight, SDL_WINDOW_SHOWN));
+    if (!window) {
+        std::cerr << "sabora: cannot open a window: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    // A script runs its frames as fast as they come; a person gets the display's pace.
+    RendererPtr renderer = makeRenderer(window.get(), !script);
+    if (!renderer) {
+        std::cerr << "sabora: cannot draw in the window: " << SDL_GetError() << "\n";
+        return 1;
+    }
+    HostPlatform platform(options.logFile,
+                          script ? HostPlatform::Opening::Record : HostPlatform::Opening::Launch);
+    App app(platform.platform, options.settings, buildScreen);
+    Canvas canvas(renderer.get(), platform.shaper);
+    ImGuiSdlInput input(window.get());
+    if (!input.ok()) {
+        std::cerr << "sabora: cannot read input from the window\n";
+        return 1;
+    }
+    DesktopHost host(app, platform, canvas, renderer.get());
+    platform.push.raiseToken(randomToken());
+    if (script) {
+        Driver driver(app, host);
+        return drive(driver, host, *script);
+    }
+    host.runInteractive();
+    return 0;
+}
+
+} // namespace
+
+int runDesktop(const LaunchOptions& options) {
+    std::ifstream script;
+    if (options.scriptFile) {
+        script.open(*options.scriptFile);
+        if (!script) {
+            std::cerr << "sabora: cannot read script " << *options.scriptFile << "\n";
+            return 2;
+        }
+    }
+    if (!displayNamed()) {
+        std::cerr << kNoDisplay << "\n";
+        return 1;
+    }
+    try {
+        return run(options, options.scriptFile ? &script : nullptr);
+    } catch (const std::exception& e) {
+        std::cerr << "sabora: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace sabora

@@ -1,0 +1,326 @@
+#include "hosts/desktop/WidgetPainter.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "app/platform/Services.h"
+#include "hosts/desktop/DisplayText.h"
+#include "hosts/desktop/Theme.h"
+
+namespace sabora::desktop {
+namespace {
+
+constexpr float kCanvasWidth = 1024;
+constexpr float kCanvasHeight = 600;
+constexpr float kLineSpacing = 1.25f;
+constexpr float kSmallestText = 8;
+constexpr ImU32 kInvisible = IM_COL32(0, 0, 0, 0);
+
+constexpr ImGuiWindowFlags kLayerFlags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground;
+
+ImVec2 topLeft(const Rect& r) {
+    return ImVec2(r.x, r.y);
+}
+ImVec2 bottomRight(const Rect& r) {
+    return ImVec2(r.x + r.w, r.y + r.h);
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        const auto end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return out;
+        text.remove_prefix(end + 1);
+    }
+}
+
+// A layer is a window of its own, so that the topmost layer under the pointer takes the input.
+void beginLayer(const std::string& id, const Rect& area) {
+    ImGui::SetNextWindowPos(topLeft(area));
+    ImGui::SetNextWindowSize(ImVec2(std::max(area.w, 1.0f), std::max(area.h, 1.0f)));
+    ImGui::Begin(id.c_str(), nullptr, kLayerFlags);
+    // Tree order decides what lies above, not the order in which layers first appeared; an
+    // open dropdown list stays on top.
+    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId))
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+}
+
+} // namespace
+
+struct WidgetPainter::Pass {
+    std::vector<InputAction> actions;
+    std::vector<Panel*> layers; // panels that cover what lies below, in tree order
+    bool onOverlay = false;     // text drawn over the dimmed screen
+};
+
+std::vector<InputAction>
+WidgetPainter::paint(const Screen& screen, const std::function<void(ImDrawList*)>& drawPictures) {
+    Pass pass;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(kCanvasWidth, kCanvasHeight));
+    ImGui::Begin("##screen", nullptr, kLayerFlags & ~ImGuiWindowFlags_NoBackground);
+    for (Widget* root : screen.roots())
+        paintWidget(*root, pass);
+    if (drawPictures)
+        drawPictures(ImGui::GetWindowDrawList());
+    ImGui::End();
+    // Layers found inside a layer join the end of the queue.
+    for (std::size_t i = 0; i < pass.layers.size(); ++i)
+        paintLayer(*pass.layers[i], pass);
+    return std::move(pass.actions);
+}
+
+void WidgetPainter::paintWidget(Widget& widget, Pass& pass) {
+    if (!widget.shown())
+        return;
+    ImGui::PushID(widget.name().c_str());
+    switch (widget.kind()) {
+    case WidgetKind::Label:
+        paintLabel(static_cast<const Label&>(widget), pass);
+        break;
+    case WidgetKind::Button:
+        paintButton(static_cast<Button&>(widget), pass);
+        break;
+    case WidgetKind::TextField:
+        paintField(static_cast<TextField&>(widget), pass);
+        break;
+    case WidgetKind::Dropdown:
+        paintDropdown(static_cast<Dropdown&>(widget), pass);
+        break;
+    case WidgetKind::Panel: {
+        auto& panel = static_cast<Panel&>(widget);
+        if (panel.opaque || panel.overlay)
+            pass.layers.push_back(&panel);
+        else
+            for (Widget* child : panel.children)
+                paintWidget(*child, pass);
+        break;
+    }
+    }
+    ImGui::PopID();
+}
+
+void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
+    if (panel.overlay) {
+        // The loading overlay dims the whole screen and takes every tap meant for what is below.
+        beginLayer("##overlay." + panel.name(), {0, 0, kCanvasWidth, kCanvasHeight});
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kCanvasWidth, kCanvasHeight),
+                                                  theme::kOverlayDim);
+    } else {
+        beginLayer("##panel." + panel.name(), panel.frame);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddRectFilled(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanel,
+                            theme::kPanelRounding);
+        list->AddRect(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanelBorder,
+                      theme::kPanelRounding, 0, 1.5f);
+    }
+    const bool wasOnOverlay = pass.onOverlay;
+    pass.onOverlay = panel.overlay;
+    ImGui::PushID(panel.name().c_str());
+    for (Widget* child : panel.children)
+        paintWidget(*child, pass);
+    ImGui::PopID();
+    pass.onOverlay = wasOnOverlay;
+    ImGui::End();
+}
+
+void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Rect& box,
+                             const TextStyle& style, ImU32 colour, float inset) const {
+    if (text.empty())
+        return;
+    float pixels = std::max(kSmallestText, kBodyTextPixels * style.size);
+    ImFont* font = m_fonts.pick(pixels, style.bold);
+    const auto rows = lines(text);
+    std::vector<float> widths;
+    float widest = 0;
+    for (auto row : rows) {
+        widths.push_back(
+            font->CalcTextSizeA(pixels, FLT_MAX, 0, row.data(), row.data() + row.size()).x);
+        widest = std::max(widest, widths.back());
+    }
+    // Text wider than its place shrinks to fit rather than running into its neighbours.
+    const float room = box.w - 2 * inset;
+    if (widest > room && room > 0) {
+        const float factor = std::max(kSmallestText / pixels, room / widest);
+        pixels *= factor;
+        for (auto& w : widths)
+            w *= factor;
+    }
+    const float step = rows.size() > 1 ? pixels * kLineSpacing : pixels;
+    const float block = step * static_cast<float>(rows.size() - 1) + pixels;
+    float y = box.y + std::max(0.0f, (box.h - block) / 2);
+    // Start means the side a reader starts from: the right for Arabic.
+    const bool rtl = readsRightToLeft(text);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        float x = box.x + inset;
+        const float free = box.w - 2 * inset - widths[i];
+        switch (style.align) {
+        case TextStyle::Align::Start:
+            x += rtl ? free : 0;
+            break;
+        case TextStyle::Align::Centre:
+            x += free / 2;
+            break;
+        case TextStyle::Align::End:
+            x += rtl ? 0 : free;
+            break;
+        }
+        list->AddText(font, pixels, ImVec2(std::round(x), std::round(y)), colour, rows[i].data(),
+                      rows[i].data() + rows[i].size());
+        y += step;
+    }
+}
+
+void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
+    drawText(ImGui::GetWindowDrawList(), label.text, label.frame, label.style,
+             pass.onOverlay ? theme::kTextOnOverlay : theme::kText, 0);
+}
+
+void WidgetPainter::paintButton(Button& button, Pass& pass) {
+    const Rect& f = button.frame;
+    ImGui::SetCursorScreenPos(topLeft(f));
+    if (!button.interactable)
+        ImGui::BeginDisabled();
+    const bool tapped =
+        ImGui::InvisibleButton("##button", ImVec2(std::max(f.w, 1.0f), std::max(f.h, 1.0f)));
+    const bool hovered = ImGui::IsItemHovered();
+    const bool held = ImGui::IsItemActive();
+    if (!button.interactable)
+        ImGui::EndDisabled();
+
+    ImU32 fill = theme::kButton;
+    ImU32 ink = theme::kButtonText;
+    if (!button.interactable) {
+        fill = theme::kButtonDisabled;
+        ink = theme::kDisabledText;
+    } else if (held) {
+        fill = theme::kButtonPressed;
+    } else if (hovered) {
+        fill = theme::kButtonHovered;
+    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(topLeft(f), bottomRight(f), fill, theme::kRounding);
+    TextStyle caption = button.style;
+    caption.align = TextStyle::Align::Centre;
+    drawText(list, displayForm(button.caption, m_shaper), f, caption, ink, 10);
+
+    if (tapped && button.interactable && button.visible())
+        pass.actions.push_back([&button] {
+            if (button.interactable && button.visible())
+                button.click();
+        });
+}
+
+void WidgetPainter::paintField(TextField& field, Pass& pass) {
+    const Rect& f = field.frame;
+    const float pixels = kBodyTextPixels * field.style.size;
+    ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
+    ImGui::PushFont(font);
+    ImGui::SetCursorScreenPos(topLeft(f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(theme::kFieldInset, std::max(0.0f, (f.h - font->FontSize) / 2)));
+    ImGui::SetNextItemWidth(std::max(f.w, 1.0f));
+
+    const ImGuiID id = ImGui::GetID("##field");
+    const bool editing = ImGui::GetActiveID() == id;
+    int colours = 0;
+    if (!editing) {
+        // ImGui lays text out left to right, unshaped: out of editing the field shows the
+        // display form instead, drawn below.
+        ImGui::PushStyleColor(ImGuiCol_Text, kInvisible);
+        ImGui::PushStyleColor(ImGuiCol_TextDisabled, kInvisible);
+        colours += 2;
+    }
+    if (!field.interactable) {
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, theme::kFieldDisabled);
+        colours += 2;
+        ImGui::BeginDisabled();
+    }
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_None;
+    if (field.masked)
+        flags |= ImGuiInputTextFlags_Password;
+    if (!field.interactable)
+        flags |= ImGuiInputTextFlags_ReadOnly;
+    std::string typed = field.text;
+    const std::string hint = displayForm(field.placeholder, m_shaper);
+    const bool changed = ImGui::InputTextWithHint("##field", hint.c_str(), &typed, flags);
+    if (!field.interactable)
+        ImGui::EndDisabled();
+    ImGui::PopStyleColor(colours);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+
+    if (!editing) {
+        const bool empty = field.text.empty();
+        const std::string shown = empty          ? hint
+                                  : field.masked ? bullets(field.text)
+                                                 : displayForm(field.text, m_shaper);
+        const ImU32 ink = empty                ? theme::kPlaceholder
+                          : field.interactable ? theme::kText
+                                               : theme::kDisabledText;
+        TextStyle style = field.style;
+        ImGui::PushClipRect(topLeft(f), bottomRight(f), true);
+        drawText(ImGui::GetWindowDrawList(), shown, f, style, ink, theme::kFieldInset);
+        ImGui::PopClipRect();
+    }
+    if (changed && field.interactable && field.visible())
+        pass.actions.push_back([&field, typed = std::move(typed)] {
+            if (field.interactable && field.visible())
+                field.user_type(typed);
+        });
+}
+
+void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
+    const Rect& f = dropdown.frame;
+    ImFont* font = m_fonts.pick(kBodyTextPixels * dropdown.style.size, dropdown.style.bold);
+    ImGui::PushFont(font);
+    ImGui::SetCursorScreenPos(topLeft(f));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(theme::kFieldInset, std::max(0.0f, (f.h - font->FontSize) / 2)));
+    ImGui::SetNextItemWidth(std::max(f.w, 1.0f));
+    int colours = 0;
+    if (!dropdown.interactable) {
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_Text, theme::kDisabledText);
+        ImGui::PushStyleColor(ImGuiCol_Button, theme::kButtonDisabled);
+        colours = 3;
+        ImGui::BeginDisabled();
+    }
+    const std::string preview = displayForm(dropdown.selected_text(), m_shaper);
+    if (ImGui::BeginCombo("##dropdown", preview.c_str())) {
+        for (int i = 0; i < static_cast<int>(dropdown.options.size()); ++i) {
+            ImGui::PushID(i);
+            const bool chosen = i == dropdown.selected;
+            const std::string option = displayForm(dropdown.options[i], m_shaper);
+            if (ImGui::Selectable(option.c_str(), chosen) && dropdown.interactable &&
+                dropdown.visible())
+                pass.actions.push_back([&dropdown, i] {
+                    if (dropdown.interactable && dropdown.visible() &&
+                        i < static_cast<int>(dropdown.options.size()))
+                        dropdown.user_select(i);
+                });
+            if (chosen)
+                ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    if (!dropdown.interactable)
+        ImGui::EndDisabled();
+    ImGui::PopStyleColor(colours);
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+}
+
+} // namespace sabora::desktop

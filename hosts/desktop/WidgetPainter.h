@@ -1,0 +1,49 @@
+#pragma once
+// Draws a screen's widget tree with Dear ImGui, every frame afresh: it keeps nothing about the
+// widgets between frames. What the user does comes back as input actions (a tap, typed text, a
+// picked option), run by the host after the pass, before the app's frame, as the driver's
+// commands would.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "app/Screen.h"
+#include "app/Widgets.h"
+#include "hosts/desktop/Fonts.h"
+
+namespace sabora {
+class ArabicShaper;
+}
+
+namespace sabora::desktop {
+
+using InputAction = std::function<void()>;
+
+class WidgetPainter {
+public:
+    WidgetPainter(const FontSet& fonts, const ArabicShaper& shaper)
+        : m_fonts(fonts), m_shaper(shaper) {}
+
+    // Between ImGui::NewFrame and ImGui::Render. `drawPictures` draws the app's drawing pass
+    // into the screen's own layer: above its plain widgets, below panels that cover them.
+    std::vector<InputAction> paint(const Screen& screen,
+                                   const std::function<void(ImDrawList*)>& drawPictures);
+
+private:
+    struct Pass;
+    void paintWidget(Widget& widget, Pass& pass);
+    void paintLayer(Panel& panel, Pass& pass);
+    void paintLabel(const Label& label, const Pass& pass);
+    void paintButton(Button& button, Pass& pass);
+    void paintField(TextField& field, Pass& pass);
+    void paintDropdown(Dropdown& dropdown, Pass& pass);
+    void drawText(ImDrawList* list, const std::string& text, const Rect& box,
+                  const TextStyle& style, ImU32 colour, float inset) const;
+
+    const FontSet& m_fonts;
+    const ArabicShaper& m_shaper;
+};
+
+} // namespace sabora::desktop
