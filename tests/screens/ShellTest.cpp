@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Screens.h"
+#include "screens/shell/FixArabicLetters.h"
 #include "tests/support/TestApp.h"
 
 namespace sabora {
@@ -34,6 +35,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, FixOnOpening,
                                            FixCase{0, "StartScreen.Version"},
                                            FixCase{4, "StaffMenuScreen.Greeting"},
                                            FixCase{8, "StudentHomeScreen.Greeting"}));
+
+TEST(FixArabicLetters, ShowsTheFixedWordShapedInItsLabel) {
+    FixArabicLetters* fixer = nullptr;
+    TestApp t(Settings(), [&](Screen& screen, App& app) {
+        fixer = &screen.make<FixArabicLetters>(app);
+        fixer->t1 = &screen.add<Label>(nullptr, "t1", "anything");
+    });
+    fixer->FixText();
+    EXPECT_EQ(t.widget<Label>("t1").text, "shaped[h](قلبي)");
+}
 
 TEST(Push, EventsGoToTheLogWithTheirFixedTexts) {
     TestApp t;
