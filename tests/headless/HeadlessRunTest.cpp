@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/common/LocalServer.h"
+#include "tests/support/LocalServer.h"
 #include "tests/headless/RunSabora.h"
 
 namespace sabora {

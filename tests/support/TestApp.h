@@ -23,7 +23,7 @@ public:
     void frames(int count, double seconds = kFrame);
     // Frames of 1/60 s until `seconds` of frame time have passed.
     void run(double seconds);
-    int screen() const { return const_cast<App&>(app).shownScreen(); }
+    int screen() const { return app.shownScreen(); }
 
     template <class W> W& widget(std::string_view name) {
         auto* w = app.screen().find<W>(name);
