@@ -33,7 +33,7 @@ std::vector<std::string> yearOptions() {
 
 // "Other" last: choosing it asks for the location in the student's own words.
 std::vector<std::string> locationOptions() {
-    return {"Select Location", "Nasr City", "Heliopolis", "Maadi",
+    return {"Select Location", "Nasr City", "Heliopolis",     "Maadi",
             "Dokki",           "Shubra",    "6th of October", "Other"};
 }
 
@@ -47,12 +47,11 @@ Label& pageHeading(Screen& screen, Panel& page, std::string name, std::string te
                  style);
 }
 
-Label& errorLine(Screen& screen, Panel& page, std::string name, std::string text,
-                 Column& column) {
+Label& errorLine(Screen& screen, Panel& page, std::string name, std::string text, Column& column) {
     TextStyle style;
     style.size = 0.85f;
-    auto& line = label(screen, &page, std::move(name), std::move(text), column.row(kErrorHeight),
-                       style);
+    auto& line =
+        label(screen, &page, std::move(name), std::move(text), column.row(kErrorHeight), style);
     line.set_shown(false);
     return line;
 }
@@ -62,19 +61,18 @@ std::vector<Label*> buildFirstPage(Screen& screen, register_& c) {
     auto& page = panel(screen, nullptr, "register.FirstPanel", kPage, true);
     c.FirstPanel = &page;
     Column column;
-    auto& heading = pageHeading(screen, page, "RegistrationScreen.FirstHeading",
-                                "البيانات الشخصية", column);
+    auto& heading =
+        pageHeading(screen, page, "RegistrationScreen.FirstHeading", "البيانات الشخصية", column);
     c.Name = &field(screen, &page, "register.Name", "Full name (in English)", column.row());
     c.Student_Mobile = &field(screen, &page, "register.Student_Mobile",
                               "Student mobile (11 digits)", column.row());
-    c.Parent_Mobile = &field(screen, &page, "register.Parent_Mobile",
-                             "Parent mobile (11 digits)", column.row());
+    c.Parent_Mobile =
+        &field(screen, &page, "register.Parent_Mobile", "Parent mobile (11 digits)", column.row());
     c.Government =
         &dropdown(screen, &page, "register.Government", governorateOptions(), column.row());
     auto [code, number] = column.split(0.28f);
     c.Country_Code = &field(screen, &page, "register.Country_Code", "Area code", code);
-    c.Home_Number =
-        &field(screen, &page, "register.Home_Number", "Home phone (8 digits)", number);
+    c.Home_Number = &field(screen, &page, "register.Home_Number", "Home phone (8 digits)", number);
     auto [hint, next] = column.split(0.5f, 44);
     button(screen, &page, "register.ShowWarning", "Why English?", hint, [&c] {
         c.EngPanel->set_shown(true);
@@ -88,8 +86,8 @@ std::vector<Label*> buildSecondPage(Screen& screen, register_& c) {
     auto& page = panel(screen, nullptr, "register.SecondPanel", kPage, false);
     c.SecondPanel = &page;
     Column column;
-    auto& heading = pageHeading(screen, page, "RegistrationScreen.SecondHeading",
-                                "البيانات الدراسية", column);
+    auto& heading =
+        pageHeading(screen, page, "RegistrationScreen.SecondHeading", "البيانات الدراسية", column);
     c.School = &field(screen, &page, "register.School", "School name", column.row());
     c.Year = &dropdown(screen, &page, "register.Year", yearOptions(), column.row());
     // Filled from the chosen year by the wizard.
@@ -98,7 +96,8 @@ std::vector<Label*> buildSecondPage(Screen& screen, register_& c) {
     c.OtherLocation =
         &field(screen, &page, "register.OtherLocation", "Your location", column.row());
     c.OtherLocation->set_shown(false);
-    c.Next2 = &button(screen, &page, "register.Next2", "Next", column.row(44), [&c] { c.Next2F(); });
+    c.Next2 =
+        &button(screen, &page, "register.Next2", "Next", column.row(44), [&c] { c.Next2F(); });
     return {&heading};
 }
 
@@ -106,16 +105,16 @@ std::vector<Label*> buildThirdPage(Screen& screen, register_& c) {
     auto& page = panel(screen, nullptr, "register.ThirdPanel", kPage, false);
     c.ThirdPanel = &page;
     Column column;
-    auto& heading = pageHeading(screen, page, "RegistrationScreen.ThirdHeading", "بيانات الحساب",
-                                column);
+    auto& heading =
+        pageHeading(screen, page, "RegistrationScreen.ThirdHeading", "بيانات الحساب", column);
     c.UserName = &field(screen, &page, "register.UserName", "User name", column.row());
     c.Password = &passwordField(screen, &page, "register.Password", "Password", column.row());
-    c.Confirm_Password = &passwordField(screen, &page, "register.Confirm_Password",
-                                        "Password again", column.row());
+    c.Confirm_Password =
+        &passwordField(screen, &page, "register.Confirm_Password", "Password again", column.row());
     c.PasswordError = &errorLine(screen, page, "register.PasswordError",
                                  "At least 6 characters with a digit, not only a number.", column);
-    c.ConfirmationError = &errorLine(screen, page, "register.ConfirmationError",
-                                     "The two passwords differ.", column);
+    c.ConfirmationError =
+        &errorLine(screen, page, "register.ConfirmationError", "The two passwords differ.", column);
     c.SecurityQuestions = &dropdown(screen, &page, "register.SecurityQuestions",
                                     securityQuestionOptions(), column.row());
     c.SecurityQuestionAnswer =
