@@ -55,8 +55,7 @@ Task login::VerifyLogin() {
 
 bool login::storeUser(const std::string& reply) {
     const auto fields = splitReply(reply, '%');
-    const std::optional<std::int32_t> id =
-        fields.empty() ? std::nullopt : parseInt32(fields.front());
+    const std::optional<std::int32_t> id = parseInt32(fields.front()); // never an empty split
     if (fields.size() < kReplyFields || !id) {
         platform().log.write("Login reply not understood: expected an account id and four more "
                              "fields separated by \"%\"; staying on the login screen");

@@ -13,8 +13,9 @@
 namespace sabora {
 namespace {
 
-constexpr std::size_t kMobileDigits = 11;
-constexpr std::size_t kHomeDigits = 8;
+// Lengths only: which characters a number holds is the server's concern.
+constexpr std::size_t kMobileCharacters = 11;
+constexpr std::size_t kHomeCharacters = 8;
 constexpr const char* kOtherLocation = "Other";
 constexpr const char* kNoHomePhone = "N/A";
 constexpr int kLowestId = 1;
@@ -70,8 +71,8 @@ void register_::checkFirstPage() {
     if (auto code = areaCodeOf(Government->selected_text()))
         Country_Code->text = std::string(*code);
     Next1->interactable =
-        hasText(Name) && Government->selected >= 1 && length(Student_Mobile) == kMobileDigits &&
-        (length(Parent_Mobile) == kMobileDigits || length(Home_Number) == kHomeDigits);
+        hasText(Name) && Government->selected >= 1 && length(Student_Mobile) == kMobileCharacters &&
+        (length(Parent_Mobile) == kMobileCharacters || length(Home_Number) == kHomeCharacters);
 }
 
 void register_::rebuildBranches() {
