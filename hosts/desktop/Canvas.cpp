@@ -38,16 +38,23 @@ Canvas::~Canvas() {
         ImGui_ImplSDLRenderer_Shutdown();
 }
 
-void Canvas::begin(double seconds, bool ownInput) {
+void Canvas::begin(double seconds, Input input) {
     ImGui::SetCurrentContext(m_context.get());
     ImGui_ImplSDLRenderer_NewFrame();
-    if (ownInput) {
+    if (input == Input::Own) {
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(kCanvasWidth, kCanvasHeight);
         io.DisplayFramebufferScale = ImVec2(1, 1);
         io.DeltaTime = static_cast<float>(seconds > 1e-6 ? seconds : 1e-6);
     } else {
         ImGui_ImplSDL2_NewFrame();
+    }
+    if (input == Input::Script) {
+        // Where the pointer rests must not change what a scripted screenshot shows.
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        for (bool& down : io.MouseDown)
+            down = false;
     }
     ImGui::NewFrame();
 }

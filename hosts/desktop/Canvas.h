@@ -38,9 +38,13 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Starts an ImGui frame. Without a platform backend (`ownInput`), the canvas sets the
-    // display size and time itself and input comes through io().
-    void begin(double seconds, bool ownInput);
+    enum class Input {
+        Own,    // no platform backend: display size, time and input come through io()
+        Window, // ImGui's SDL2 backend reads the window's keyboard and pointer
+        Script, // the window's backend, but the pointer left out: a script alone acts
+    };
+    // Starts an ImGui frame.
+    void begin(double seconds, Input input);
     // Draws the app's current screen and its drawing pass; returns the input found.
     std::vector<InputAction> paint(App& app);
     // Renders what was painted into the renderer's target (not presented).

@@ -27,7 +27,7 @@ void DesktopHost::pumpEvents() {
 
 void DesktopHost::step(double seconds) {
     pumpEvents();
-    m_canvas.begin(seconds, false);
+    m_canvas.begin(seconds, m_input);
     auto input = m_canvas.paint(m_app);
     m_canvas.render();
     // The frame starts with the input handlers, as the driver's commands would run them.
@@ -38,7 +38,7 @@ void DesktopHost::step(double seconds) {
 }
 
 Pixels DesktopHost::redraw() {
-    m_canvas.begin(0, false);
+    m_canvas.begin(0, m_input);
     m_canvas.paint(m_app); // input is dropped: a picture is not a frame
     m_canvas.render();
     Pixels pixels = m_canvas.readPixels();

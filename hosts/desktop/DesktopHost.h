@@ -21,8 +21,10 @@ public:
     // Real milliseconds the network gets before a scripted frame while a request is in flight.
     static constexpr int kNetworkMilliseconds = 5;
 
-    DesktopHost(App& app, HostPlatform& platform, Canvas& canvas, SDL_Renderer* renderer)
-        : m_app(app), m_platform(platform), m_canvas(canvas), m_renderer(renderer) {}
+    DesktopHost(App& app, HostPlatform& platform, Canvas& canvas, SDL_Renderer* renderer,
+                Canvas::Input input)
+        : m_app(app), m_platform(platform), m_canvas(canvas), m_renderer(renderer), m_input(input) {
+    }
 
     // Runs frames of real duration until the window is closed.
     void runInteractive();
@@ -49,6 +51,7 @@ private:
     HostPlatform& m_platform;
     Canvas& m_canvas;
     SDL_Renderer* m_renderer;
+    Canvas::Input m_input;
     bool m_closed = false;
 };
 

@@ -96,7 +96,8 @@ int run(const LaunchOptions& options, std::ifstream* script) {
         std::cerr << "sabora: cannot read input from the window\n";
         return 1;
     }
-    DesktopHost host(app, platform, canvas, renderer.get());
+    DesktopHost host(app, platform, canvas, renderer.get(),
+                     script ? Canvas::Input::Script : Canvas::Input::Window);
     platform.push.raiseToken(randomToken());
     if (script) {
         Driver driver(app, host);

@@ -289,12 +289,15 @@ void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(theme::kFieldInset, std::max(0.0f, (f.h - font->FontSize) / 2)));
     ImGui::SetNextItemWidth(std::max(f.w, 1.0f));
-    int colours = 0;
+    // The arrow sits on a light tint, so the dark arrow reads on it.
+    ImGui::PushStyleColor(ImGuiCol_Button, theme::kArrow);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::kArrowHovered);
+    int colours = 2;
     if (!dropdown.interactable) {
         ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
         ImGui::PushStyleColor(ImGuiCol_Text, theme::kDisabledText);
-        ImGui::PushStyleColor(ImGuiCol_Button, theme::kButtonDisabled);
-        colours = 3;
+        ImGui::PushStyleColor(ImGuiCol_Button, theme::kFieldDisabled);
+        colours += 3;
         ImGui::BeginDisabled();
     }
     const std::string preview = displayForm(dropdown.selected_text(), m_shaper);

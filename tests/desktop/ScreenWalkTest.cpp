@@ -1,0 +1,476 @@
+// The real `sabora` in a window under a virtual display, walked through every screen it can
+// reach by its own navigation against a local server, with a screenshot of each stop. Each
+// screenshot must be drawn, and its labels must read as their texts: the pixels of a label are
+// compared with a rendering of the same text by a rasteriser of the test's own.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Screen.h"
+#include "hosts/common/FribidiShaper.h"
+#include "tests/desktop/Ink.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TestApp.h"
+
+namespace sabora {
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr float kBodyPixels = 20;
+// How alike a label's pixels and the reference rendering of its text must be at least. The same
+// text drawn by two rasterisers scores above 0.8; another text, or the same letters unjoined or
+// in the other order, scores far lower.
+constexpr double kReadsAs = 0.7;
+
+// The picture the server hands out: 800 x 400, its left half opaque, its right half half
+// transparent, so blending shows.
+constexpr int kPictureW = 800, kPictureH = 400;
+constexpr unsigned char kPictureRgb[3] = {200, 40, 90};
+
+std::string base64(const std::vector<unsigned char>& bytes) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned v = bytes[i] << 16 | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += abc[(v >> 18) & 63];
+        out += abc[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? abc[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? abc[v & 63] : '=';
+        if ((out.size() + 1) % 77 == 0)
+            out += '\n'; // a line break every 76 characters, as mail-style Base64 has
+    }
+    return out;
+}
+
+std::string pictureReply() {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(kPictureW) * kPictureH * 4);
+    for (int y = 0; y < kPictureH; ++y)
+        for (int x = 0; x < kPictureW; ++x) {
+            unsigned char* p = &rgba[(static_cast<std::size_t>(y) * kPictureW + x) * 4];
+            p[0] = kPictureRgb[0];
+            p[1] = kPictureRgb[1];
+            p[2] = kPictureRgb[2];
+            p[3] = x < kPictureW / 2 ? 255 : 128;
+        }
+    std::vector<unsigned char> png;
+    stbi_write_png_to_func(
+        [](void* into, void* data, int size) {
+            auto* bytes = static_cast<std::vector<unsigned char>*>(into);
+            bytes->insert(bytes->end(), static_cast<unsigned char*>(data),
+                          static_cast<unsigned char*>(data) + size);
+        },
+        &png, kPictureW, kPictureH, 4, rgba.data(), kPictureW * 4);
+    return base64(png);
+}
+
+// The backend: the probe, a staff and a student account, the picture, and an empty answer to
+// everything else.
+void routes(httplib::Server& server, test::Gate&) {
+    const std::string picture = pictureReply();
+    server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
+    server.Post("/Verify_Credentials.php", [](const httplib::Request& req, auto& res) {
+        const bool staff = req.body.find("UserName=staff") != std::string::npos;
+        res.set_content(staff ? "7%a%Staff%0100%Centre" : "8%s%Student%0100%Centre", "text/plain");
+    });
+    server.Get("/index.php",
+               [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    server.Post(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
+    server.Get(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
+}
+
+struct Stop {
+    std::string name;
+    int screen;
+    std::size_t showLine; // index of the `show` command in the script
+};
+
+// A script and the stops it makes, each a settled screen, its JSON and its screenshot.
+class Walk {
+public:
+    explicit Walk(fs::path shots) : m_shots(std::move(shots)) {}
+    void command(std::string line) { m_lines.push_back(std::move(line)); }
+    void stop(const std::string& name, int screen) {
+        command("settle");
+        m_stops.push_back({name, screen, m_lines.size()});
+        command("show");
+        command("shot " + shot(name).string());
+    }
+    // A new screen opens at the end of the frame of the click and starts its exchanges in the
+    // next one: settling waits for them.
+    void open(const std::string& button) {
+        command("click " + button);
+        command("frames 1");
+        command("settle");
+    }
+    fs::path shot(const std::string& name) const { return m_shots / (name + ".png"); }
+    const std::vector<std::string>& lines() const { return m_lines; }
+    const std::vector<Stop>& stops() const { return m_stops; }
+
+private:
+    fs::path m_shots;
+    std::vector<std::string> m_lines;
+    std::vector<Stop> m_stops;
+};
+
+struct Hub {
+    const char* button;
+    int screen;
+};
+
+constexpr Hub kStaffHubs[] = {
+    {"MainMenu_Manager.AddStudent", 5},       {"MainMenu_Manager.UpdateStudent", 6},
+    {"MainMenu_Manager.ViewStudent", 7},      {"MainMenu_Manager.AddAnnouncement", 10},
+    {"MainMenu_Manager.AddGuideAnswer", 12},  {"MainMenu_Manager.UpdateSchedule", 13},
+    {"MainMenu_Manager.UploadResources", 16}, {"MainMenu_Manager.UploadLocations", 18},
+    {"MainMenu_Manager.UploadGrades", 19},
+};
+constexpr Hub kStudentHubs[] = {
+    {"ManageStudentAccount.QuizzesAndMarks", 3},     {"ManageStudentAccount.GuideAnswers", 9},
+    {"ManageStudentAccount.CheckAnnouncements", 11}, {"ManageStudentAccount.ViewResources", 15},
+    {"ManageStudentAccount.GetLocations", 17},       {"ManageStudentAccount.LoadVideos", 20},
+    {"ManageStudentAccount.ContactUs", 21},
+};
+
+const std::string kSchool = "مدرسة النصر الثانوية";
+
+Walk everyScreen(const fs::path& shots) {
+    Walk w(shots);
+    w.stop("screen00", 0);
+    w.open("MainMenu_Manager.LoginX");
+    w.stop("screen01", 1);
+    w.open("login.Forgot_Password");
+    w.stop("screen22", 22);
+    w.open("back");
+
+    // The registration wizard, page by page.
+    w.open("MainMenu_Manager.RegisterX");
+    w.stop("screen02-page1", 2);
+    w.command("type register.Name Ahmed Hassan");
+    w.command("select register.Government 1");
+    w.command("type register.Student_Mobile 01001234567");
+    w.command("type register.Parent_Mobile 01007654321");
+    w.command("frames 2");
+    w.open("register.Next1");
+    w.stop("screen02-page2", 2);
+    w.command("type register.School " + kSchool);
+    w.command("select register.Year 1");
+    w.command("select register.Location 1");
+    w.command("frames 2");
+    w.stop("screen02-page2-filled", 2);
+    w.open("register.Next2");
+    w.command("type register.UserName ahmed");
+    w.command("type register.Password Tutor2026pass");
+    w.stop("screen02-page3", 2);
+    for (int page = 0; page < 3; ++page)
+        w.open("back");
+
+    // Staff: the menu and every screen it opens.
+    w.open("MainMenu_Manager.LoginX");
+    w.command("type login.usernameField staff");
+    w.command("type login.pwField secret");
+    w.command("frames 1");
+    w.open("login.Login");
+    w.stop("screen04", 4);
+    for (const Hub& hub : kStaffHubs) {
+        w.open(hub.button);
+        char name[16];
+        std::snprintf(name, sizeof name, "screen%02d", hub.screen);
+        w.stop(name, hub.screen);
+        if (hub.screen == 13) {
+            w.open("Upload_Images.drawImage");
+            w.stop("screen13-picture", 13);
+        }
+        w.open("back");
+    }
+    w.open("back");
+
+    // A student: the home and every screen it opens.
+    w.open("MainMenu_Manager.LoginX");
+    w.command("type login.usernameField student");
+    w.command("type login.pwField secret");
+    w.command("frames 1");
+    w.open("login.Login");
+    w.stop("screen08", 8);
+    for (const Hub& hub : kStudentHubs) {
+        w.open(hub.button);
+        char name[16];
+        std::snprintf(name, sizeof name, "screen%02d", hub.screen);
+        w.stop(name, hub.screen);
+        w.open("back");
+    }
+    w.command("quit");
+    return w;
+}
+
+// Runs the binary over the script; its answer lines, one per command.
+std::vector<std::string> runSabora(const test::LocalServer& server, const fs::path& dir,
+                                   const Walk& walk) {
+    const fs::path script = dir / "walk.txt";
+    const fs::path conf = dir / "empty.conf";
+    const fs::path errors = dir / "stderr.txt";
+    {
+        std::ofstream(conf).flush();
+        std::ofstream out(script);
+        for (const auto& line : walk.lines())
+            out << line << "\n";
+    }
+    const std::string command = std::string("'") + SABORA_BINARY + "' --conf '" + conf.string() +
+                                "' --set ServerBaseAddress=" + server.address("") +
+                                " --set ProbeAddress=" + server.address("/probe") + " --script '" +
+                                script.string() + "' 2>'" + errors.string() + "'";
+    std::vector<std::string> answers;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return answers;
+    std::string line;
+    for (int c; (c = std::fgetc(pipe)) != EOF;) {
+        if (c == '\n') {
+            answers.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    EXPECT_EQ(pclose(pipe), 0) << "sabora failed; its errors are in " << errors;
+    return answers;
+}
+
+bool hasArabic(const std::string& s) {
+    // Lead bytes of U+0600..U+06FF are 0xD8..0xDB; of U+FB50..U+FEFF, 0xEF 0xAD..0xBB.
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0xD8 && b <= 0xDB)
+            return true;
+        if (b == 0xEF && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0xAD &&
+            static_cast<unsigned char>(s[i + 1]) <= 0xBB)
+            return true;
+    }
+    return false;
+}
+
+bool isAncestor(const Widget& maybe, const Widget& of) {
+    for (const Widget* p = of.parent(); p; p = p->parent())
+        if (p == &maybe)
+            return true;
+    return false;
+}
+
+bool intersects(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// A label that a shown panel or a drawn picture covers is not on view, whatever its own
+// state says.
+bool covered(const Screen& layout, const Json& shown, const Widget& label) {
+    for (const auto& d : shown["drawn"])
+        if (intersects({d["x"], d["y"], d["w"], d["h"]}, label.frame))
+            return true;
+    const Json& widgets = shown["widgets"];
+    for (const Widget* w : layout.widgets()) {
+        const auto* panel = dynamic_cast<const Panel*>(w);
+        if (!panel || !(panel->opaque || panel->overlay) || isAncestor(*panel, label))
+            continue;
+        const bool shown = widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
+        const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : panel->frame;
+        if (shown && intersects(area, label.frame))
+            return true;
+    }
+    return false;
+}
+
+std::string reversedCodePoints(const std::string& s) {
+    std::vector<std::string> cps;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = 1;
+        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
+            ++n;
+        cps.push_back(s.substr(i, n));
+        i += n;
+    }
+    std::string out;
+    for (auto it = cps.rbegin(); it != cps.rend(); ++it)
+        out += *it;
+    return out;
+}
+
+class ScreenWalkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shots = fs::path(SABORA_SHOT_DIR);
+        fs::remove_all(shots);
+        fs::create_directories(shots);
+        server = std::make_unique<test::LocalServer>(routes);
+        walk = std::make_unique<Walk>(everyScreen(shots));
+        answers = runSabora(*server, shots, *walk);
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    static Json shown(const Stop& stop) {
+        if (stop.showLine >= answers.size())
+            return Json();
+        return Json::parse(answers[stop.showLine], nullptr, false);
+    }
+
+    static inline fs::path shots;
+    static inline std::unique_ptr<test::LocalServer> server;
+    static inline std::unique_ptr<Walk> walk;
+    static inline std::vector<std::string> answers;
+};
+
+TEST_F(ScreenWalkTest, EveryCommandOfTheWalkIsAnswered) {
+    ASSERT_EQ(answers.size(), walk->lines().size());
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        if (!walk->lines()[i].starts_with("show")) {
+            EXPECT_EQ(answers[i], "ok") << "line " << i + 1 << ": " << walk->lines()[i];
+        }
+}
+
+TEST_F(ScreenWalkTest, ReachesEveryScreenThatTheAppNavigatesTo) {
+    std::set<int> reached;
+    for (const Stop& stop : walk->stops()) {
+        const Json j = shown(stop);
+        ASSERT_TRUE(j.is_object()) << stop.name;
+        EXPECT_EQ(j["screen"], stop.screen) << stop.name;
+        reached.insert(j["screen"].get<int>());
+    }
+    // Screen 14 has no way in; the canvas tests draw it.
+    for (int n = 0; n <= 22; ++n)
+        if (n != 14) {
+            EXPECT_TRUE(reached.contains(n)) << "screen " << n << " was not reached";
+        }
+}
+
+TEST_F(ScreenWalkTest, EveryScreenshotIsDrawnAndItsLabelsReadAsTheirTexts) {
+    for (const Stop& stop : walk->stops()) {
+        SCOPED_TRACE(stop.name);
+        const auto image = test::loadPng(walk->shot(stop.name).string());
+        ASSERT_TRUE(image) << "no screenshot " << walk->shot(stop.name);
+        EXPECT_EQ(image->width, 1024);
+        EXPECT_EQ(image->height, 600);
+        // A placeholder screen (a title and Back) covers about 0.8 % of the window.
+        EXPECT_GT(test::drawnFraction(*image), 0.005) << "blank";
+
+        const Json j = shown(stop);
+        ASSERT_TRUE(j.is_object());
+        // The layout's geometry, from the same layout code on the fake platform.
+        test::TestApp layout;
+        layout.openScreen(stop.screen);
+        int checked = 0;
+        for (const auto& [name, widget] : j["widgets"].items()) {
+            if (widget["kind"] != "label" || !widget["visible"])
+                continue;
+            const std::string text = widget["text"];
+            const auto* label = layout.app.screen().find<Label>(name);
+            if (text.empty() || text.find('\n') != std::string::npos || !label ||
+                covered(layout.app.screen(), j, *label))
+                continue;
+            const float pixels = kBodyPixels * label->style.size;
+            const char* font = label->style.bold ? kBold : kRegular;
+            const double score = test::readsAs(*image, label->frame, font, text, pixels);
+            EXPECT_GT(score, kReadsAs) << name << " \"" << text << "\"";
+            if (hasArabic(text) && score > kReadsAs) {
+                // The order of the letters shows: the same letters the other way round do not
+                // read as the label.
+                const double reversed =
+                    test::readsAs(*image, label->frame, font, reversedCodePoints(text), pixels);
+                EXPECT_LT(reversed, score - 0.05) << name << " reads both ways";
+            }
+            if (std::getenv("SABORA_SHOW_SCORES"))
+                std::printf("%s %s %.3f\n", stop.name.c_str(), name.c_str(), score);
+            ++checked;
+        }
+        if (j["drawn"].empty()) {
+            EXPECT_GT(checked, 0) << "no label checked";
+        }
+    }
+}
+
+TEST_F(ScreenWalkTest, ArabicLabelsThatStartAtTheLeftEdgeOfReadingSitAtTheRight) {
+    for (const Stop& stop : walk->stops()) {
+        const auto image = test::loadPng(walk->shot(stop.name).string());
+        const Json j = shown(stop);
+        if (!image || !j.is_object())
+            continue;
+        test::TestApp layout;
+        layout.openScreen(stop.screen);
+        for (const auto& [name, widget] : j["widgets"].items()) {
+            const auto* label = layout.app.screen().find<Label>(name);
+            if (widget["kind"] != "label" || !widget["visible"] || !label ||
+                label->style.align != TextStyle::Align::Start || !hasArabic(widget["text"]) ||
+                covered(layout.app.screen(), j, *label))
+                continue;
+            const auto box = test::inkBox(test::inkOf(*image, label->frame));
+            ASSERT_TRUE(box) << stop.name << " " << name;
+            EXPECT_NEAR(box->x + box->w, label->frame.w, 4) << stop.name << " " << name;
+        }
+    }
+}
+
+TEST_F(ScreenWalkTest, TypedArabicReadsJoinedOutOfEditingAndPasswordsShowBullets) {
+    const auto filled = test::loadPng(walk->shot("screen02-page2-filled").string());
+    const auto page3 = test::loadPng(walk->shot("screen02-page3").string());
+    ASSERT_TRUE(filled && page3);
+    test::TestApp layout;
+    layout.openScreen(2);
+    // The inside of a field, clear of its border.
+    const auto inside = [](Rect r) { return Rect{r.x + 6, r.y + 5, r.w - 12, r.h - 10}; };
+
+    const Rect school = inside(layout.widget<TextField>("register.School").frame);
+    const std::string joined = FribidiShaper().shape(kSchool, true, false);
+    const double asJoined = test::readsAs(*filled, school, kRegular, joined, kBodyPixels);
+    EXPECT_GT(asJoined, kReadsAs);
+    // Drawn as typed, left to right and unjoined, it would read as the raw letters.
+    EXPECT_LT(test::readsAs(*filled, school, kRegular, kSchool, kBodyPixels), asJoined - 0.1);
+    const auto box = test::inkBox(test::inkOf(*filled, school));
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->x + box->w, school.w - 16) << "typed Arabic starts at the right";
+
+    const Rect password = inside(layout.widget<TextField>("register.Password").frame);
+    const std::string dots = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
+                             "\u2022\u2022\u2022";
+    EXPECT_GT(test::readsAs(*page3, password, kRegular, dots, kBodyPixels), kReadsAs)
+        << "one bullet for each of the 13 characters";
+}
+
+TEST_F(ScreenWalkTest, ThePictureFillsItsSquareBlendedOverTheScreen) {
+    const Stop* stop = nullptr;
+    for (const Stop& s : walk->stops())
+        if (s.name == "screen13-picture")
+            stop = &s;
+    ASSERT_TRUE(stop);
+    const Json j = shown(*stop);
+    ASSERT_TRUE(j.is_object());
+    ASSERT_EQ(j["drawn"].size(), 1u);
+    EXPECT_EQ(j["drawn"][0]["x"], 280);
+    EXPECT_EQ(j["drawn"][0]["w"], 440);
+    EXPECT_EQ(j["drawn"][0]["picture_w"], kPictureW);
+    const auto image = test::loadPng(walk->shot(stop->name).string());
+    ASSERT_TRUE(image);
+    const auto channel = [&](int x, int y, int c) { return (image->at(x, y) >> (8 * c)) & 0xFF; };
+    const std::uint32_t background = test::dominantColour(*image, {0, 0, 1024, 600});
+    for (int c = 0; c < 3; ++c) {
+        // Opaque half: the picture's own colour, squeezed into x 280..500.
+        EXPECT_NEAR(channel(390, 240, c), kPictureRgb[c], 2);
+        // Half-transparent half: midway between the picture and the screen below.
+        const double mid = (kPictureRgb[c] + ((background >> (8 * c)) & 0xFF)) / 2.0;
+        EXPECT_NEAR(channel(610, 240, c), mid, 4);
+        // Outside the square, inside the component's rectangle: the screen.
+        EXPECT_EQ(channel(250, 240, c), (background >> (8 * c)) & 0xFF);
+    }
+}
+
+} // namespace
+} // namespace sabora
