@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/support/LocalServer.h"
 #include "tests/headless/RunSabora.h"
+#include "tests/support/LocalServer.h"
 
 namespace sabora {
 namespace {
@@ -50,6 +50,39 @@ TEST(HeadlessRun, WalksFromTheStartScreenToLoginAndBack) {
     EXPECT_EQ(Json::parse(run.lines[4])["name"], "LoginScreen");
     EXPECT_EQ(Json::parse(run.lines[7])["screen"], 0);
 }
+
+struct LoginCase {
+    std::string reply;
+    int opens;
+};
+
+class HeadlessLogin : public ::testing::TestWithParam<LoginCase> {};
+
+TEST_P(HeadlessLogin, TypedCredentialsOpenTheScreenOfTheAccountKind) {
+    StubBackend backend(GetParam().reply);
+    const auto run = runSabora(backend.settings(),
+                               "settle\nclick MainMenu_Manager.LoginX\nframes 2\n"
+                               "type login.usernameField sara\n"
+                               "type login.pwField s3cret-Pass\n"
+                               "frames 1\n" // the Login button is enabled by the frame's check
+                               "show\nclick login.Login\nsettle\nshow\nlog\n");
+    ASSERT_EQ(run.lines.size(), 11u) << run.errors;
+    for (int i : {0, 1, 2, 3, 4, 5, 7, 8})
+        EXPECT_EQ(run.lines[i], "ok") << i;
+    const Json typed = Json::parse(run.lines[6]);
+    EXPECT_EQ(typed["widgets"]["login.usernameField"]["text"], "sara");
+    EXPECT_EQ(typed["widgets"]["login.pwField"]["text"], "***********");
+    EXPECT_EQ(Json::parse(run.lines[9])["screen"], GetParam().opens);
+
+    // The password never leaves the app in the clear: not on the driver's output, not in the log.
+    for (const auto& line : run.lines)
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_EQ(run.errors.find("s3cret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessLogin,
+                         ::testing::Values(LoginCase{"8%s%Sara%01000000000%Centre", 8},
+                                           LoginCase{"7%a%Staff%01000000001%Centre", 4}));
 
 TEST(HeadlessRun, WithoutAServerTheButtonsStayDisabledWithTheMessage) {
     const auto run = runSabora({"--headless", "--set", "ProbeAddress=http://127.0.0.1:9/"},
