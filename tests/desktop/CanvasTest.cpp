@@ -1,0 +1,319 @@
+// The window's renderer over an in-memory SDL renderer: no display needed. Each test builds a
+// screen on the fake platform, draws it as the window would, feeds ImGui a pointer or keys,
+// and reads the pixels back.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/Controller.h"
+#include "app/Screen.h"
+#include "app/Screens.h"
+#include "hosts/common/FribidiShaper.h"
+#include "hosts/desktop/Canvas.h"
+#include "hosts/desktop/Sdl.h"
+#include "screens/Layout.h"
+#include "screens/Layouts.h"
+#include "tests/desktop/Ink.h"
+#include "tests/support/TestApp.h"
+
+namespace sabora {
+namespace {
+
+using namespace desktop;
+
+constexpr const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr double kReadsAs = 0.7;
+
+// Draws one picture wherever the test says, as a screen component's drawing pass would.
+class PictureComponent : public Controller {
+public:
+    using Controller::Controller;
+    Picture picture;
+    Rect where{280, 20, 440, 440};
+    bool drawing = true;
+    void draw(DrawPass& pass) override {
+        if (drawing)
+            pass.drawPicture(picture, where);
+    }
+};
+
+struct Counter {
+    int count = 0;
+    std::function<void()> bind() {
+        return [this] { ++count; };
+    }
+};
+
+test::Image imageOf(const Pixels& p) {
+    return {p.width, p.height, p.rgba};
+}
+
+class CanvasTest : public ::testing::Test {
+protected:
+    // The screen every test draws: built by the test's own layout.
+    std::function<void(Screen&, App&)> build = [](Screen&, App&) {};
+
+    SurfacePtr surface{
+        SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32)};
+    RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
+    FribidiShaper shaper;
+    std::unique_ptr<test::TestApp> t;
+    std::unique_ptr<Canvas> canvas;
+
+    // Builds the app on the layout above (call after setting it), or on the real screens.
+    void start(bool realScreens = false) {
+        ASSERT_TRUE(renderer) << SDL_GetError();
+        if (realScreens)
+            t = std::make_unique<test::TestApp>();
+        else
+            t = std::make_unique<test::TestApp>(Settings(),
+                                                [this](Screen& s, App& a) { build(s, a); });
+        canvas = std::make_unique<Canvas>(renderer.get(), shaper);
+        frame();
+    }
+
+    // One frame as the window runs it: draw, then the input found, then the app's frame.
+    void frame() {
+        canvas->begin(1.0 / 60, Canvas::Input::Own);
+        auto input = canvas->paint(t->app);
+        canvas->render();
+        for (auto& action : input)
+            action();
+        t->app.frame(1.0 / 60);
+    }
+    test::Image shot() {
+        canvas->begin(0, Canvas::Input::Own);
+        canvas->paint(t->app);
+        canvas->render();
+        return imageOf(canvas->readPixels());
+    }
+    // Pointer down and up at one place, a frame each, as a tap.
+    void tap(float x, float y) {
+        canvas->io().MousePos = ImVec2(x, y);
+        frame();
+        canvas->io().MouseDown[0] = true;
+        frame();
+        canvas->io().MouseDown[0] = false;
+        frame();
+    }
+    void tapCentre(const Rect& r) { tap(r.x + r.w / 2, r.y + r.h / 2); }
+};
+
+TEST_F(CanvasTest, EveryScreenIsDrawnWithItsLabelsReadable) {
+    start(true);
+    for (int n = 0; n < kScreenCount; ++n) {
+        SCOPED_TRACE("screen " + std::to_string(n));
+        t->openScreen(n); // screen 14 too, which no button opens
+        const auto image = shot();
+        EXPECT_GT(test::drawnFraction(image), 0.005);
+        const auto* title = t->app.screen().find<Label>("title");
+        ASSERT_TRUE(title);
+        EXPECT_GT(test::readsAs(image, title->frame,
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", title->text,
+                                20 * title->style.size),
+                  kReadsAs)
+            << title->text;
+    }
+}
+
+TEST_F(CanvasTest, ATapRunsAButtonsClickOnlyWhenItIsVisibleAndInteractable) {
+    Counter enabled, disabled, hidden;
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "enabled", "Go", {100, 100, 200, 50}, enabled.bind());
+        layout::button(s, nullptr, "disabled", "Wait", {100, 200, 200, 50}, disabled.bind())
+            .interactable = false;
+        auto& box = layout::panel(s, nullptr, "box", {0, 300, 1024, 100}, false);
+        layout::button(s, &box, "hidden", "Gone", {100, 320, 200, 50}, hidden.bind());
+    };
+    start();
+    tap(200, 125);
+    tap(200, 225);
+    tap(200, 345);
+    EXPECT_EQ(enabled.count, 1);
+    EXPECT_EQ(disabled.count, 0);
+    EXPECT_EQ(hidden.count, 0);
+    // A disabled button looks different from an enabled one.
+    const auto image = shot();
+    EXPECT_NE(image.at(110, 110), image.at(110, 210));
+}
+
+TEST_F(CanvasTest, TypingRaisesTheChangeBindingsWithTheTextAsTyped) {
+    Counter changes;
+    TextField* field = nullptr;
+    build = [&](Screen& s, App&) {
+        field = &layout::field(s, nullptr, "name", "Your name", {312, 100, 400, 40});
+        field->on_change.push_back(changes.bind());
+    };
+    start();
+    tapCentre(field->frame);
+    canvas->io().AddInputCharactersUTF8("قلبي");
+    frame();
+    EXPECT_EQ(field->text, "قلبي"); // logical order, unjoined: what the user typed
+    EXPECT_GE(changes.count, 1);
+    tap(900, 500); // elsewhere: the field is no longer edited
+    EXPECT_EQ(field->text, "قلبي");
+    // Out of editing it reads joined and from the right.
+    const auto image = shot();
+    const Rect inside{318, 105, 388, 30};
+    const std::string joined = shaper.shape("قلبي", true, false);
+    EXPECT_GT(test::readsAs(image, inside, kRegular, joined, 20), kReadsAs);
+    EXPECT_LT(test::readsAs(image, inside, kRegular, "قلبي", 20), kReadsAs);
+    const auto box = test::inkBox(test::inkOf(image, inside));
+    ASSERT_TRUE(box);
+    EXPECT_GT(box->x, inside.w / 2);
+}
+
+TEST_F(CanvasTest, AFieldThatIsNotInteractableTakesNoTyping) {
+    TextField* field = nullptr;
+    build = [&](Screen& s, App&) {
+        field = &layout::field(s, nullptr, "locked", "", {312, 100, 400, 40});
+        field->text = "fixed";
+        field->interactable = false;
+    };
+    start();
+    tapCentre(field->frame);
+    canvas->io().AddInputCharactersUTF8("x");
+    frame();
+    EXPECT_EQ(field->text, "fixed");
+}
+
+TEST_F(CanvasTest, AHiddenFieldShowsOneBulletACharacterAndNoneOfItsLetters) {
+    build = [&](Screen& s, App&) {
+        layout::passwordField(s, nullptr, "a", "", {100, 100, 300, 40}).text = "abcd";
+        layout::passwordField(s, nullptr, "b", "", {100, 200, 300, 40}).text = "wxyz";
+        layout::field(s, nullptr, "c", "", {100, 300, 300, 40}).text = "abcd";
+    };
+    start();
+    const auto image = shot();
+    int differs = 0, differsFromPlain = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 300; ++x) {
+            differs += image.at(100 + x, 100 + y) != image.at(100 + x, 200 + y);
+            differsFromPlain += image.at(100 + x, 100 + y) != image.at(100 + x, 300 + y);
+        }
+    EXPECT_EQ(differs, 0);
+    EXPECT_GT(differsFromPlain, 50);
+    EXPECT_GT(test::readsAs(image, {106, 105, 288, 30}, kRegular, "\u2022\u2022\u2022\u2022", 20),
+              kReadsAs);
+}
+
+TEST_F(CanvasTest, TheLoadingOverlayDimsTheScreenAndTakesItsTaps) {
+    Counter taps;
+    Panel* overlay = nullptr;
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "under", "Send", {100, 100, 200, 50}, taps.bind());
+        overlay = &layout::loadingOverlay(s, "LoadingScreen");
+    };
+    start();
+    const auto before = shot();
+    overlay->set_shown(true);
+    tap(200, 125);
+    EXPECT_EQ(taps.count, 0);
+    const auto dimmed = shot();
+    const auto luminance = [](std::uint32_t c) {
+        return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+    };
+    EXPECT_LT(luminance(dimmed.at(900, 500)), luminance(before.at(900, 500)) * 0.7);
+    EXPECT_GT(test::readsAs(dimmed, {312, 280, 400, 40}, kRegular, "Loading...", 28), kReadsAs);
+    overlay->set_shown(false);
+    tap(200, 125);
+    EXPECT_EQ(taps.count, 1);
+}
+
+TEST_F(CanvasTest, AShownPanelTakesTheTapsOverWhatLiesBelow) {
+    Counter below, onTop;
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "below", "Below", {100, 100, 300, 100}, below.bind());
+        auto& box = layout::panel(s, nullptr, "box", {50, 50, 400, 200}, true);
+        box.opaque = true;
+        layout::button(s, &box, "onTop", "Close", {300, 180, 100, 40}, onTop.bind());
+    };
+    start();
+    tap(150, 120); // the panel covers the button below here
+    tap(350, 200);
+    EXPECT_EQ(below.count, 0);
+    EXPECT_EQ(onTop.count, 1);
+}
+
+TEST_F(CanvasTest, ADropdownPickRaisesItsChangeBindings) {
+    Counter changes;
+    Dropdown* months = nullptr;
+    build = [&](Screen& s, App&) {
+        months = &layout::dropdown(s, nullptr, "months", {"1st Month", "2nd Month", "3rd Month"},
+                                   {312, 100, 400, 40});
+        months->on_change.push_back(changes.bind());
+    };
+    start();
+    tapCentre(months->frame);
+    // The list opens below the box, one row per option.
+    const float row = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+    tap(400, 140 + row * 2 + row / 2);
+    EXPECT_EQ(months->selected, 2);
+    EXPECT_EQ(changes.count, 1);
+}
+
+TEST_F(CanvasTest, ArabicTextStartsAtTheRightAndLatinAtTheLeft) {
+    build = [&](Screen& s, App&) {
+        layout::label(s, nullptr, "arabic", "\uFEF2\uFE92\uFEE0\uFED7", {100, 100, 600, 40});
+        layout::label(s, nullptr, "latin", "Marks", {100, 200, 600, 40});
+    };
+    start();
+    const auto image = shot();
+    const auto arabic = test::inkBox(test::inkOf(image, {100, 100, 600, 40}));
+    const auto latin = test::inkBox(test::inkOf(image, {100, 200, 600, 40}));
+    ASSERT_TRUE(arabic && latin);
+    EXPECT_NEAR(arabic->x + arabic->w, 600, 3);
+    EXPECT_LT(latin->x, 3);
+}
+
+TEST_F(CanvasTest, APictureIsBlendedIntoItsRectangleAndItsTextureLastsWhileItIsDrawn) {
+    PictureComponent* component = nullptr;
+    build = [&](Screen& s, App& a) {
+        component = &s.make<PictureComponent>(a);
+        // 2 x 1: an opaque blue pixel and a half-transparent one.
+        component->picture.width = 2;
+        component->picture.height = 1;
+        component->picture.rgba = {0, 0, 255, 255, 0, 0, 255, 128};
+        component->picture.generation = 1;
+    };
+    start();
+    const auto image = shot();
+    const std::uint32_t background = image.at(100, 500);
+    EXPECT_EQ(image.at(390, 240) & 0xFFFFFF, 0xFF0000u); // blue, in RGBA byte order
+    const auto blue = (image.at(610, 240) >> 16) & 0xFF;
+    const auto red = image.at(610, 240) & 0xFF;
+    EXPECT_NEAR(blue, (255 + ((background >> 16) & 0xFF)) / 2.0, 3);
+    EXPECT_NEAR(red, (background & 0xFF) / 2.0, 3);
+    EXPECT_EQ(image.at(270, 240), background);
+    ASSERT_EQ(canvas->drawn().size(), 1u);
+    EXPECT_EQ(canvas->drawn()[0].where, (Rect{280, 20, 440, 440}));
+
+    frame();
+    frame();
+    EXPECT_EQ(canvas->pictures().cachedTextures(), 1u);
+    // A new content gets a new texture.
+    component->picture.rgba = {255, 0, 0, 255, 255, 0, 0, 255};
+    ++component->picture.generation;
+    EXPECT_EQ(shot().at(390, 240) & 0xFFFFFF, 0x0000FFu);
+    component->drawing = false;
+    frame();
+    EXPECT_EQ(canvas->pictures().cachedTextures(), 0u);
+}
+
+TEST_F(CanvasTest, AMalformedPictureIsSkippedWithoutHarm) {
+    build = [&](Screen& s, App& a) {
+        auto& c = s.make<PictureComponent>(a);
+        c.picture.width = 4000;
+        c.picture.height = 4000;
+        c.picture.rgba = {1, 2, 3, 4}; // far fewer pixels than it claims
+    };
+    start();
+    const auto image = shot();
+    EXPECT_EQ(image.at(500, 240), image.at(100, 500));
+}
+
+} // namespace
+} // namespace sabora
