@@ -12,10 +12,16 @@ Form& Form::add(std::string name, std::int32_t value) {
 }
 
 Exchange::Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
-                   bool checked)
-    : Awaiter(clock), m_log(log), m_request(std::move(request)), m_checked(checked) {}
+                   bool checked, Panel* overlay)
+    : Awaiter(clock), m_log(log), m_request(std::move(request)), m_checked(checked),
+      m_overlay(overlay) {
+    if (m_overlay)
+        m_overlay->set_shown(true);
+}
 
 Reply Exchange::await_resume() {
+    if (m_overlay)
+        m_overlay->set_shown(false);
     if (m_checked && (m_request->transportError() || m_request->httpError())) {
         m_log.write(m_request->errorText());
         return {true, {}};
@@ -30,20 +36,20 @@ std::string Backend::address(std::string_view endpoint) const {
     return m_base + "/" + std::string(endpoint);
 }
 
-Exchange Backend::checked(std::string_view endpoint, const Form& form) {
-    return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), true};
+Exchange Backend::checked(std::string_view endpoint, const Form& form, Panel* overlay) {
+    return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), true, overlay};
 }
 
-Exchange Backend::unchecked(std::string_view endpoint, const Form& form) {
-    return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), false};
+Exchange Backend::unchecked(std::string_view endpoint, const Form& form, Panel* overlay) {
+    return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), false, overlay};
 }
 
-Exchange Backend::checkedGet(std::string_view endpoint) {
-    return {m_clock, m_log, m_http.get(address(endpoint)), true};
+Exchange Backend::checkedGet(std::string_view endpoint, Panel* overlay) {
+    return {m_clock, m_log, m_http.get(address(endpoint)), true, overlay};
 }
 
-Exchange Backend::uncheckedGet(std::string_view endpoint) {
-    return {m_clock, m_log, m_http.get(address(endpoint)), false};
+Exchange Backend::uncheckedGet(std::string_view endpoint, Panel* overlay) {
+    return {m_clock, m_log, m_http.get(address(endpoint)), false, overlay};
 }
 
 } // namespace sabora

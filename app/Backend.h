@@ -2,9 +2,10 @@
 // The backend client. Every exchange posts a Form to ServerBaseAddress + "/" + endpoint and
 // is awaited by its task:
 //
-//     auto exchange = backend.checked("Verify_Credentials.php", form);
-//     LoadingScreen->set_shown(true);
-//     Reply reply = co_await exchange;
+//     Reply reply = co_await backend.checked("Verify_Credentials.php", form, LoadingScreen);
+//
+// The overlay given (the screen's loading panel) is shown as the request goes out and hidden
+// when its task reads the reply.
 //
 // A checked exchange looks at the transport-error and HTTP-error flags: on either, the error
 // text goes to the debug log and the reply is failed, with nothing to read. An unchecked one
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/Task.h"
+#include "app/Widgets.h"
 #include "app/platform/Http.h"
 #include "app/platform/Services.h"
 
@@ -41,7 +43,7 @@ struct Reply {
 class Exchange final : public Awaiter {
 public:
     Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
-             bool checked);
+             bool checked, Panel* overlay);
     Reply await_resume();
     const HttpRequest& request() const { return *m_request; }
 
@@ -52,16 +54,17 @@ private:
     DebugLog& m_log;
     std::unique_ptr<HttpRequest> m_request;
     bool m_checked;
+    Panel* m_overlay;
 };
 
 class Backend {
 public:
     Backend(Http& http, DebugLog& log, const FrameClock& clock, std::string baseAddress);
 
-    Exchange checked(std::string_view endpoint, const Form& form);
-    Exchange unchecked(std::string_view endpoint, const Form& form);
-    Exchange checkedGet(std::string_view endpoint);
-    Exchange uncheckedGet(std::string_view endpoint);
+    Exchange checked(std::string_view endpoint, const Form& form, Panel* overlay = nullptr);
+    Exchange unchecked(std::string_view endpoint, const Form& form, Panel* overlay = nullptr);
+    Exchange checkedGet(std::string_view endpoint, Panel* overlay = nullptr);
+    Exchange uncheckedGet(std::string_view endpoint, Panel* overlay = nullptr);
 
     std::string address(std::string_view endpoint) const;
 

@@ -26,6 +26,9 @@ NextFrame Controller::next_frame() {
 WaitSeconds Controller::wait_seconds(double seconds) {
     return {m_app.clock(), seconds};
 }
+ShowFor Controller::show_for(Panel* panel, double seconds) {
+    return {m_app.clock(), panel, seconds};
+}
 void Controller::open(int screen) {
     m_app.open(screen);
 }

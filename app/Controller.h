@@ -7,6 +7,7 @@ namespace sabora {
 
 class App;
 class Backend;
+class Panel;
 class DrawPass;
 class Screen;
 class Settings;
@@ -39,6 +40,8 @@ protected:
     void run(Task task);
     NextFrame next_frame();
     WaitSeconds wait_seconds(double seconds);
+    // Shows the panel for that long, then hides it.
+    ShowFor show_for(Panel* panel, double seconds);
     // Opens a screen at the end of the frame.
     void open(int screen);
     int shown_screen() const;

@@ -1,11 +1,34 @@
 #include "app/Task.h"
 
+#include "app/Widgets.h"
+
 namespace sabora {
 
+namespace {
+// Frame durations are summed in floating point; sixty frames of 1/60 s make one second.
+bool reached(double& elapsed, double frameSeconds, double seconds) {
+    elapsed += frameSeconds;
+    return elapsed + 1e-9 >= seconds;
+}
+} // namespace
+
 bool WaitSeconds::ready(double frameSeconds) {
-    m_elapsed += frameSeconds;
-    // Frame durations are summed in floating point; sixty frames of 1/60 s make one second.
-    return m_elapsed + 1e-9 >= m_seconds;
+    return reached(m_elapsed, frameSeconds, m_seconds);
+}
+
+bool ShowFor::ready(double frameSeconds) {
+    return reached(m_elapsed, frameSeconds, m_seconds);
+}
+
+ShowFor::ShowFor(const FrameClock& clock, Panel* panel, double seconds)
+    : Awaiter(clock), m_panel(panel), m_seconds(seconds) {
+    if (m_panel)
+        m_panel->set_shown(true);
+}
+
+void ShowFor::await_resume() const noexcept {
+    if (m_panel)
+        m_panel->set_shown(false);
 }
 
 bool Task::step() {

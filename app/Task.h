@@ -73,6 +73,23 @@ private:
     double m_elapsed{0};
 };
 
+class Panel;
+
+// Shows a panel at once and hides it when the wait is over (a message shown for n seconds).
+class ShowFor final : public Awaiter {
+public:
+    ShowFor(const FrameClock& clock, Panel* panel, double seconds);
+    void await_resume() const noexcept;
+
+protected:
+    bool ready(double frameSeconds) override;
+
+private:
+    Panel* m_panel;
+    double m_seconds;
+    double m_elapsed{0};
+};
+
 class Task {
 public:
     struct promise_type {

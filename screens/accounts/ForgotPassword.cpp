@@ -35,17 +35,12 @@ Task ForgotPassword::Verify_Password() {
         .add("ID", ID->text)
         .add("SQ", SecurityQuestion->selected_text())
         .add("SQA", SecurityQuestionAnswer->text);
-    auto exchange = backend().checked("ForgotPassword.php", form);
-    LoadingScreen->set_shown(true);
-    Reply reply = co_await exchange;
-    LoadingScreen->set_shown(false);
+    Reply reply = co_await backend().checked("ForgotPassword.php", form, LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);
     if (reply.text == "ERROR") {
-        ErrorPanel->set_shown(true);
-        co_await wait_seconds(kErrorSeconds);
-        ErrorPanel->set_shown(false);
+        co_await show_for(ErrorPanel, kErrorSeconds);
     } else if (reply.text == "VALID") {
         DataCheck->set_shown(false);
         ChangePassword->set_shown(true);
@@ -61,10 +56,7 @@ Task ForgotPassword::Change_Password() {
         platform().log.write("TMAM GEDAN");
         Form form;
         form.add("Password", NewPassword->text).add("ID", ID->text);
-        auto exchange = backend().checked("ChangePassword.php", form);
-        LoadingScreen->set_shown(true);
-        Reply reply = co_await exchange;
-        LoadingScreen->set_shown(false);
+        Reply reply = co_await backend().checked("ChangePassword.php", form, LoadingScreen);
         // A failure's error text is already in the log; the outcome is not shown.
         if (!reply.failed)
             platform().log.write(reply.text);
@@ -73,9 +65,7 @@ Task ForgotPassword::Change_Password() {
     // A missing digit or an all-number password shows the panel with whatever it says now.
     if (fault == PasswordFault::None)
         ErrorText->text = kMismatch;
-    ErrorPanel->set_shown(true);
-    co_await wait_seconds(kErrorSeconds);
-    ErrorPanel->set_shown(false);
+    co_await show_for(ErrorPanel, kErrorSeconds);
 }
 
 } // namespace sabora

@@ -35,16 +35,11 @@ void login::Forgot_Password() {
 Task login::VerifyLogin() {
     Form form;
     form.add("UserName", usernameField->text).add("Password", pwField->text);
-    auto exchange = backend().checked("Verify_Credentials.php", form);
-    LoadingScreen->set_shown(true);
-    Reply reply = co_await exchange;
-    LoadingScreen->set_shown(false);
+    Reply reply = co_await backend().checked("Verify_Credentials.php", form, LoadingScreen);
     if (reply.failed)
         co_return;
     if (reply.text.find(kNoMatch) != std::string::npos) {
-        ErrorPanel->set_shown(true);
-        co_await wait_seconds(kErrorSeconds);
-        ErrorPanel->set_shown(false);
+        co_await show_for(ErrorPanel, kErrorSeconds);
         co_return;
     }
     platform().log.write(reply.text);

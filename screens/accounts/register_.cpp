@@ -165,10 +165,7 @@ Form register_::registration() {
 }
 
 Task register_::Register_Student() {
-    auto exchange = backend().checked("registration.php", registration());
-    LoadingScreen->set_shown(true);
-    Reply reply = co_await exchange;
-    LoadingScreen->set_shown(false);
+    Reply reply = co_await backend().checked("registration.php", registration(), LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);
@@ -181,9 +178,7 @@ Task register_::Register_Student() {
     }
     // The server's own words; the student goes back to the first page with every field kept.
     Errors->text = reply.text;
-    ErrorsPanel->set_shown(true);
-    co_await wait_seconds(kMessageSeconds);
-    ErrorsPanel->set_shown(false);
+    co_await show_for(ErrorsPanel, kMessageSeconds);
     FirstPanel->set_shown(true);
 }
 

@@ -14,12 +14,7 @@ void Upload_Images::drawImage() {
 }
 
 Task Upload_Images::getImage() {
-    auto exchange = backend().uncheckedGet("index.php");
-    if (LoadingScreen)
-        LoadingScreen->set_shown(true);
-    Reply reply = co_await exchange;
-    if (LoadingScreen)
-        LoadingScreen->set_shown(false);
+    Reply reply = co_await backend().uncheckedGet("index.php", LoadingScreen);
     auto bytes = platform().pictures.decodeBase64(reply.text);
     if (!bytes)
         co_return;

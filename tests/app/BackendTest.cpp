@@ -95,6 +95,16 @@ TEST_F(BackendExchange, UncheckedReadsTheBodyWhateverTheFlags) {
     EXPECT_TRUE(fake.log.lines.empty()) << "unchecked exchanges log nothing themselves";
 }
 
+TEST_F(BackendExchange, TheOverlayIsShownWhileTheReplyIsAwaited) {
+    Panel overlay("LoadingScreen");
+    overlay.set_shown(false);
+    auto exchange = backend.checked("X.php", Form(), &overlay);
+    EXPECT_TRUE(overlay.shown());
+    fake.http.last().failTransport();
+    finish(exchange);
+    EXPECT_FALSE(overlay.shown()) << "hidden on every outcome, failures included";
+}
+
 TEST_F(BackendExchange, CheckedSuccessGivesTheBodyUnchanged) {
     auto exchange = backend.checked("X.php", Form());
     fake.http.last().reply(" 12%a%Name%\r\n");

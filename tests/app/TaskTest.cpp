@@ -5,6 +5,7 @@
 
 #include "app/Backend.h"
 #include "app/Task.h"
+#include "app/Widgets.h"
 #include "tests/support/FakePlatform.h"
 
 namespace sabora {
@@ -76,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(Frames, WaitSecondsTiming,
                                            WaitCase{3.0, 1.0 / 60, 180},
                                            WaitCase{2.0, 1.0 / 60, 120}, WaitCase{1.0, 0.3, 4},
                                            WaitCase{0.0, 1.0 / 60, 1}));
+
+Task flash(Runtime& rt, Panel& panel) { co_await ShowFor(rt.clock, &panel, 1.5); }
+
+TEST(Task, ShowForShowsThePanelForItsWholeLength) {
+    Runtime rt;
+    Panel panel("ErrorPanel");
+    panel.set_shown(false);
+    rt.scope.adopt(flash(rt, panel));
+    EXPECT_TRUE(panel.shown());
+    rt.frame(); // the frame in which the wait began
+    for (int i = 1; i < 90; ++i)
+        rt.frame();
+    EXPECT_TRUE(panel.shown()) << "89 frames of 1/60 s are not yet 1.5 s";
+    rt.frame();
+    EXPECT_FALSE(panel.shown());
+}
 
 Task exchangeTask(Runtime& rt, Backend& backend, Reply& out, bool& resumed) {
     auto exchange = backend.checked("Any.php", Form().add("A", "1"));
