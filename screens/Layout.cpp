@@ -102,6 +102,8 @@ Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** 
 Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,
                   std::vector<Label*> labels) {
     auto& fix = button(screen, nullptr, std::move(name), "Fix", {944, 556, 64, 32}, {});
+    // Hidden: the controller clicks it on opening; a second tap would shape the shaped text.
+    fix.set_shown(false);
     for (Label* target : labels)
         fix.on_click.push_back([&fixer, target] { fixer.FixText(*target); });
     return fix;

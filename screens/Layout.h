@@ -53,8 +53,8 @@ Label& title(Screen& screen, std::string text);
 Panel& loadingOverlay(Screen& screen, std::string name);
 // A centred message box over the screen, hidden; its caption label is named name + ".Text".
 Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** caption = nullptr);
-// A Fix button bound to shaping each label, in order. Shown small in the footer: a second tap
-// shapes again, which the layout allows.
+// A Fix button bound to shaping each label, in order. It stays hidden: its controller clicks
+// it when the screen opens, and a second tap would shape the already shaped text again.
 Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,
                   std::vector<Label*> labels);
 
