@@ -5,6 +5,18 @@
 namespace sabora::desktop {
 namespace {
 
+// Remembers what the app's drawing pass draws after a frame, for the driver's `show`.
+class RecordingPass final : public DrawPass {
+public:
+    explicit RecordingPass(std::vector<DrawnPicture>& into) : m_into(into) { m_into.clear(); }
+    void drawPicture(const Picture& picture, const Rect& where) override {
+        m_into.push_back({where, picture.width, picture.height});
+    }
+
+private:
+    std::vector<DrawnPicture>& m_into;
+};
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -34,6 +46,9 @@ void DesktopHost::step(double seconds) {
     for (auto& action : input)
         action();
     m_app.frame(seconds);
+    // The window shows this frame's outcome on the next; the driver reads it at once.
+    RecordingPass recorded(m_drawn);
+    m_app.draw(recorded);
     SDL_RenderPresent(m_renderer);
 }
 
@@ -52,6 +67,12 @@ void DesktopHost::runInteractive() {
     double seconds = Driver::kFrameSeconds;
     while (!m_closed) {
         step(seconds);
+        // Without a display-paced present, a frame still lasts about a 60th of a second rather
+        // than spinning a core.
+        const double spent =
+            static_cast<double>(SDL_GetPerformanceCounter() - last) / ticksPerSecond;
+        if (!m_vsync && spent < Driver::kFrameSeconds)
+            SDL_Delay(static_cast<Uint32>((Driver::kFrameSeconds - spent) * 1000));
         const Uint64 now = SDL_GetPerformanceCounter();
         seconds = static_cast<double>(now - last) / ticksPerSecond;
         last = now;

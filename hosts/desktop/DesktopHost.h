@@ -38,7 +38,7 @@ public:
     void runFrame(double seconds) override;
     std::vector<std::string> takeLogLines() override { return m_platform.log.takeLines(); }
     std::vector<std::string> takeOpened() override { return m_platform.recorded.take(); }
-    std::vector<DrawnPicture> lastDrawn() const override { return m_canvas.drawn(); }
+    std::vector<DrawnPicture> lastDrawn() const override { return m_drawn; }
     void raisePushToken(const std::string& token) override { m_platform.push.raiseToken(token); }
     void raisePushMessage(const std::string& s) override { m_platform.push.raiseMessage(s); }
     void setDate(const Date& date) override { m_platform.calendar.set(date); }
@@ -53,6 +53,8 @@ private:
     SDL_Renderer* m_renderer;
     Canvas::Input m_input;
     bool m_closed = false;
+    bool m_vsync = false;
+    std::vector<DrawnPicture> m_drawn;
 };
 
 } // namespace sabora::desktop

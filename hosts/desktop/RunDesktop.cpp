@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <string_view>
 
 #include "hosts/desktop/DesktopHost.h"
 #include "hosts/main/Launch.h"
@@ -25,6 +26,17 @@ bool displayNamed() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
+}
+
+// SDL falls back to drivers that draw nowhere when no display answers; unless asked for by
+// name, that is no display at all.
+bool drawsNowhere() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (asked && *asked))
+        return !driver;
+    const std::string_view name(driver);
+    return name == "offscreen" || name == "dummy" || name == "evdev";
 }
 
 // ImGui's SDL2 platform backend for one window, shut down before its context goes.
@@ -66,13 +78,38 @@ int drive(Driver& driver, DesktopHost& host, std::istream& script) {
     while (!driver.quitRequested() && !host.closed() && std::getline(script, line))
         if (auto answer = driver.execute(line))
             std::cout << *answer << std::endl; // flushed at once: a caller may wait on it
+    if (host.closed() && !driver.quitRequested()) {
+        std::cerr << "sabora: the window was closed before the script ended\n";
+        return 1;
+    }
     return 0;
 }
 
+// Only the kinds of display the environment names are tried, so a missing one is reported by
+// us, in one line, rather than by a library probing for it.
+void chooseVideoDrivers() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers;
+    if (wayland && *wayland)
+        drivers = "wayland";
+    if (x11 && *x11)
+        drivers += drivers.empty() ? "x11" : ",x11";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 int run(const LaunchOptions& options, std::ifstream* script) {
+    chooseVideoDrivers();
     SdlSubsystems video(SDL_INIT_VIDEO);
     if (!video.ok()) {
         std::cerr << kNoDisplay << " (" << SDL_GetError() << ")\n";
+        return 1;
+    }
+    if (drawsNowhere()) {
+        std::cerr << kNoDisplay << "\n";
         return 1;
     }
     WindowPtr window(SDL_CreateWindow("Sabora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

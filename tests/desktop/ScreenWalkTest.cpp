@@ -6,6 +6,9 @@
 
 #include <stb_image_write.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -469,6 +472,47 @@ TEST_F(ScreenWalkTest, ThePictureFillsItsSquareBlendedOverTheScreen) {
         EXPECT_NEAR(channel(610, 240, c), mid, 4);
         // Outside the square, inside the component's rectangle: the screen.
         EXPECT_EQ(channel(250, 240, c), (background >> (8 * c)) & 0xFF);
+    }
+}
+
+} // namespace
+} // namespace sabora
+
+namespace sabora {
+namespace {
+
+// A run that hangs is cut off after 20 s and fails.
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome runWithEnvironment(const std::string& environment) {
+    Outcome run;
+    const std::string command = "env " + environment + " timeout 20 '" +
+                                std::string(SABORA_BINARY) + "' --conf /dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    for (int c; (c = std::fgetc(pipe)) != EOF;)
+        run.output += static_cast<char>(c);
+    run.status = pclose(pipe);
+    return run;
+}
+
+TEST(WithoutADisplay, SaboraSaysSoInOneLineAndPointsToTheOtherWays) {
+    const char* environments[] = {
+        "-u DISPLAY -u WAYLAND_DISPLAY",    // nothing named
+        "-u WAYLAND_DISPLAY DISPLAY=:9999", // named, but no server answers
+    };
+    for (const char* environment : environments) {
+        SCOPED_TRACE(environment);
+        const Outcome run = runWithEnvironment(environment);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "ended by a signal: " << run.output;
+        EXPECT_NE(WEXITSTATUS(run.status), 0);
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find("--headless"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("xvfb-run"), std::string::npos) << run.output;
     }
 }
 
