@@ -198,16 +198,11 @@ void WidgetPainter::paintButton(Button& button, Pass& pass) {
     if (!button.interactable)
         ImGui::EndDisabled();
 
-    ImU32 fill = theme::kButton;
-    ImU32 ink = theme::kButtonText;
-    if (!button.interactable) {
-        fill = theme::kButtonDisabled;
-        ink = theme::kDisabledText;
-    } else if (held) {
-        fill = theme::kButtonPressed;
-    } else if (hovered) {
-        fill = theme::kButtonHovered;
-    }
+    const ImU32 fill = !button.interactable ? theme::kButtonDisabled
+                       : held               ? theme::kButtonPressed
+                       : hovered            ? theme::kButtonHovered
+                                            : theme::kButton;
+    const ImU32 ink = button.interactable ? theme::kButtonText : theme::kDisabledText;
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(topLeft(f), bottomRight(f), fill, theme::kRounding);
     TextStyle caption = button.style;
@@ -221,22 +216,27 @@ void WidgetPainter::paintButton(Button& button, Pass& pass) {
         });
 }
 
-void WidgetPainter::paintField(TextField& field, Pass& pass) {
+namespace {
+
+struct Edit {
+    bool editing = false; // ImGui holds the field's text being edited
+    bool changed = false;
+    std::string typed;
+};
+
+// The field as ImGui's single-line input. Out of editing its text is left invisible: ImGui lays
+// text out left to right, unshaped, so the display form is drawn over it instead.
+Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
     const Rect& f = field.frame;
-    const float pixels = kBodyTextPixels * field.style.size;
-    ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(theme::kFieldInset, std::max(0.0f, (f.h - font->FontSize) / 2)));
     ImGui::SetNextItemWidth(std::max(f.w, 1.0f));
-
-    const ImGuiID id = ImGui::GetID("##field");
-    const bool editing = ImGui::GetActiveID() == id;
+    Edit edit;
+    edit.editing = ImGui::GetActiveID() == ImGui::GetID("##field");
     int colours = 0;
-    if (!editing) {
-        // ImGui lays text out left to right, unshaped: out of editing the field shows the
-        // display form instead, drawn below.
+    if (!edit.editing) {
         ImGui::PushStyleColor(ImGuiCol_Text, kInvisible);
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, kInvisible);
         colours += 2;
@@ -252,16 +252,24 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
         flags |= ImGuiInputTextFlags_Password;
     if (!field.interactable)
         flags |= ImGuiInputTextFlags_ReadOnly;
-    std::string typed = field.text;
-    const std::string hint = displayForm(field.placeholder, m_shaper);
-    const bool changed = ImGui::InputTextWithHint("##field", hint.c_str(), &typed, flags);
+    edit.typed = field.text;
+    edit.changed = ImGui::InputTextWithHint("##field", hint.c_str(), &edit.typed, flags);
     if (!field.interactable)
         ImGui::EndDisabled();
     ImGui::PopStyleColor(colours);
     ImGui::PopStyleVar();
     ImGui::PopFont();
+    return edit;
+}
 
-    if (!editing) {
+} // namespace
+
+void WidgetPainter::paintField(TextField& field, Pass& pass) {
+    const float pixels = kBodyTextPixels * field.style.size;
+    ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
+    const std::string hint = displayForm(field.placeholder, m_shaper);
+    Edit edit = editBox(field, font, hint);
+    if (!edit.editing) {
         const bool empty = field.text.empty();
         const std::string shown = empty          ? hint
                                   : field.masked ? bullets(field.text)
@@ -269,13 +277,13 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
         const ImU32 ink = empty                ? theme::kPlaceholder
                           : field.interactable ? theme::kText
                                                : theme::kDisabledText;
-        TextStyle style = field.style;
+        const Rect& f = field.frame;
         ImGui::PushClipRect(topLeft(f), bottomRight(f), true);
-        drawText(ImGui::GetWindowDrawList(), shown, f, style, ink, theme::kFieldInset);
+        drawText(ImGui::GetWindowDrawList(), shown, f, field.style, ink, theme::kFieldInset);
         ImGui::PopClipRect();
     }
-    if (changed && field.interactable && field.visible())
-        pass.actions.push_back([&field, typed = std::move(typed)] {
+    if (edit.changed && field.interactable && field.visible())
+        pass.actions.push_back([&field, typed = std::move(edit.typed)] {
             if (field.interactable && field.visible())
                 field.user_type(typed);
         });
