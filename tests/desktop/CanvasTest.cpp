@@ -200,6 +200,23 @@ TEST_F(CanvasTest, AHiddenFieldShowsOneBulletACharacterAndNoneOfItsLetters) {
               kReadsAs);
 }
 
+TEST_F(CanvasTest, AHiddenFieldBeingEditedShowsBulletsToo) {
+    TextField* secret = nullptr;
+    build = [&](Screen& s, App&) {
+        secret = &layout::passwordField(s, nullptr, "secret", "", {100, 100, 300, 40});
+    };
+    start();
+    tapCentre(secret->frame);
+    canvas->io().AddInputCharactersUTF8("abcd");
+    frame();
+    ASSERT_EQ(secret->text, "abcd");
+    const auto image = shot();
+    // Left of where the cursor stands: four bullets, no letters.
+    EXPECT_GT(test::readsAs(image, {106, 105, 46, 30}, kRegular, "\u2022\u2022\u2022\u2022", 20),
+              kReadsAs);
+    EXPECT_LT(test::readsAs(image, {106, 105, 46, 30}, kRegular, "abcd", 20), kReadsAs);
+}
+
 TEST_F(CanvasTest, TheLoadingOverlayDimsTheScreenAndTakesItsTaps) {
     Counter taps;
     Panel* overlay = nullptr;
