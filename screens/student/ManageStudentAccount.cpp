@@ -22,6 +22,9 @@ void ManageStudentAccount::CheckAnnouncements() {
 void ManageStudentAccount::CheckSchedule() {
     platform().opener.open(settings().ScheduleImageAddress());
 }
+void ManageStudentAccount::WeeklyTimetable() {
+    open(ScheduleScreen);
+}
 void ManageStudentAccount::ViewResources() {
     open(ResourcesScreen);
 }

@@ -19,6 +19,8 @@ public:
     void GuideAnswers();
     void CheckAnnouncements();
     void CheckSchedule();
+    // The weekly timetable as text, day by day: the one way into screen 14.
+    void WeeklyTimetable();
     void ViewResources();
     void GetLocations();
     void LoadVideos();

@@ -24,10 +24,11 @@ void buildStudentHomeScreen(Screen& screen, App& app) {
         const char* caption;
         void (ManageStudentAccount::*open)();
     };
-    static constexpr std::array<Hub, 8> kHubs{{
+    static constexpr std::array<Hub, 9> kHubs{{
         {"QuizzesAndMarks", "Marks", &ManageStudentAccount::QuizzesAndMarks},
         {"CheckAnnouncements", "Announcements", &ManageStudentAccount::CheckAnnouncements},
-        {"CheckSchedule", "Schedule", &ManageStudentAccount::CheckSchedule},
+        {"CheckSchedule", "Schedule picture", &ManageStudentAccount::CheckSchedule},
+        {"WeeklyTimetable", "Timetable", &ManageStudentAccount::WeeklyTimetable},
         {"GuideAnswers", "Answer keys", &ManageStudentAccount::GuideAnswers},
         {"ViewResources", "Resources", &ManageStudentAccount::ViewResources},
         {"LoadVideos", "Videos", &ManageStudentAccount::LoadVideos},
@@ -35,8 +36,8 @@ void buildStudentHomeScreen(Screen& screen, App& app) {
         {"ContactUs", "Contact us", &ManageStudentAccount::ContactUs},
     }};
     for (std::size_t i = 0; i < kHubs.size(); ++i) {
-        const float x = 102 + static_cast<float>(i % 4) * 210;
-        const float y = 150 + static_cast<float>(i / 4) * 80;
+        const float x = 172 + static_cast<float>(i % 3) * 230;
+        const float y = 140 + static_cast<float>(i / 3) * 80;
         const Hub hub = kHubs[i];
         button(screen, &operations, std::string("ManageStudentAccount.") + hub.handler, hub.caption,
                {x, y, 190, 60}, [&home, hub] { (home.*hub.open)(); });

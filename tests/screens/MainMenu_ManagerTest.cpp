@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(AllHubs, HubButtons,
                                            HubCase{8, "ManageStudentAccount.ViewResources", 15},
                                            HubCase{8, "ManageStudentAccount.GetLocations", 17},
                                            HubCase{8, "ManageStudentAccount.LoadVideos", 20},
-                                           HubCase{8, "ManageStudentAccount.ContactUs", 21}));
+                                           HubCase{8, "ManageStudentAccount.ContactUs", 21},
+                                           HubCase{8, "ManageStudentAccount.WeeklyTimetable", 14}));
 
 TEST(EveryScreen, HasABackButtonAndATitle) {
     TestApp t;
