@@ -25,8 +25,10 @@ inline constexpr ImU32 kFieldBorder = rgba(0xC8, 0xD2, 0xE1);
 inline constexpr ImU32 kFieldDisabled = rgba(0xE9, 0xEE, 0xF5);
 inline constexpr ImU32 kPanel = rgba(0xFF, 0xFF, 0xFF);
 inline constexpr ImU32 kPanelBorder = rgba(0xD3, 0xDB, 0xE8);
-inline constexpr ImU32 kShadow = rgba(0x0F, 0x17, 0x2A, 0x22);
+inline constexpr ImU32 kShadow = rgba(0x0F, 0x17, 0x2A, 0x0A);
+inline constexpr float kShadowSpread = 8;
 inline constexpr ImU32 kOverlayDim = rgba(0x0F, 0x17, 0x2A, 0x8C);
+inline constexpr ImU32 kOverlayCard = rgba(0x1E, 0x29, 0x3B, 0xF2);
 
 inline constexpr float kRounding = 12;
 inline constexpr float kPanelRounding = 18;

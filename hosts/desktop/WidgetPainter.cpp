@@ -117,8 +117,15 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kCanvasWidth, kCanvasHeight),
                                                   theme::kOverlayDim);
     } else {
-        beginLayer("##panel." + panel.name(), panel.frame);
+        // The layer reaches a little past the panel, for its shadow.
+        const Rect& f = panel.frame;
+        const float m = theme::kShadowSpread;
+        beginLayer("##panel." + panel.name(), {f.x - m, f.y - m, f.w + 2 * m, f.h + 2 * m});
         ImDrawList* list = ImGui::GetWindowDrawList();
+        for (float spread = m; spread > 0; spread -= 2)
+            list->AddRectFilled(ImVec2(f.x - spread, f.y - spread + 2),
+                                ImVec2(f.x + f.w + spread, f.y + f.h + spread + 2), theme::kShadow,
+                                theme::kPanelRounding + spread);
         list->AddRectFilled(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanel,
                             theme::kPanelRounding);
         list->AddRect(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanelBorder,
@@ -182,8 +189,16 @@ void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Re
 }
 
 void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
-    drawText(ImGui::GetWindowDrawList(), label.text, label.frame, label.style,
-             pass.onOverlay ? theme::kTextOnOverlay : theme::kText, 0);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (!pass.onOverlay) {
+        drawText(list, label.text, label.frame, label.style, theme::kText, 0);
+        return;
+    }
+    // Over the dimmed screen a caption sits on a card of its own, clear of what shows through.
+    if (!label.text.empty())
+        list->AddRectFilled(topLeft(label.frame), bottomRight(label.frame), theme::kOverlayCard,
+                            theme::kRounding);
+    drawText(list, label.text, label.frame, label.style, theme::kTextOnOverlay, 0);
 }
 
 void WidgetPainter::paintButton(Button& button, Pass& pass) {

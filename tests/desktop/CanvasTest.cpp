@@ -234,7 +234,8 @@ TEST_F(CanvasTest, TheLoadingOverlayDimsTheScreenAndTakesItsTaps) {
         return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
     };
     EXPECT_LT(luminance(dimmed.at(900, 500)), luminance(before.at(900, 500)) * 0.7);
-    EXPECT_GT(test::readsAs(dimmed, {312, 280, 400, 40}, kRegular, "Loading...", 28), kReadsAs);
+    // The caption, inside the rounded corners of its card.
+    EXPECT_GT(test::readsAs(dimmed, {324, 284, 376, 32}, kRegular, "Loading...", 28), kReadsAs);
     overlay->set_shown(false);
     tap(200, 125);
     EXPECT_EQ(taps.count, 1);

@@ -85,8 +85,13 @@ void routes(httplib::Server& server, test::Gate&) {
     const std::string picture = pictureReply();
     server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
     server.Post("/Verify_Credentials.php", [](const httplib::Request& req, auto& res) {
-        const bool staff = req.body.find("UserName=staff") != std::string::npos;
-        res.set_content(staff ? "7%a%Staff%0100%Centre" : "8%s%Student%0100%Centre", "text/plain");
+        const auto named = [&](const char* user) {
+            return req.body.find(std::string("UserName=") + user + "&") != std::string::npos;
+        };
+        res.set_content(named("staff")     ? "7%a%Staff%0100%Centre"
+                        : named("student") ? "8%s%Student%0100%Centre"
+                                           : "Not match found!",
+                        "text/plain");
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
@@ -107,6 +112,10 @@ public:
     void command(std::string line) { m_lines.push_back(std::move(line)); }
     void stop(const std::string& name, int screen) {
         command("settle");
+        snap(name, screen);
+    }
+    // The screen as it is now, mid-exchange or mid-wait.
+    void snap(const std::string& name, int screen) {
         m_stops.push_back({name, screen, m_lines.size()});
         command("show");
         command("shot " + shot(name).string());
@@ -154,6 +163,15 @@ Walk everyScreen(const fs::path& shots) {
     w.stop("screen00", 0);
     w.open("MainMenu_Manager.LoginX");
     w.stop("screen01", 1);
+    // An exchange in flight shows the loading overlay; a refusal, the error panel for a while.
+    w.command("type login.usernameField nobody");
+    w.command("type login.pwField secret");
+    w.command("frames 1");
+    w.command("click login.Login");
+    w.snap("screen01-loading", 1);
+    w.command("frames 20");
+    w.snap("screen01-error", 1);
+    w.command("settle");
     w.open("login.Forgot_Password");
     w.stop("screen22", 22);
     w.open("back");
@@ -294,6 +312,15 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
     return false;
 }
 
+// Where a label's text is read: its frame, but inside the rounded corners of the card that a
+// caption over the loading overlay sits on.
+Rect readingRegion(const Widget& label) {
+    for (const Widget* p = label.parent(); p; p = p->parent())
+        if (const auto* panel = dynamic_cast<const Panel*>(p); panel && panel->overlay)
+            return {label.frame.x + 12, label.frame.y + 4, label.frame.w - 24, label.frame.h - 8};
+    return label.frame;
+}
+
 std::string reversedCodePoints(const std::string& s) {
     std::vector<std::string> cps;
     for (std::size_t i = 0; i < s.size();) {
@@ -382,13 +409,14 @@ TEST_F(ScreenWalkTest, EveryScreenshotIsDrawnAndItsLabelsReadAsTheirTexts) {
                 continue;
             const float pixels = kBodyPixels * label->style.size;
             const char* font = label->style.bold ? kBold : kRegular;
-            const double score = test::readsAs(*image, label->frame, font, text, pixels);
+            const Rect region = readingRegion(*label);
+            const double score = test::readsAs(*image, region, font, text, pixels);
             EXPECT_GT(score, kReadsAs) << name << " \"" << text << "\"";
             if (hasArabic(text) && score > kReadsAs) {
                 // The order of the letters shows: the same letters the other way round do not
                 // read as the label.
                 const double reversed =
-                    test::readsAs(*image, label->frame, font, reversedCodePoints(text), pixels);
+                    test::readsAs(*image, region, font, reversedCodePoints(text), pixels);
                 EXPECT_LT(reversed, score - 0.05) << name << " reads both ways";
             }
             if (std::getenv("SABORA_SHOW_SCORES"))
