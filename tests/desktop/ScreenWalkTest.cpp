@@ -153,7 +153,7 @@ constexpr Hub kStudentHubs[] = {
     {"ManageStudentAccount.QuizzesAndMarks", 3},     {"ManageStudentAccount.GuideAnswers", 9},
     {"ManageStudentAccount.CheckAnnouncements", 11}, {"ManageStudentAccount.ViewResources", 15},
     {"ManageStudentAccount.GetLocations", 17},       {"ManageStudentAccount.LoadVideos", 20},
-    {"ManageStudentAccount.ContactUs", 21},
+    {"ManageStudentAccount.ContactUs", 21},          {"ManageStudentAccount.WeeklyTimetable", 14},
 };
 
 const std::string kSchool = "مدرسة النصر الثانوية";
@@ -376,11 +376,8 @@ TEST_F(ScreenWalkTest, ReachesEveryScreenThatTheAppNavigatesTo) {
         EXPECT_EQ(j["screen"], stop.screen) << stop.name;
         reached.insert(j["screen"].get<int>());
     }
-    // Screen 14 has no way in; the canvas tests draw it.
     for (int n = 0; n <= 22; ++n)
-        if (n != 14) {
-            EXPECT_TRUE(reached.contains(n)) << "screen " << n << " was not reached";
-        }
+        EXPECT_TRUE(reached.contains(n)) << "screen " << n << " was not reached";
 }
 
 TEST_F(ScreenWalkTest, EveryScreenshotIsDrawnAndItsLabelsReadAsTheirTexts) {
