@@ -1,0 +1,48 @@
+// Which texts the window shapes for display, and which it leaves alone.
+#include <gtest/gtest.h>
+
+#include "hosts/common/FribidiShaper.h"
+#include "hosts/desktop/DisplayText.h"
+#include "tests/support/FakePlatform.h"
+
+namespace sabora::desktop {
+namespace {
+
+TEST(DisplayForm, ShapesTypedArabicOnlyAndNeverShapesTwice) {
+    test::MarkerShaper marker; // shows what was shaped, and with which switches
+    struct Case {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"قلبي", "shaped[d](قلبي)"},       // typed Arabic: diacritics shown, digits as typed
+        {"قلبي 12", "shaped[d](قلبي 12)"}, // digits stay Western
+        {"Ahmed 12", "Ahmed 12"},          // nothing to shape
+        {"", ""},
+        {"\uFEF2\uFE92\uFEE0\uFED7", "\uFEF2\uFE92\uFEE0\uFED7"}, // already in display form
+        {"\uFEF2\uFE92 قلب", "\uFEF2\uFE92 قلب"},                 // partly: left as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayForm(c.typed, marker), c.shown) << c.typed;
+}
+
+TEST(DisplayForm, TheRealShaperJoinsTypedArabicRightToLeft) {
+    FribidiShaper shaper;
+    EXPECT_EQ(displayForm("قلبي", shaper), "\uFEF2\uFE92\uFEE0\uFED7");
+}
+
+TEST(ReadsRightToLeft, ArabicLettersOrTheirPresentationFormsAnywhere) {
+    EXPECT_TRUE(readsRightToLeft("قلبي"));
+    EXPECT_TRUE(readsRightToLeft("Version \uFEF2"));
+    EXPECT_TRUE(readsRightToLeft("\u0661.\u0660")); // Arabic-Indic digits belong to the block
+    EXPECT_FALSE(readsRightToLeft("Marks 10"));
+    EXPECT_FALSE(readsRightToLeft("\xFF\xFE broken bytes"));
+}
+
+TEST(Bullets, OneACharacterWhateverItsLength) {
+    EXPECT_EQ(bullets("ab"), "\u2022\u2022");
+    EXPECT_EQ(bullets("قل"), "\u2022\u2022");
+    EXPECT_EQ(bullets(""), "");
+}
+
+} // namespace
+} // namespace sabora::desktop
