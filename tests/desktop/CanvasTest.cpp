@@ -321,6 +321,28 @@ TEST_F(CanvasTest, APictureIsBlendedIntoItsRectangleAndItsTextureLastsWhileItIsD
     EXPECT_EQ(canvas->pictures().cachedTextures(), 0u);
 }
 
+TEST_F(CanvasTest, HugeOddAndBrokenTextsAreDrawnWithoutHarm) {
+    Dropdown* many = nullptr;
+    build = [&](Screen& s, App&) {
+        std::string huge;
+        for (int i = 0; i < 20000; ++i)
+            huge += i % 50 == 49 ? "\n" : "قلبي ab ";
+        layout::label(s, nullptr, "huge", huge, {100, 100, 400, 40});
+        layout::label(s, nullptr, "broken", "\xFF\xC3 ## %s %n \xE2\x80", {100, 150, 400, 40});
+        layout::field(s, nullptr, "long", "", {100, 200, 400, 40}).text = huge;
+        layout::button(s, nullptr, "odd", "###", {100, 250, 400, 40}, {});
+        std::vector<std::string> options(2000, "## option");
+        many = &layout::dropdown(s, nullptr, "many", options, {100, 300, 400, 40});
+        many->selected = 5000; // outside the list
+        layout::label(s, nullptr, "nowhere", "x", {-5000, 1e9f, 0, -3});
+    };
+    start();
+    tapCentre(many->frame);
+    frame();
+    const auto image = shot();
+    EXPECT_GT(test::drawnFraction(image), 0.005);
+}
+
 TEST_F(CanvasTest, AMalformedPictureIsSkippedWithoutHarm) {
     build = [&](Screen& s, App& a) {
         auto& c = s.make<PictureComponent>(a);
