@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace sabora::server {
 namespace {
 
@@ -127,7 +129,13 @@ private:
 
 } // namespace
 
-SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_(std::move(path)) {}
+SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_(std::move(path)) {
+    // SQLite counts every allocation under one process-wide mutex unless told not to; with
+    // many worker threads that mutex is the bottleneck. The setting is SQLite's own, taken
+    // once, before the library starts.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 std::unique_ptr<Connection> SqliteDb::connect() {
     return std::make_unique<SqliteConnection>(path_);

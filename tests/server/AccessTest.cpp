@@ -39,10 +39,16 @@ protected:
     std::vector<Request> studentRequests() const {
         return {
             {"/Check_Code.php", {{"Code", code_}, {"Teacher", "Teacher_Alpha"}, {"ID", s_}}},
-            {"/GetTeachers.php", {{"ID", s_}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
+            {"/GetTeachers.php",
+             {{"ID", s_}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
             {"/Student_Mode.php",
-             {{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"}, {"Quiz3", "Quiz1_3"}, {"Quiz4", "Quiz1_4"},
-              {"Exam", "Monthly_Exam_1"}, {"ID", s_}, {"Teacher", "Teacher_Alpha"}}},
+             {{"Quiz1", "Quiz1_1"},
+              {"Quiz2", "Quiz1_2"},
+              {"Quiz3", "Quiz1_3"},
+              {"Quiz4", "Quiz1_4"},
+              {"Exam", "Monthly_Exam_1"},
+              {"ID", s_},
+              {"Teacher", "Teacher_Alpha"}}},
         };
     }
 
@@ -51,14 +57,24 @@ protected:
         return {
             {"/ValidateID.php", {{"ID", s_}, {"AdminID", a_}}},
             {"/Update_Student.php",
-             {{"NewValue", "9"}, {"UPDATEx", "Quiz1_1"}, {"Quiz1_1", "Quiz1_1"}, {"AdminID", a_},
+             {{"NewValue", "9"},
+              {"UPDATEx", "Quiz1_1"},
+              {"Quiz1_1", "Quiz1_1"},
+              {"AdminID", a_},
               {"ID", s_}}},
             {"/Update_Student.php",
-             {{"NewValue", "x"}, {"UPDATEx", "Name"}, {"Name", "Name"}, {"AdminID", a_}, {"ID", s_}}},
+             {{"NewValue", "x"},
+              {"UPDATEx", "Name"},
+              {"Name", "Name"},
+              {"AdminID", a_},
+              {"ID", s_}}},
             {"/Get_Quiz.php", {{"ID", s_}, {"AdminID", a_}, {"QuizNum", "Quiz1_1"}}},
             {"/Get_Exam.php", {{"ID", s_}, {"AdminID", a_}, {"ExamNum", "Monthly_Exam_1"}}},
             {"/Add_Student.php",
-             {{"Name", "N"}, {"Phone_Number", "01000000000"}, {"Quiz", "5"}, {"Center", "C"},
+             {{"Name", "N"},
+              {"Phone_Number", "01000000000"},
+              {"Quiz", "5"},
+              {"Center", "C"},
               {"AdminID", a_}}},
             {"/Upload_Announcements.php", {{"announcement", "x%01-01-2025"}, {"AdminID", a_}}},
             {"/Remove_Announcement.php",
@@ -74,9 +90,9 @@ protected:
     // Teacher_Alpha's content.
     std::vector<Request> contentRequests() const {
         std::vector<Request> out;
-        for (const char* path : {"/Get_Announcements.php", "/Get_Guide_Answers.php",
-                                 "/Get_Exams_Answers.php", "/Get_Resources.php",
-                                 "/Get_Videos.php", "/Get_Locations.php"})
+        for (const char* path :
+             {"/Get_Announcements.php", "/Get_Guide_Answers.php", "/Get_Exams_Answers.php",
+              "/Get_Resources.php", "/Get_Videos.php", "/Get_Locations.php"})
             out.push_back({path, {{"teacher", "Teacher_Alpha"}}});
         out.push_back({"/Read_Schedule.php", {{"Teacher", "Teacher_Alpha"}}});
         return out;

@@ -52,12 +52,15 @@ TEST_P(AccountsTest, RegistrationRefusalsAreOneShortTextAndCreateNothing) {
         {"User_Name", "taken", "This user name is already taken."},
         {"Name", std::string(101, 'x'), "Name is too long (at most 100 characters)."},
         {"Name", "", "Name is required."},
-        {"Password", "abcdef", "The password needs at least 6 characters, a digit, and must "
-                               "not be a number."},
-        {"Password", "-123456", "The password needs at least 6 characters, a digit, and must "
-                                "not be a number."},
-        {"Password", "ab1", "The password needs at least 6 characters, a digit, and must not "
-                            "be a number."},
+        {"Password", "abcdef",
+         "The password needs at least 6 characters, a digit, and must "
+         "not be a number."},
+        {"Password", "-123456",
+         "The password needs at least 6 characters, a digit, and must "
+         "not be a number."},
+        {"Password", "ab1",
+         "The password needs at least 6 characters, a digit, and must not "
+         "be a number."},
     };
     for (const Case& c : cases) {
         Fields f = registrationFields("newcomer");
@@ -103,9 +106,12 @@ TEST_P(AccountsTest, SessionsRunOut) {
 }
 
 Fields identity(std::int64_t id) {
-    return {{"UserName", "mona"},       {"StudnetPhoneNuber", "01012345678"},
-            {"ParentPhoneNuber", "01087654321"}, {"ID", std::to_string(id)},
-            {"SQ", "First school?"},    {"SQA", "Nile"}};
+    return {{"UserName", "mona"},
+            {"StudnetPhoneNuber", "01012345678"},
+            {"ParentPhoneNuber", "01087654321"},
+            {"ID", std::to_string(id)},
+            {"SQ", "First school?"},
+            {"SQA", "Nile"}};
 }
 
 TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
@@ -114,8 +120,7 @@ TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
     for (std::size_t i = 0; i < identity(id).size(); ++i) {
         Fields f = identity(id);
         f[i].second += "x";
-        EXPECT_EQ(server().browser().post("/ForgotPassword.php", f).body, "ERROR")
-            << f[i].first;
+        EXPECT_EQ(server().browser().post("/ForgotPassword.php", f).body, "ERROR") << f[i].first;
     }
 }
 
@@ -127,14 +132,14 @@ TEST_P(AccountsTest, ResetGrantAllowsOneChangeForThatIdInThatSession) {
     const Fields change{{"Password", "newpass42"}, {"ID", std::to_string(id)}};
     // Another session, or the same session for another id, has no grant.
     EXPECT_EQ(server().browser().post("/ChangePassword.php", change).status, 403);
-    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "newpass42"},
-                                             {"ID", std::to_string(otherId)}})
-                  .status,
-              403);
+    EXPECT_EQ(
+        b.post("/ChangePassword.php", {{"Password", "newpass42"}, {"ID", std::to_string(otherId)}})
+            .status,
+        403);
     // The server checks the password rules again, without using up the grant.
-    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "123456"}, {"ID", std::to_string(id)}})
-                  .status,
-              400);
+    EXPECT_EQ(
+        b.post("/ChangePassword.php", {{"Password", "123456"}, {"ID", std::to_string(id)}}).status,
+        400);
     EXPECT_EQ(b.post("/ChangePassword.php", change).status, 200);
     EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "again42x"}, {"ID", std::to_string(id)}})
                   .status,

@@ -49,8 +49,7 @@ TEST_P(ContentTest, AnnouncementsComeBackAsTextPercentDateEachFollowedByAt) {
     EXPECT_EQ(read("/Get_Announcements.php").body, "");
     ASSERT_EQ(announce("Exam on Sunday%05-03-2019").status, 200);
     ASSERT_EQ(announce("Holiday%12-11-2019").status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body,
-              "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
 }
 
 TEST_P(ContentTest, SeparatorsTypedIntoAnAnnouncementComeBackAsLookAlikes) {
@@ -68,8 +67,7 @@ TEST_P(ContentTest, PastTheLimitTheReplyIsClearOld) {
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(announce("n" + std::to_string(i) + "%01-01-2025").body, "Clear Old");
     EXPECT_EQ(announce("one more%01-01-2025").body, "Clear Old");
-    EXPECT_EQ(read("/Get_Announcements.php").body,
-              "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
 }
 
 TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
@@ -97,8 +95,7 @@ TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_1", "https://a").status, 200);
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q2_1", "https://e").status, 200);
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_3", "https://c`x").status, 200);
-    EXPECT_EQ(read("/Get_Guide_Answers.php").body,
-              "https://a``https://c\xEF\xBD\x80x``https://e`");
+    EXPECT_EQ(read("/Get_Guide_Answers.php").body, "https://a``https://c\xEF\xBD\x80x``https://e`");
     ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://two").status, 200);
     ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://2").status, 200);
     EXPECT_EQ(read("/Get_Exams_Answers.php").body, "`https://2`");
@@ -108,27 +105,31 @@ TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps
 }
 
 TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
-    ASSERT_EQ(staff_->post("/Update_Resources.php",
-                           {{"toUpdate", "Algebra@https://x/a"}, {"AdminID", admin()}})
+    ASSERT_EQ(staff_
+                  ->post("/Update_Resources.php",
+                         {{"toUpdate", "Algebra@https://x/a"}, {"AdminID", admin()}})
                   .status,
               200);
-    ASSERT_EQ(staff_->post("/Update_Resources.php",
-                           {{"toUpdate", "Notes`1@https://youtube.com/@channel"},
-                            {"AdminID", admin()}})
+    ASSERT_EQ(
+        staff_
+            ->post("/Update_Resources.php",
+                   {{"toUpdate", "Notes`1@https://youtube.com/@channel"}, {"AdminID", admin()}})
+            .status,
+        200);
+    EXPECT_EQ(read("/Get_Resources.php").body, "Algebra@https://x/a`Notes\xEF\xBD\x80"
+                                               "1@https://youtube.com/\xEF\xBC\xA0"
+                                               "channel`");
+    ASSERT_EQ(staff_
+                  ->post("/Upload_Location.php",
+                         {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
                   .status,
               200);
-    EXPECT_EQ(read("/Get_Resources.php").body,
-              "Algebra@https://x/a`Notes\xEF\xBD\x80" "1@https://youtube.com/\xEF\xBC\xA0"
-              "channel`");
-    ASSERT_EQ(staff_->post("/Upload_Location.php",
-                           {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
-                  .status,
-              200);
-    ASSERT_EQ(staff_->post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "A*B^C^D"}})
-                  .status,
-              200);
-    EXPECT_EQ(read("/Get_Locations.php").body,
-              "Hall 2^Main Street 5*A\xEF\xBC\x8A" "B^C\xEF\xBC\xBE" "D*");
+    ASSERT_EQ(
+        staff_->post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "A*B^C^D"}}).status,
+        200);
+    EXPECT_EQ(read("/Get_Locations.php").body, "Hall 2^Main Street 5*A\xEF\xBC\x8A"
+                                               "B^C\xEF\xBC\xBE"
+                                               "D*");
     EXPECT_EQ(staff_->post("/Update_Resources.php", {{"toUpdate", "no link"}, {"AdminID", admin()}})
                   .status,
               400);
@@ -136,8 +137,8 @@ TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
 
 TEST_P(ContentTest, VideosTimetableAndContactsComeFromTheAdminCommands) {
     ASSERT_EQ(server()
-                  .admin({"add-video", "--teacher", "Teacher_Alpha", "--name", "Newton",
-                          "--url", "https://v/1"})
+                  .admin({"add-video", "--teacher", "Teacher_Alpha", "--name", "Newton", "--url",
+                          "https://v/1"})
                   .status,
               0);
     EXPECT_EQ(read("/Get_Videos.php").body, "Newton@https://v/1`");
@@ -154,13 +155,13 @@ TEST_P(ContentTest, VideosTimetableAndContactsComeFromTheAdminCommands) {
 }
 
 TEST_P(ContentTest, ScheduleAddressIsStoredForTheTeacher) {
-    ASSERT_EQ(staff_->post("/Update_Schedule.php",
-                           {{"AdminID", admin()}, {"ScheduleLink", "https://s/1.png"}})
+    ASSERT_EQ(staff_
+                  ->post("/Update_Schedule.php",
+                         {{"AdminID", admin()}, {"ScheduleLink", "https://s/1.png"}})
                   .status,
               200);
     const std::string stored = server().db().read([](server::Connection& c) {
-        return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'")
-            .text(0, 0);
+        return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'").text(0, 0);
     });
     EXPECT_EQ(stored, "https://s/1.png");
 }

@@ -30,8 +30,8 @@ TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
     ASSERT_NE(port, 0) << "the server did not start: " << line;
 
     Browser staff(port);
-    const Reply login =
-        staff.post("/Verify_Credentials.php", {{"UserName", "demo.staff"}, {"Password", "staff123"}});
+    const Reply login = staff.post("/Verify_Credentials.php",
+                                   {{"UserName", "demo.staff"}, {"Password", "staff123"}});
     const std::string admin = login.body.substr(0, login.body.find('%'));
     ASSERT_FALSE(admin.empty());
 

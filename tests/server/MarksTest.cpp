@@ -72,8 +72,9 @@ TEST_P(MarksTest, MonthTheAppDoesNotKnowSendsNoKeysAndGetsAnEmptyReply) {
 }
 
 TEST_P(MarksTest, MarksOfAnotherTeacherOrOutsideTheKeyListAreRefused) {
-    Fields f{{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"},          {"Quiz3", "Quiz1_3"},
-             {"Quiz4", "Quiz1_4"}, {"Exam", "Monthly_Exam_1"},    {"ID", std::to_string(studentId_)},
+    Fields f{{"Quiz1", "Quiz1_1"},       {"Quiz2", "Quiz1_2"},
+             {"Quiz3", "Quiz1_3"},       {"Quiz4", "Quiz1_4"},
+             {"Exam", "Monthly_Exam_1"}, {"ID", std::to_string(studentId_)},
              {"Teacher", "Omar_Hassan"}};
     EXPECT_EQ(student_->post("/Student_Mode.php", f).status, 403);
     f.back().second = "Teacher_Alpha";
@@ -115,8 +116,8 @@ TEST_P(MarksTest, ValidateIdKnowsOnlyStudentsOfTheStaffMembersTeacher) {
         {"99999999999", false},
     };
     for (const Case& c : cases) {
-        const Reply r = staff_->post("/ValidateID.php",
-                                     {{"ID", c.id}, {"AdminID", std::to_string(staffId_)}});
+        const Reply r =
+            staff_->post("/ValidateID.php", {{"ID", c.id}, {"AdminID", std::to_string(staffId_)}});
         EXPECT_EQ(r.status, 200) << c.id;
         EXPECT_EQ(r.body == "ERROR", !c.known) << c.id;
     }

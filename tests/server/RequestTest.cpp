@@ -37,8 +37,8 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
         reg[10].second = v + std::to_string(n); // the user name, unique per round
         Browser s = server().browser();
         ASSERT_EQ(s.post("/registration.php", reg).body, "") << v;
-        const Reply login =
-            s.post("/Verify_Credentials.php", {{"UserName", reg[10].second}, {"Password", "secret123"}});
+        const Reply login = s.post("/Verify_Credentials.php",
+                                   {{"UserName", reg[10].second}, {"Password", "secret123"}});
         const std::string id = login.body.substr(0, login.body.find('%'));
         EXPECT_EQ(login.body, id + "%s%" + v + "%" + v + "%" + v) << v;
         const server::Rows row = server().db().read([&](server::Connection& c) {
@@ -52,23 +52,29 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
         server().link(s, std::stoll(id), "Teacher_Alpha");
 
         // Marks, record columns, announcements, answer keys and link lists.
-        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v}, {"UPDATEx", "Quiz1_1"},
-                                                 {"Quiz1_1", "Quiz1_1"}, {"AdminID", admin},
+        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
+                                                 {"UPDATEx", "Quiz1_1"},
+                                                 {"Quiz1_1", "Quiz1_1"},
+                                                 {"AdminID", admin},
                                                  {"ID", id}})
                       .status,
                   200);
-        EXPECT_EQ(a.post("/Get_Quiz.php", {{"ID", id}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}})
-                      .body,
-                  v + "%" + v);
-        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v}, {"UPDATEx", "School"},
-                                                 {"School", "School"}, {"AdminID", admin},
+        EXPECT_EQ(
+            a.post("/Get_Quiz.php", {{"ID", id}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}}).body,
+            v + "%" + v);
+        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
+                                                 {"UPDATEx", "School"},
+                                                 {"School", "School"},
+                                                 {"AdminID", admin},
                                                  {"ID", id}})
                       .status,
                   200);
-        ASSERT_EQ(a.post("/Upload_Announcements.php", {{"announcement", v + "%01-01-2025"}, {"AdminID", admin}})
+        ASSERT_EQ(a.post("/Upload_Announcements.php",
+                         {{"announcement", v + "%01-01-2025"}, {"AdminID", admin}})
                       .status,
                   200);
-        ASSERT_EQ(a.post("/Upload_Answers.php", {{"toUpload", v}, {"AdminID", admin}, {"quizNum", "q1_1"}})
+        ASSERT_EQ(a.post("/Upload_Answers.php",
+                         {{"toUpload", v}, {"AdminID", admin}, {"quizNum", "q1_1"}})
                       .status,
                   200);
         EXPECT_EQ(a.post("/Get_Guide_Answers.php", {{"teacher", "Teacher_Alpha"}}).body, v + "`");
@@ -89,8 +95,9 @@ TEST_P(RequestTest, StoredSeparatorsNeverSplitALoginReply) {
     f[9].second = "50%";
     Browser b = server().browser();
     ASSERT_EQ(b.post("/registration.php", f).body, "");
-    EXPECT_EQ(b.post("/Verify_Credentials.php", {{"UserName", "mona"}, {"Password", "secret123"}}).body,
-              "55%s%Mona \xEF\xBC\x85 Ali%01012345678%50\xEF\xBC\x85");
+    EXPECT_EQ(
+        b.post("/Verify_Credentials.php", {{"UserName", "mona"}, {"Password", "secret123"}}).body,
+        "55%s%Mona \xEF\xBC\x85 Ali%01012345678%50\xEF\xBC\x85");
 }
 
 TEST_P(RequestTest, BodiesOverTheBoundAreRefusedWithoutAChange) {
@@ -111,10 +118,10 @@ TEST_P(RequestTest, MalformedRequestsGetA4xxAndChangeNothing) {
     const Case cases[] = {
         {"/registration.php", "Name=%zz"},
         {"/registration.php", "Name=%4"},
-        {"/registration.php", "Name=%FF%FE"},       // not UTF-8
-        {"/registration.php", "Name=a%00b"},        // NUL
-        {"/registration.php", ""},                  // every field missing
-        {"/Verify_Credentials.php", "UserName=x"},  // no password
+        {"/registration.php", "Name=%FF%FE"},      // not UTF-8
+        {"/registration.php", "Name=a%00b"},       // NUL
+        {"/registration.php", ""},                 // every field missing
+        {"/Verify_Credentials.php", "UserName=x"}, // no password
         {"/Check_Code.php", "&&&==&"},
         {"/No_Such_Endpoint.php", "a=b"},
     };

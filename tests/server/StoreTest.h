@@ -23,9 +23,9 @@ private:
     std::unique_ptr<TestServer> server_;
 };
 
-#define SABORA_ON_EVERY_STORE(Suite)                                                          \
-    INSTANTIATE_TEST_SUITE_P(                                                                 \
-        Stores, Suite, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),             \
+#define SABORA_ON_EVERY_STORE(Suite)                                                               \
+    INSTANTIATE_TEST_SUITE_P(                                                                      \
+        Stores, Suite, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),                  \
         [](const ::testing::TestParamInfo<StoreKind>& info) { return storeName(info.param); })
 
 } // namespace sabora::test
