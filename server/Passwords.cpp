@@ -1,5 +1,7 @@
 #include "server/Passwords.h"
 
+#include "server/HashWorkers.h"
+
 #include <sodium.h>
 #include <stdexcept>
 
@@ -33,7 +35,14 @@ Passwords::Passwords(HashCost cost, std::ptrdiff_t concurrency)
         throw std::runtime_error("libsodium could not start");
 }
 
+Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
+    : cost_(cost), slots_(1), helpers_(std::move(helpers)) {}
+
+Passwords::~Passwords() = default;
+
 std::string Passwords::hash(std::string_view secret) {
+    if (helpers_)
+        return helpers_->hash(secret, cost_);
     char out[crypto_pwhash_STRBYTES];
     Slot slot(slots_);
     if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), cost_.opsLimit, cost_.memLimit,
@@ -45,6 +54,8 @@ std::string Passwords::hash(std::string_view secret) {
 bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
+    if (helpers_)
+        return helpers_->verify(storedHash, secret);
     const std::string stored(storedHash);
     Slot slot(slots_);
     return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;

@@ -1,5 +1,6 @@
 // sabora-server serve [options] | sabora-server admin --db DB COMMAND [options]
 #include "server/Admin.h"
+#include "server/HashWorkers.h"
 #include "server/Migrations.h"
 #include "server/Server.h"
 
@@ -21,7 +22,7 @@ constexpr const char* kUsage =
     "  sabora-server serve [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--picture FILE] [--threads N]\n"
     "                      [--announcement-limit N] [--announcement-max-age-days N]\n"
-    "                      [--hash-cost interactive|min]\n"
+    "                      [--hash-cost interactive|min] [--hash-slots N]\n"
     "  sabora-server admin --db DB [--hash-cost interactive|min] COMMAND [OPTIONS]\n"
     "--hash-cost min lowers the password-hash cost for tests only; never use it in a school.\n";
 
@@ -75,6 +76,7 @@ int serve(const std::vector<std::string>& args) {
     Listen listen;
     Settings settings;
     std::string picture;
+    int hashSlots = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--db") {
@@ -96,6 +98,8 @@ int serve(const std::vector<std::string>& args) {
             picture = base64File(valueOf(args, i));
         } else if (a == "--threads") {
             listen.threads = number(a, valueOf(args, i), 1, 4096);
+        } else if (a == "--hash-slots") {
+            hashSlots = number(a, valueOf(args, i), 1, 1024);
         } else if (a == "--announcement-limit") {
             settings.announcementLimit = number(a, valueOf(args, i), 1, 100000);
         } else if (a == "--announcement-max-age-days") {
@@ -106,11 +110,13 @@ int serve(const std::vector<std::string>& args) {
     }
     settings.secureCookies = !listen.tlsCert.empty();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Hashing runs in helper processes, started first, before any thread or open store; more
+    // of them than a quarter of the cores would take too much CPU from the other requests.
+    Passwords passwords(common.cost, std::make_unique<HashWorkers>(
+                                         hashSlots > 0 ? hashSlots : std::max(1u, cores / 4)));
     auto db = openDb(common.db, static_cast<std::size_t>(listen.threads));
     migrate(*db);
     SystemClock clock;
-    // Hashing beyond the core count only queues inside the CPU; wait for a slot instead.
-    Passwords passwords(common.cost, std::max(1u, cores / 2));
     Server server(Services{*db, clock, passwords, settings, std::move(picture)}, listen);
     const int port = server.bind();
     std::cerr << "sabora-server: serving on " << listen.host << ":" << port << " ("
