@@ -21,6 +21,25 @@ std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
     return v;
 }
 
+void Db::runWrite(const Work& work) {
+    for (int attempt = 0;; ++attempt) {
+        auto lease = lease_();
+        lease->begin();
+        try {
+            work(*lease);
+            lease->commit();
+            return;
+        } catch (const RetryableConflict&) {
+            lease->rollback();
+            if (attempt >= 20)
+                throw;
+        } catch (...) {
+            lease->rollback();
+            throw;
+        }
+    }
+}
+
 std::unique_ptr<Db> openDb(const std::string& url, std::size_t poolSize) {
     if (url.starts_with("sqlite:")) {
         const std::string path = url.substr(7);
