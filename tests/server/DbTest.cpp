@@ -9,11 +9,9 @@
 namespace sabora::test {
 namespace {
 
-class DbTest : public ::testing::TestWithParam<StoreKind> {};
+class DbTest : public EveryStore {};
 
 TEST_P(DbTest, ConcurrentWritesCommitOrFailEachOnItsOwn) {
-    if (GetParam() == StoreKind::Postgres && !PgCluster::available())
-        GTEST_SKIP() << "PostgreSQL is not installed: its tests are skipped";
     TestStore store(GetParam());
     auto db = server::openDb(store.url(), 8);
     server::migrate(*db);
@@ -52,10 +50,7 @@ TEST_P(DbTest, ConcurrentWritesCommitOrFailEachOnItsOwn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, DbTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
-                         [](const ::testing::TestParamInfo<StoreKind>& info) {
-                             return storeName(info.param);
-                         });
+SABORA_ON_EVERY_STORE(DbTest);
 
 } // namespace
 } // namespace sabora::test

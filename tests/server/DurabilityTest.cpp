@@ -12,11 +12,9 @@
 namespace sabora::test {
 namespace {
 
-class DurabilityTest : public ::testing::TestWithParam<StoreKind> {};
+class DurabilityTest : public EveryStore {};
 
 TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
-    if (GetParam() == StoreKind::Postgres && !PgCluster::available())
-        GTEST_SKIP() << "PostgreSQL is not installed: its tests are skipped";
     TestStore store(GetParam());
     const std::string binary = SABORA_SERVER_BINARY;
     ASSERT_EQ(runToEnd({binary, "admin", "--db", store.url(), "--hash-cost", "min", "demo"}), 0);
@@ -81,11 +79,7 @@ TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
     EXPECT_GE(answered.size(), 300u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, DurabilityTest,
-                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
-                         [](const ::testing::TestParamInfo<StoreKind>& info) {
-                             return storeName(info.param);
-                         });
+SABORA_ON_EVERY_STORE(DurabilityTest);
 
 } // namespace
 } // namespace sabora::test

@@ -7,12 +7,22 @@
 
 namespace sabora::test {
 
-class StoreTest : public ::testing::TestWithParam<StoreKind> {
+// Runs on each store; skipped, saying so, where PostgreSQL is not installed at all.
+class EveryStore : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
         if (GetParam() == StoreKind::Postgres && !PgCluster::available())
             GTEST_SKIP() << "PostgreSQL is not installed (no " << kPgBin
                          << "/initdb): its tests are skipped";
+    }
+};
+
+class StoreTest : public EveryStore {
+protected:
+    void SetUp() override {
+        EveryStore::SetUp();
+        if (IsSkipped())
+            return;
         server_ = std::make_unique<TestServer>(GetParam(), settings());
     }
     virtual server::Settings settings() const { return {}; }
