@@ -30,6 +30,15 @@ TEST_P(AccountsTest, TakenIdIsReplacedByAFreeOneSoNoTwoStudentsShareAnId) {
     EXPECT_GT(idB, 0);
 }
 
+TEST_P(AccountsTest, ChosenIdsStayWithinTheAppsThirtyTwoBitIntegers) {
+    auto [top, topId] = server().student("top", 2147483647);
+    auto [one, oneId] = server().student("one", 1);
+    auto [next, nextId] = server().student("next", 1);
+    EXPECT_EQ(topId, 2147483647);
+    EXPECT_EQ(oneId, 1);
+    EXPECT_EQ(nextId, 2);
+}
+
 TEST_P(AccountsTest, OtherLocationBecomesTheCentreAndBranchMayBeLeftOut) {
     Fields f = registrationFields("omar", 12);
     f.erase(f.begin() + 7); // no "Branch" for a year without branches
