@@ -99,9 +99,10 @@ LUA
 results=()
 run_wrk() { # STORE ENDPOINT LUA
   local out rps p99
-  out=$(wrk -t "$threads" -c "$connections" -d "$duration" --latency -s "$3" "$base/$2")
+  # A long timeout, so a login queued behind the bounded hashing counts with its real wait.
+  out=$(wrk -t "$threads" -c "$connections" -d "$duration" --timeout 30s --latency -s "$3" "$base/$2")
   if ! grep -q '^Requests/sec' <<<"$out"; then echo "$out" >&2; exit 1; fi
-  if grep -q 'Non-2xx' <<<"$out"; then
+  if grep -qE "Non-2xx|Socket errors" <<<"$out"; then
     echo "bench: $2 on $1 got refusals:" >&2; echo "$out" >&2; exit 1
   fi
   rps=$(awk '/^Requests\/sec/ {printf "%d", $2}' <<<"$out")
