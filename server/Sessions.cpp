@@ -1,17 +1,14 @@
 #include "server/Sessions.h"
 
+#include "server/Digest.h"
+
 #include <sodium.h>
 
 namespace sabora::server {
 namespace {
 
 std::string tokenHash(std::string_view token) {
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
-                       token.size(), nullptr, 0);
-    char hex[sizeof digest * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
+    return hexDigest(token);
 }
 
 std::string newToken() {

@@ -11,26 +11,21 @@ struct Request {
     bool get = false;
 };
 
-class AccessTest : public StoreTest {
+// Teacher_Alpha's class, and Teacher_Beta with a student and a staff member of its own.
+class AccessTest : public ClassTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped())
             return;
-        server().addTeacher("Teacher_Alpha", "Physics");
         server().addTeacher("Teacher_Beta", "Physics");
-        auto [s, sid] = server().student("alpha.student");
-        server().link(s, sid, "Teacher_Alpha");
         auto [t, tid] = server().student("beta.student");
         server().link(t, tid, "Teacher_Beta");
-        auto [a, aid] = server().staff("Teacher_Alpha", "alpha.staff");
         auto [b, bid] = server().staff("Teacher_Beta", "beta.staff");
-        alphaStudent_ = std::make_unique<Browser>(s);
-        betaStudent_ = std::make_unique<Browser>(t);
-        alphaStaff_ = std::make_unique<Browser>(a);
-        betaStaff_ = std::make_unique<Browser>(b);
-        s_ = std::to_string(sid);
-        a_ = std::to_string(aid);
+        betaStudent_.emplace(std::move(t));
+        betaStaff_.emplace(std::move(b));
+        s_ = std::to_string(studentId_);
+        a_ = std::to_string(staffId_);
         b_ = std::to_string(bid);
         code_ = server().issueCodes("Teacher_Alpha", 1).at(0);
     }
@@ -126,19 +121,19 @@ protected:
         return all;
     }
 
-    std::unique_ptr<Browser> alphaStudent_, betaStudent_, alphaStaff_, betaStaff_;
+    std::optional<Browser> betaStudent_, betaStaff_;
     std::string s_, a_, b_, code_;
 };
 
 TEST_P(AccessTest, TheRightfulCallerIsServed) {
     // The matrix below means something only if these same requests work for their owner.
     for (const Request& r : studentRequests())
-        EXPECT_EQ(alphaStudent_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
     for (const Request& r : staffRequests())
-        EXPECT_EQ(alphaStaff_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
     for (const Request& r : contentRequests()) {
-        EXPECT_EQ(alphaStudent_->post(r.path, r.fields).status, 200) << r.path;
-        EXPECT_EQ(alphaStaff_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
     }
 }
 
@@ -162,10 +157,10 @@ TEST_P(AccessTest, AStudentCannotActAsStaffNorReadAnUnlinkedTeacher) {
         r.fields = with(r.fields, "AdminID", s_);
         forgedAdmin.push_back(r);
     }
-    expectRefused(*alphaStudent_, forgedAdmin, "student with own id as AdminID");
-    expectRefused(*alphaStudent_, staffRequests(), "student with staff's AdminID");
+    expectRefused(student(), forgedAdmin, "student with own id as AdminID");
+    expectRefused(student(), staffRequests(), "student with staff's AdminID");
     expectRefused(*betaStudent_, contentRequests(), "student of another teacher");
-    expectRefused(*alphaStudent_, {{"/Retrieve_Record.php", {}, true}}, "student");
+    expectRefused(student(), {{"/Retrieve_Record.php", {}, true}}, "student");
 }
 
 TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
@@ -179,15 +174,15 @@ TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
     expectRefused(*betaStaff_, honest, "other staff, own AdminID");
     expectRefused(*betaStaff_, contentRequests(), "other staff");
     EXPECT_EQ(betaStaff_->post("/ValidateID.php", {{"ID", s_}, {"AdminID", b_}}).body, "ERROR");
-    EXPECT_EQ(betaStaff_->get("/Retrieve_Record.php").body.find("alpha"), std::string::npos);
+    EXPECT_EQ(betaStaff_->get("/Retrieve_Record.php").body.find("mona"), std::string::npos);
 }
 
 TEST_P(AccessTest, StaffCannotActAsAStudent) {
     std::vector<Request> asStudent;
     for (Request r : studentRequests())
         asStudent.push_back({r.path, with(r.fields, "ID", a_)});
-    expectRefused(*alphaStaff_, asStudent, "staff with own id as ID");
-    expectRefused(*alphaStaff_, studentRequests(), "staff with the student's ID");
+    expectRefused(staff(), asStudent, "staff with own id as ID");
+    expectRefused(staff(), studentRequests(), "staff with the student's ID");
 }
 
 SABORA_ON_EVERY_STORE(AccessTest);

@@ -22,21 +22,18 @@ TEST_P(AccountsTest, RegisteredStudentLogsInWithTheIdSentAndASessionCookie) {
     EXPECT_NE(r.setCookie.find("sabora_session="), std::string::npos);
 }
 
-TEST_P(AccountsTest, TakenIdIsReplacedByAFreeOneSoNoTwoStudentsShareAnId) {
-    auto [a, idA] = server().student("first", 7);
-    auto [b, idB] = server().student("second", 7);
-    EXPECT_EQ(idA, 7);
-    EXPECT_NE(idB, 7);
-    EXPECT_GT(idB, 0);
-}
-
-TEST_P(AccountsTest, ChosenIdsStayWithinTheAppsThirtyTwoBitIntegers) {
-    auto [top, topId] = server().student("top", 2147483647);
-    auto [one, oneId] = server().student("one", 1);
-    auto [next, nextId] = server().student("next", 1);
-    EXPECT_EQ(topId, 2147483647);
-    EXPECT_EQ(oneId, 1);
-    EXPECT_EQ(nextId, 2);
+TEST_P(AccountsTest, IdSentIsUsedWhenFreeElseAFreeOneWithinThirtyTwoBits) {
+    struct Case {
+        const char* user;
+        int wanted;
+        std::int64_t given;
+    };
+    const Case cases[] = {
+        {"first", 7, 7}, {"second", 7, 8}, {"top", 2147483647, 2147483647},
+        {"one", 1, 1},   {"two", 1, 2},    {"three", 7, 3}, // past the top: first gap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server().student(c.user, c.wanted).second, c.given) << c.user;
 }
 
 TEST_P(AccountsTest, OtherLocationBecomesTheCentreAndBranchMayBeLeftOut) {

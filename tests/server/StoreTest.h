@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace sabora::test {
 
 // Runs on each store; skipped, saying so, where PostgreSQL is not installed at all.
@@ -31,6 +33,33 @@ protected:
 
 private:
     std::unique_ptr<TestServer> server_;
+};
+
+// On each store: Teacher_Alpha (Physics) with a linked student and a staff member, both
+// signed in.
+class ClassTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (IsSkipped())
+            return;
+        server().addTeacher("Teacher_Alpha", "Physics");
+        auto [s, sid] = server().student("mona");
+        server().link(s, sid, "Teacher_Alpha");
+        auto [a, aid] = server().staff("Teacher_Alpha", "assistant");
+        student_.emplace(std::move(s));
+        staff_.emplace(std::move(a));
+        studentId_ = sid;
+        staffId_ = aid;
+    }
+
+    Browser& student() { return *student_; }
+    Browser& staff() { return *staff_; }
+    std::int64_t studentId_ = 0;
+    std::int64_t staffId_ = 0;
+
+private:
+    std::optional<Browser> student_, staff_;
 };
 
 #define SABORA_ON_EVERY_STORE(Suite)                                                               \
