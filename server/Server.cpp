@@ -50,7 +50,8 @@ Server::Server(Services services, Listen listen)
         listenSocket_ = s;
     });
     http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
+        // An endpoint's own refusal has its text already, which may be empty on purpose.
+        if (res.body.empty() && !res.has_header("Content-Type"))
             res.set_content(res.status == 413   ? "Request body too large."
                             : res.status == 404 ? "No such endpoint."
                             : res.status < 500  ? "Bad request."
@@ -75,7 +76,7 @@ void Server::route(const Endpoint& e) {
             res.set_content(std::move(body), kTextType);
         } catch (const Refusal& r) {
             res.status = r.status;
-            res.set_content(r.what(), kTextType);
+            res.set_content(e.refusalText ? e.refusalText : r.what(), kTextType);
         } catch (const std::exception& ex) {
             // Only the endpoint and the failure are logged, never form values.
             std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";

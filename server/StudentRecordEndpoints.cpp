@@ -137,7 +137,7 @@ std::string retrieveRecord(Call& call) {
 } // namespace
 
 void addStudentRecordEndpoints(Endpoints& out) {
-    out.push_back({"/ValidateID.php", false, validateId});
+    out.push_back({"/ValidateID.php", false, validateId, "ERROR"});
     out.push_back({"/Update_Student.php", false, updateStudent});
     out.push_back({"/Get_Quiz.php", false, quizMark});
     out.push_back({"/Get_Exam.php", false, examMark});

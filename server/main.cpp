@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "  sabora-server serve [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--picture FILE] [--threads N]\n"
     "                      [--announcement-limit N] [--announcement-max-age-days N]\n"
-    "                      [--hash-cost interactive|min] [--hash-slots N]\n"
+    "                      [--hash-slots N] [--db-connections N]\n"
+    "                      [--hash-cost interactive|min]\n"
     "  sabora-server admin --db DB [--hash-cost interactive|min] COMMAND [OPTIONS]\n"
     "--hash-cost min lowers the password-hash cost for tests only; never use it in a school.\n";
 
@@ -77,6 +78,7 @@ int serve(const std::vector<std::string>& args) {
     Settings settings;
     std::string picture;
     int hashSlots = 0;
+    int dbConnections = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--db") {
@@ -100,6 +102,8 @@ int serve(const std::vector<std::string>& args) {
             listen.threads = number(a, valueOf(args, i), 1, 4096);
         } else if (a == "--hash-slots") {
             hashSlots = number(a, valueOf(args, i), 1, 1024);
+        } else if (a == "--db-connections") {
+            dbConnections = number(a, valueOf(args, i), 1, 4096);
         } else if (a == "--announcement-limit") {
             settings.announcementLimit = number(a, valueOf(args, i), 1, 100000);
         } else if (a == "--announcement-max-age-days") {
@@ -114,7 +118,11 @@ int serve(const std::vector<std::string>& args) {
     // of them than a quarter of the cores would take too much CPU from the other requests.
     Passwords passwords(common.cost, std::make_unique<HashWorkers>(
                                          hashSlots > 0 ? hashSlots : std::max(1u, cores / 4)));
-    auto db = openDb(common.db, static_cast<std::size_t>(listen.threads));
+    // A PostgreSQL server takes 100 connections by default, shared by every server process;
+    // requests beyond the pool wait for a connection.
+    const bool sqlite = common.db.starts_with("sqlite:");
+    const int pool = dbConnections > 0 ? dbConnections : (sqlite ? listen.threads : 32);
+    auto db = openDb(common.db, static_cast<std::size_t>(pool));
     migrate(*db);
     SystemClock clock;
     Server server(Services{*db, clock, passwords, settings, std::move(picture)}, listen);

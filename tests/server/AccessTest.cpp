@@ -145,6 +145,26 @@ TEST_P(AccessTest, NoSessionOrAForgedCookieIsRefused) {
     expectRefused(forged, everything(), "forged cookie");
 }
 
+TEST_P(AccessTest, RefusalsTheAppReadsWithoutTheStatusCarryItsNegativeWord) {
+    // Read as a reply whatever the status, a refusal must not look like a success there.
+    Browser nobody = server().browser();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/ValidateID.php", "ERROR"},
+        {"/Check_Code.php", "Not Found"},
+        {"/GetTeachers.php", ""},
+        {"/Get_Our_Teachers.php", ""},
+    };
+    for (const auto& [path, word] : cases) {
+        for (const Request& r : everything()) {
+            if (r.path != path)
+                continue;
+            const Reply reply = nobody.post(r.path, r.fields);
+            EXPECT_EQ(reply.status, 401) << path;
+            EXPECT_EQ(reply.body, word) << path;
+        }
+    }
+}
+
 TEST_P(AccessTest, AnotherStudentSendingTheStudentsIdIsRefused) {
     expectRefused(*betaStudent_, studentRequests(), "other student, forged ID");
 }
