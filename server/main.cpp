@@ -119,9 +119,10 @@ int serve(const std::vector<std::string>& args) {
     Passwords passwords(common.cost, std::make_unique<HashWorkers>(
                                          hashSlots > 0 ? hashSlots : std::max(1u, cores / 4)));
     // A PostgreSQL server takes 100 connections by default, shared by every server process;
+    // 64 serve one process at full speed (several processes want --db-connections);
     // requests beyond the pool wait for a connection.
     const bool sqlite = common.db.starts_with("sqlite:");
-    const int pool = dbConnections > 0 ? dbConnections : (sqlite ? listen.threads : 32);
+    const int pool = dbConnections > 0 ? dbConnections : (sqlite ? listen.threads : 64);
     auto db = openDb(common.db, static_cast<std::size_t>(pool));
     migrate(*db);
     SystemClock clock;
