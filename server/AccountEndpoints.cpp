@@ -93,13 +93,17 @@ std::string registration(Call& call) {
 std::string verifyCredentials(Call& call) {
     const std::string userName(call.form.require("UserName"));
     const std::string_view password = call.form.require("Password");
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const auto found = call.services.db.read([&](Connection& c) -> std::optional<Rows> {
         if (guessingBlocked(call, c, kLoginGuess, userName))
-            return Rows{};
+            return std::nullopt;
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
                       "FROM accounts WHERE username = $1",
                       {userName});
     });
+    // A blocked user name is neither checked nor counted: the block ends with its window.
+    if (!found)
+        return std::string(kNoMatch);
+    const Rows& r = *found;
     const bool match = !r.empty() && call.services.passwords.verify(r.text(0, 2), password);
     if (!match) {
         if (!userName.empty())

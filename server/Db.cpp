@@ -4,6 +4,7 @@
 #include "server/SqliteDb.h"
 
 #include <charconv>
+#include <filesystem>
 
 namespace sabora::server {
 
