@@ -47,6 +47,9 @@ std::unique_ptr<Db> openDb(const std::string& url, std::size_t poolSize) {
         if (path.empty())
             throw std::invalid_argument(
                 "--db sqlite: needs a file path, e.g. sqlite:run/sabora.db");
+        // A fresh checkout has no folder for the file yet.
+        if (const auto folder = std::filesystem::path(path).parent_path(); !folder.empty())
+            std::filesystem::create_directories(folder);
         return std::make_unique<SqliteDb>(path, poolSize);
     }
     if (url.starts_with("postgresql://") || url.starts_with("postgres://"))
