@@ -89,6 +89,7 @@ HashWorkers::HashWorkers(int count) {
         close(pair[1]);
         helpers_.push_back({pid, pair[0]});
         idle_.push_back(pair[0]);
+        ++live_;
     }
 }
 
@@ -105,7 +106,9 @@ std::string HashWorkers::ask(const std::string& request) {
     int socket;
     {
         std::unique_lock lock(mutex_);
-        available_.wait(lock, [this] { return !idle_.empty(); });
+        available_.wait(lock, [this] { return !idle_.empty() || live_ == 0; });
+        if (live_ == 0)
+            throw Gone();
         socket = idle_.back();
         idle_.pop_back();
     }
@@ -115,13 +118,23 @@ std::string HashWorkers::ask(const std::string& request) {
         n = recv(socket, reply.data(), reply.size(), 0);
     {
         std::lock_guard lock(mutex_);
-        idle_.push_back(socket);
+        if (n > 0)
+            idle_.push_back(socket);
+        else
+            --live_; // the helper has gone; its socket is not used again
     }
-    available_.notify_one();
+    available_.notify_all();
     if (n <= 0)
-        throw std::runtime_error("a hashing helper has gone");
+        throw Gone();
     reply.resize(static_cast<std::size_t>(n));
     return reply;
+}
+
+std::vector<pid_t> HashWorkers::pids() const {
+    std::vector<pid_t> out;
+    for (const Helper& h : helpers_)
+        out.push_back(h.pid);
+    return out;
 }
 
 std::string HashWorkers::hash(std::string_view secret, HashCost cost) {

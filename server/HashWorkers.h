@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -20,8 +21,15 @@ public:
     HashWorkers(const HashWorkers&) = delete;
     HashWorkers& operator=(const HashWorkers&) = delete;
 
+    // Thrown when no helper is left (one killed from outside, say): the caller hashes itself.
+    struct Gone : std::runtime_error {
+        Gone() : std::runtime_error("no hashing helper is left") {}
+    };
+
     std::string hash(std::string_view secret, HashCost cost);
     bool verify(std::string_view storedHash, std::string_view secret);
+    std::size_t size() const { return helpers_.size(); }
+    std::vector<pid_t> pids() const;
 
 private:
     struct Helper {
@@ -32,6 +40,7 @@ private:
 
     std::vector<Helper> helpers_;
     std::vector<int> idle_;
+    std::size_t live_ = 0;
     std::mutex mutex_;
     std::condition_variable available_;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace sabora::server {
 namespace {
 
@@ -26,6 +28,18 @@ TEST(PasswordsTest, HashesAndVerifiesInProcess) {
 TEST(PasswordsTest, HashesAndVerifiesInHelperProcesses) {
     Passwords p(HashCost::minimum(), std::make_unique<HashWorkers>(2));
     expectSoundHashing(p);
+}
+
+TEST(PasswordsTest, HashingGoesOnWhenTheHelpersAreKilled) {
+    auto helpers = std::make_unique<HashWorkers>(2);
+    const auto pids = helpers->pids();
+    Passwords p(HashCost::minimum(), std::move(helpers));
+    const std::string stored = p.hash("student123");
+    for (pid_t pid : pids)
+        kill(pid, SIGKILL);
+    EXPECT_TRUE(p.verify(stored, "student123"));
+    EXPECT_FALSE(p.verify(stored, "wrong123"));
+    EXPECT_TRUE(p.verify(p.hash("again123"), "again123"));
 }
 
 } // namespace
