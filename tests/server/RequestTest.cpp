@@ -78,7 +78,50 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
                       .status,
                   200);
         EXPECT_EQ(a.post("/Get_Guide_Answers.php", {{"teacher", "Teacher_Alpha"}}).body, v + "`");
+        ASSERT_EQ(
+            a.post("/Update_Resources.php", {{"toUpdate", v + "@" + v}, {"AdminID", admin}}).status,
+            200);
+        ASSERT_EQ(
+            a.post("/Upload_Location.php", {{"AdminID", admin}, {"locAd", v + "^" + v}}).status,
+            200);
+        const Reply added = a.post(
+            "/Add_Student.php",
+            {{"Name", v}, {"Phone_Number", v}, {"Quiz", v}, {"Center", v}, {"AdminID", admin}});
+        EXPECT_EQ(a.post("/Get_Quiz.php",
+                         {{"ID", added.body}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}})
+                      .body,
+                  v + "%" + v);
+        // Where a value is looked up rather than stored, it finds nothing and breaks nothing.
+        EXPECT_EQ(s.post("/Check_Code.php", {{"Code", v}, {"Teacher", v}, {"ID", id}}).body,
+                  "Not Found");
+        EXPECT_EQ(s.post("/Get_Our_Teachers.php", {{"subj", v}}).body, "");
+        EXPECT_EQ(
+            s.post("/GetTeachers.php", {{"ID", id}, {"T_List0", v}, {"NumOfTeachers", "1"}}).body,
+            "");
+        EXPECT_EQ(s.post("/Get_Announcements.php", {{"teacher", v}}).status, 404);
+        EXPECT_EQ(server()
+                      .browser()
+                      .post("/Verify_Credentials.php", {{"UserName", v}, {"Password", v}})
+                      .body,
+                  "Not match found!");
+        EXPECT_EQ(server()
+                      .browser()
+                      .post("/ForgotPassword.php", {{"UserName", v},
+                                                    {"StudnetPhoneNuber", v},
+                                                    {"ParentPhoneNuber", v},
+                                                    {"ID", id},
+                                                    {"SQ", v},
+                                                    {"SQA", v}})
+                      .body,
+                  "ERROR");
     }
+    std::string links, places;
+    for (const std::string& v : kSqlShaped) {
+        links += v + "@" + v + "`";
+        places += v + "^" + v + "*";
+    }
+    EXPECT_EQ(a.post("/Get_Resources.php", {{"teacher", "Teacher_Alpha"}}).body, links);
+    EXPECT_EQ(a.post("/Get_Locations.php", {{"teacher", "Teacher_Alpha"}}).body, places);
     const Reply feed = a.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}});
     std::string expected;
     for (const std::string& v : kSqlShaped)
