@@ -5,16 +5,11 @@
 #include "server/Text.h"
 
 namespace sabora::server {
-namespace {
-
-// The id field must name the signed-in account itself; anything else is another's request.
 void requireSameAccount(const Call& call, const Account& a, std::string_view field) {
     const auto id = parseInt32(call.form.require(field));
     if (!id || *id != a.id)
         throw forbidden("Field " + std::string(field) + " is not the signed-in account.");
 }
-
-} // namespace
 
 const Account& requireSignedIn(Call& call) {
     const auto& a = signedInAccount(call);

@@ -11,6 +11,9 @@ namespace sabora::server {
 // Any signed-in account.
 const Account& requireSignedIn(Call& call);
 
+// The form's id field names the signed-in account itself; anything else is another's request.
+void requireSameAccount(const Call& call, const Account& a, std::string_view field);
+
 // A student exchange: the session is a student and the form's "ID" is that student.
 const Account& requireStudent(Call& call);
 

@@ -1,5 +1,6 @@
 // Registration, login and password recovery.
 #include "server/Access.h"
+#include "server/AccountIds.h"
 #include "server/Limiter.h"
 #include "server/Refusal.h"
 #include "server/Sessions.h"
@@ -56,13 +57,6 @@ std::string registrationProblem(const Form& form) {
     return {};
 }
 
-std::int64_t freeAccountId(Connection& c, std::optional<std::int32_t> wanted) {
-    if (wanted && *wanted > 0 &&
-        c.exec("SELECT 1 FROM accounts WHERE id = $1", {std::int64_t{*wanted}}).empty())
-        return *wanted;
-    return c.exec("SELECT COALESCE(MAX(id), 0) + 1 FROM accounts").integer(0, 0);
-}
-
 std::string registration(Call& call) {
     const Form& f = call.form;
     if (std::string problem = registrationProblem(f); !problem.empty())
@@ -80,7 +74,8 @@ std::string registration(Call& call) {
         return call.services.db.write([&](Connection& c) -> std::string {
             if (!c.exec("SELECT 1 FROM accounts WHERE username = $1", {userName}).empty())
                 return "This user name is already taken.";
-            const std::int64_t id = freeAccountId(c, wantedId);
+            const std::int64_t id =
+                freeAccountId(c, wantedId ? std::optional<std::int64_t>(*wantedId) : std::nullopt);
             c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, "
                    "student_mobile, parent_mobile, home_phone, government, school, "
                    "school_year, branch, location, other_location, centre, "
@@ -98,13 +93,17 @@ std::string registration(Call& call) {
 std::string verifyCredentials(Call& call) {
     const std::string userName(call.form.require("UserName"));
     const std::string_view password = call.form.require("Password");
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const auto found = call.services.db.read([&](Connection& c) -> std::optional<Rows> {
         if (guessingBlocked(call, c, kLoginGuess, userName))
-            return Rows{};
+            return std::nullopt;
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
                       "FROM accounts WHERE username = $1",
                       {userName});
     });
+    // A blocked user name is neither checked nor counted: the block ends with its window.
+    if (!found)
+        return std::string(kNoMatch);
+    const Rows& r = *found;
     const bool match = !r.empty() && call.services.passwords.verify(r.text(0, 2), password);
     if (!match) {
         if (!userName.empty())

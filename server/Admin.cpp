@@ -1,5 +1,7 @@
 #include "server/Admin.h"
 
+#include "server/AccountIds.h"
+
 #include "server/Codes.h"
 #include "server/Text.h"
 
@@ -102,8 +104,7 @@ int addStaff(Db& db, Passwords& passwords, const Clock& clock, const std::vector
             const std::int64_t teacher = teacherId(c, o.at("teacher"));
             if (!c.exec("SELECT 1 FROM accounts WHERE username = $1", {user}).empty())
                 throw Usage("the user name " + user + " is already taken");
-            const std::int64_t next =
-                c.exec("SELECT COALESCE(MAX(id), 0) + 1 FROM accounts").integer(0, 0);
+            const std::int64_t next = freeAccountId(c);
             c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, teacher_id, "
                    "created_at) VALUES ($1, 'a', $2, $3, $4, $5, $6)",
                    {next, user, hash, o.at("name"), teacher, clock.now()});

@@ -43,6 +43,9 @@ struct Endpoint {
     const char* path;
     bool get; // the two picture and diagnostic endpoints take GET; every other one POST
     Handler handler;
+    // The app reads some replies without looking at the HTTP status; there a refusal carries
+    // the app's negative word, so it never reads as a success.
+    const char* refusalText = nullptr;
 };
 
 using Endpoints = std::vector<Endpoint>;

@@ -1,5 +1,7 @@
 #include "server/Codes.h"
 
+#include "server/Digest.h"
+
 #include <sodium.h>
 
 namespace sabora::server {
@@ -23,12 +25,7 @@ std::string linkingCodeHash(std::string_view typed) {
     for (char& c : upper)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(upper.data()),
-                       upper.size(), nullptr, 0);
-    char hex[sizeof digest * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
+    return hexDigest(upper);
 }
 
 } // namespace sabora::server

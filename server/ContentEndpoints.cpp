@@ -54,9 +54,7 @@ std::string publishAnnouncement(Call& call) {
 
 std::string removeAnnouncements(Call& call) {
     const Account& a = requireSignedIn(call);
-    const auto adminId = parseInt32(call.form.require("AdminID"));
-    if (!adminId || *adminId != a.id)
-        throw forbidden("Field AdminID is not the signed-in account.");
+    requireSameAccount(call, a, "AdminID");
     const auto sent =
         makeDate(call.form.integer("day"), call.form.integer("month"), call.form.integer("year"));
     if (!sent)

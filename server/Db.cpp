@@ -4,6 +4,7 @@
 #include "server/SqliteDb.h"
 
 #include <charconv>
+#include <filesystem>
 
 namespace sabora::server {
 
@@ -21,12 +22,34 @@ std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
     return v;
 }
 
+void Db::runWrite(const Work& work) {
+    for (int attempt = 0;; ++attempt) {
+        auto lease = lease_();
+        lease->begin();
+        try {
+            work(*lease);
+            lease->commit();
+            return;
+        } catch (const RetryableConflict&) {
+            lease->rollback();
+            if (attempt >= 20)
+                throw;
+        } catch (...) {
+            lease->rollback();
+            throw;
+        }
+    }
+}
+
 std::unique_ptr<Db> openDb(const std::string& url, std::size_t poolSize) {
     if (url.starts_with("sqlite:")) {
         const std::string path = url.substr(7);
         if (path.empty())
             throw std::invalid_argument(
                 "--db sqlite: needs a file path, e.g. sqlite:run/sabora.db");
+        // A fresh checkout has no folder for the file yet.
+        if (const auto folder = std::filesystem::path(path).parent_path(); !folder.empty())
+            std::filesystem::create_directories(folder);
         return std::make_unique<SqliteDb>(path, poolSize);
     }
     if (url.starts_with("postgresql://") || url.starts_with("postgres://"))

@@ -59,6 +59,8 @@ public:
     }
 };
 
+using Work = std::function<void(Connection&)>;
+
 class Db {
 public:
     explicit Db(std::size_t poolSize) : pool_(poolSize) {}
@@ -67,42 +69,31 @@ public:
 
     // Runs fn on a leased connection without a transaction: single reads.
     template <typename F> auto read(F&& fn) {
-        auto lease = pool_.acquire([this] { return connect(); });
+        auto lease = lease_();
         return fn(*lease);
     }
 
-    // Runs fn inside a transaction that commits when fn returns and rolls back when it throws.
-    // Writers are serialised where the store needs it, and retried on a serialisation conflict.
+    // Runs fn inside a transaction; returns once it is committed, and throws (with nothing of
+    // fn kept) when fn throws or the commit fails. fn may run on another thread, and again
+    // after a serialisation conflict; it must not call the Db itself.
     template <typename F> auto write(F&& fn) {
-        for (int attempt = 0;; ++attempt) {
-            auto lease = pool_.acquire([this] { return connect(); });
-            auto guard = writeGuard();
-            lease->begin();
-            try {
-                if constexpr (std::is_void_v<decltype(fn(*lease))>) {
-                    fn(*lease);
-                    lease->commit();
-                    return;
-                } else {
-                    auto result = fn(*lease);
-                    lease->commit();
-                    return result;
-                }
-            } catch (const RetryableConflict&) {
-                lease->rollback();
-                if (attempt >= 20)
-                    throw;
-            } catch (...) {
-                lease->rollback();
-                throw;
-            }
+        using Result = decltype(fn(std::declval<Connection&>()));
+        if constexpr (std::is_void_v<Result>) {
+            runWrite([&](Connection& c) { fn(c); });
+        } else {
+            std::optional<Result> result;
+            runWrite([&](Connection& c) { result.emplace(fn(c)); });
+            return std::move(*result);
         }
     }
 
 protected:
     virtual std::unique_ptr<Connection> connect() = 0;
-    // Held for the length of a write transaction; empty where the store locks by itself.
-    virtual std::unique_lock<std::mutex> writeGuard() { return {}; }
+    // One transaction per write, retried on a serialisation conflict.
+    virtual void runWrite(const Work& work);
+    ConnectionPool::Lease lease_() {
+        return pool_.acquire([this] { return connect(); });
+    }
 
 private:
     ConnectionPool pool_;

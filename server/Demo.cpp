@@ -1,5 +1,6 @@
 // The demo school: every teacher of the app's catalogue, one student and one staff member of
 // Teacher_Alpha, and some of everything a screen shows.
+#include "server/AccountIds.h"
 #include "server/Admin.h"
 #include "server/Codes.h"
 #include "server/Dates.h"
@@ -58,16 +59,9 @@ constexpr std::array<Link, 6> kLinks{{
     {"location", "Dokki centre", "5 Tahrir Street"},
 }};
 
-// The wanted id when it is free, else the next free one (a school may have used it already).
-std::int64_t freeId(Connection& c, std::int64_t wanted) {
-    if (c.exec("SELECT 1 FROM accounts WHERE id = $1", {wanted}).empty())
-        return wanted;
-    return c.exec("SELECT COALESCE(MAX(id), 0) + 1 FROM accounts").integer(0, 0);
-}
-
 std::int64_t addAccounts(Connection& c, Passwords& passwords, const Clock& clock,
                          const DemoPasswords& secrets, std::int64_t alpha) {
-    const std::int64_t student = freeId(c, kDemoStudentId);
+    const std::int64_t student = freeAccountId(c, kDemoStudentId);
     c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, student_mobile, "
            "parent_mobile, home_phone, government, school, school_year, branch, location, "
            "centre, security_question, security_answer_hash, created_at) VALUES ($1, 's', "
@@ -77,7 +71,7 @@ std::int64_t addAccounts(Connection& c, Passwords& passwords, const Clock& clock
            {student, passwords.hash(secrets.student), passwords.hash("Demo School"), clock.now()});
     c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, teacher_id, "
            "created_at) VALUES ($1, 'a', 'demo.staff', $2, 'Demo Assistant', $3, $4)",
-           {freeId(c, kDemoStaffId), passwords.hash(secrets.staff), alpha, clock.now()});
+           {freeAccountId(c, kDemoStaffId), passwords.hash(secrets.staff), alpha, clock.now()});
     c.exec("INSERT INTO links (student_id, teacher_id) VALUES ($1, $2)", {student, alpha});
     return student;
 }

@@ -1,5 +1,7 @@
 #include "server/Limiter.h"
 
+#include <sodium.h>
+
 namespace sabora::server {
 
 bool guessingBlocked(Call& call, Connection& c, std::string_view kind, std::string_view subject) {
@@ -18,6 +20,10 @@ void recordWrongGuess(Call& call, Connection& c, std::string_view kind, std::str
         {std::string(kind), std::string(subject), now - call.services.settings.guessWindowSeconds});
     c.exec("INSERT INTO attempts (kind, subject, at) VALUES ($1, $2, $3)",
            {std::string(kind), std::string(subject), now});
+    // Now and then, sweep the tries of every subject whose window has passed.
+    if (randombytes_uniform(64) == 0)
+        c.exec("DELETE FROM attempts WHERE at <= $1",
+               {now - call.services.settings.guessWindowSeconds});
 }
 
 } // namespace sabora::server

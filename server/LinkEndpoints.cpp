@@ -95,9 +95,9 @@ std::string linkedTeachers(Call& call) {
 } // namespace
 
 void addLinkEndpoints(Endpoints& out) {
-    out.push_back({"/Check_Code.php", false, checkCode});
-    out.push_back({"/Get_Our_Teachers.php", false, ourTeachers});
-    out.push_back({"/GetTeachers.php", false, linkedTeachers});
+    out.push_back({"/Check_Code.php", false, checkCode, "Not Found"});
+    out.push_back({"/Get_Our_Teachers.php", false, ourTeachers, ""});
+    out.push_back({"/GetTeachers.php", false, linkedTeachers, ""});
 }
 
 } // namespace sabora::server

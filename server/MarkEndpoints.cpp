@@ -5,7 +5,6 @@
 #include "server/Text.h"
 
 #include <array>
-#include <map>
 
 namespace sabora::server {
 namespace {
@@ -38,26 +37,31 @@ std::string studentMode(Call& call) {
     std::vector<Param> params{student.id, teacher};
     for (std::size_t i = 0; i < kMonthFields.size(); ++i)
         params.emplace_back(i < keys.size() ? keys[i] : std::string());
-    // One query: no row at all means the student is not linked to that teacher.
+    // One row when the student is linked to the teacher, with one point look-up per key (an
+    // IN list would build a temporary table on every call).
     const Rows r = call.services.db.read([&](Connection& c) {
-        return c.exec("SELECT m.mark_key, m.value FROM teachers t "
-                      "JOIN links l ON l.teacher_id = t.id AND l.student_id = $1 "
-                      "LEFT JOIN marks m ON m.teacher_id = t.id AND m.student_id = $1 "
-                      "AND m.mark_key IN ($3, $4, $5, $6, $7) WHERE t.name = $2",
+        return c.exec("SELECT "
+                      "(SELECT value FROM marks WHERE student_id = $1 AND teacher_id = t.id "
+                      "AND mark_key = $3), "
+                      "(SELECT value FROM marks WHERE student_id = $1 AND teacher_id = t.id "
+                      "AND mark_key = $4), "
+                      "(SELECT value FROM marks WHERE student_id = $1 AND teacher_id = t.id "
+                      "AND mark_key = $5), "
+                      "(SELECT value FROM marks WHERE student_id = $1 AND teacher_id = t.id "
+                      "AND mark_key = $6), "
+                      "(SELECT value FROM marks WHERE student_id = $1 AND teacher_id = t.id "
+                      "AND mark_key = $7) "
+                      "FROM teachers t JOIN links l ON l.teacher_id = t.id AND l.student_id = $1 "
+                      "WHERE t.name = $2",
                       params);
     });
     if (r.empty())
         throw forbidden("Not linked to this teacher.");
-    std::map<std::string, std::string, std::less<>> marks;
-    for (std::size_t i = 0; i < r.rows.size(); ++i)
-        if (r.rows[i][0])
-            marks[r.text(i, 0)] = r.text(i, 1);
     std::string out;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0)
             out += '%';
-        if (auto it = marks.find(keys[i]); it != marks.end())
-            out += clean(it->second, "%");
+        out += clean(r.text(0, i), "%");
     }
     return out;
 }

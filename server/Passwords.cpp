@@ -1,6 +1,10 @@
 #include "server/Passwords.h"
 
+#include "server/HashWorkers.h"
+
 #include <sodium.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace sabora::server {
@@ -33,7 +37,20 @@ Passwords::Passwords(HashCost cost, std::ptrdiff_t concurrency)
         throw std::runtime_error("libsodium could not start");
 }
 
+Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
+    : cost_(cost), slots_(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, helpers->size()))),
+      helpers_(std::move(helpers)) {}
+
+Passwords::~Passwords() = default;
+
 std::string Passwords::hash(std::string_view secret) {
+    if (helpers_) {
+        try {
+            return helpers_->hash(secret, cost_);
+        } catch (const HashWorkers::Gone&) {
+            // Logins go on without the helpers, in this process.
+        }
+    }
     char out[crypto_pwhash_STRBYTES];
     Slot slot(slots_);
     if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), cost_.opsLimit, cost_.memLimit,
@@ -45,6 +62,13 @@ std::string Passwords::hash(std::string_view secret) {
 bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
+    if (helpers_) {
+        try {
+            return helpers_->verify(storedHash, secret);
+        } catch (const HashWorkers::Gone&) {
+            // Logins go on without the helpers, in this process.
+        }
+    }
     const std::string stored(storedHash);
     Slot slot(slots_);
     return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;

@@ -2,6 +2,7 @@
 // Argon2id hashes of passwords and security answers. Hashing costs tens of milliseconds and
 // tens of MiB, so only a bounded number run at once and other requests are never starved.
 #include <cstddef>
+#include <memory>
 #include <semaphore>
 #include <string>
 #include <string_view>
@@ -18,9 +19,15 @@ struct HashCost {
     static HashCost minimum();
 };
 
+class HashWorkers;
+
 class Passwords {
 public:
+    // Hashes in this process, at most concurrency at once.
     Passwords(HashCost cost, std::ptrdiff_t concurrency);
+    // Hashes in helper processes (at most that many at once); to be made before any thread.
+    Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers);
+    ~Passwords();
 
     std::string hash(std::string_view secret);
     bool verify(std::string_view storedHash, std::string_view secret);
@@ -28,6 +35,7 @@ public:
 private:
     HashCost cost_;
     std::counting_semaphore<1024> slots_;
+    std::unique_ptr<HashWorkers> helpers_;
 };
 
 } // namespace sabora::server

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include <iostream>
+#include <sys/socket.h>
 
 namespace sabora::server {
 namespace {
@@ -42,8 +43,15 @@ Server::Server(Services services, Listen listen)
     const int threads = listen_.threads;
     // The library takes ownership of the queue it is given.
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // The library listens with a backlog of 5, so a burst of new clients would wait a second
+    // for the handshake to be retried; the socket is noted here and its backlog raised below.
+    http_->set_socket_options([this](socket_t s) {
+        httplib::default_socket_options(s);
+        listenSocket_ = s;
+    });
     http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
+        // An endpoint's own refusal has its text already, which may be empty on purpose.
+        if (res.body.empty() && !res.has_header("Content-Type"))
             res.set_content(res.status == 413   ? "Request body too large."
                             : res.status == 404 ? "No such endpoint."
                             : res.status < 500  ? "Bad request."
@@ -68,7 +76,7 @@ void Server::route(const Endpoint& e) {
             res.set_content(std::move(body), kTextType);
         } catch (const Refusal& r) {
             res.status = r.status;
-            res.set_content(r.what(), kTextType);
+            res.set_content(e.refusalText ? e.refusalText : r.what(), kTextType);
         } catch (const std::exception& ex) {
             // Only the endpoint and the failure are logged, never form values.
             std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
@@ -83,16 +91,18 @@ void Server::route(const Endpoint& e) {
 }
 
 int Server::bind() {
-    if (listen_.port == 0) {
-        const int port = http_->bind_to_any_port(listen_.host);
+    int port = listen_.port;
+    if (port == 0) {
+        port = http_->bind_to_any_port(listen_.host);
         if (port <= 0)
             throw std::runtime_error("cannot listen on " + listen_.host);
-        return port;
-    }
-    if (!http_->bind_to_port(listen_.host, listen_.port))
+    } else if (!http_->bind_to_port(listen_.host, listen_.port)) {
         throw std::runtime_error("cannot listen on " + listen_.host + ":" +
                                  std::to_string(listen_.port));
-    return listen_.port;
+    }
+    if (listenSocket_ >= 0)
+        ::listen(listenSocket_, 1024);
+    return port;
 }
 
 bool Server::run() {

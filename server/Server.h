@@ -40,6 +40,7 @@ private:
     Listen listen_;
     std::unique_ptr<httplib::Server> http_;
     Endpoints endpoints_;
+    int listenSocket_ = -1;
 };
 
 } // namespace sabora::server

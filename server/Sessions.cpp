@@ -1,18 +1,11 @@
 #include "server/Sessions.h"
 
+#include "server/Digest.h"
+
 #include <sodium.h>
 
 namespace sabora::server {
 namespace {
-
-std::string tokenHash(std::string_view token) {
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
-                       token.size(), nullptr, 0);
-    char hex[sizeof digest * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-    return hex;
-}
 
 std::string newToken() {
     unsigned char bytes[32];
@@ -51,10 +44,10 @@ void startSession(Call& call, Connection& c, std::optional<std::int64_t> account
     const Settings& settings = call.services.settings;
     if (accountId)
         c.exec("INSERT INTO sessions (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
-               {tokenHash(token), *accountId, now + settings.sessionSeconds});
+               {hexDigest(token), *accountId, now + settings.sessionSeconds});
     else
         c.exec("INSERT INTO sessions (token_hash, expires_at) VALUES ($1, $2)",
-               {tokenHash(token), now + settings.sessionSeconds});
+               {hexDigest(token), now + settings.sessionSeconds});
     // Now and then, sweep sessions that have run out.
     if (randombytes_uniform(64) == 0)
         c.exec("DELETE FROM sessions WHERE expires_at < $1", {now});
@@ -75,7 +68,7 @@ const std::optional<Account>& signedInAccount(Call& call) {
         return c.exec("SELECT a.id, a.kind, a.teacher_id FROM sessions s "
                       "JOIN accounts a ON a.id = s.account_id "
                       "WHERE s.token_hash = $1 AND s.expires_at > $2",
-                      {tokenHash(call.sessionToken), call.services.clock.now()});
+                      {hexDigest(call.sessionToken), call.services.clock.now()});
     });
     if (!r.empty()) {
         Account a;
@@ -93,14 +86,14 @@ void grantPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
     if (plausibleToken(call.sessionToken)) {
         const Rows r = c.exec("UPDATE sessions SET reset_account_id = $1, reset_expires_at = $2 "
                               "WHERE token_hash = $3 AND expires_at > $4",
-                              {accountId, until, tokenHash(call.sessionToken), now});
+                              {accountId, until, hexDigest(call.sessionToken), now});
         if (r.affected == 1)
             return;
     }
     startSession(call, c, std::nullopt);
     c.exec("UPDATE sessions SET reset_account_id = $1, reset_expires_at = $2 "
            "WHERE token_hash = $3",
-           {accountId, until, tokenHash(call.sessionToken)});
+           {accountId, until, hexDigest(call.sessionToken)});
 }
 
 bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
@@ -108,7 +101,7 @@ bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
         return false;
     return !c.exec("SELECT 1 FROM sessions WHERE token_hash = $1 AND reset_account_id = $2 "
                    "AND reset_expires_at > $3",
-                   {tokenHash(call.sessionToken), accountId, call.services.clock.now()})
+                   {hexDigest(call.sessionToken), accountId, call.services.clock.now()})
                 .empty();
 }
 
@@ -118,7 +111,7 @@ bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId) {
     const Rows r = c.exec("UPDATE sessions SET reset_account_id = NULL, reset_expires_at = 0 "
                           "WHERE token_hash = $1 AND reset_account_id = $2 "
                           "AND reset_expires_at > $3",
-                          {tokenHash(call.sessionToken), accountId, call.services.clock.now()});
+                          {hexDigest(call.sessionToken), accountId, call.services.clock.now()});
     return r.affected == 1;
 }
 

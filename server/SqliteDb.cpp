@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace sabora::server {
 namespace {
 
@@ -127,7 +129,78 @@ private:
 
 } // namespace
 
-SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_(std::move(path)) {}
+SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_(std::move(path)) {
+    // SQLite counts every allocation under one process-wide mutex unless told not to; with
+    // many worker threads that mutex is the bottleneck. The setting is SQLite's own, taken
+    // once, before the library starts.
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+void SqliteDb::runWrite(const Work& work) {
+    Pending mine{&work, nullptr};
+    std::unique_lock lock(mutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (groupRunning_) {
+            finished_.wait(lock);
+            continue;
+        }
+        // This thread runs the group: its own write and every one waiting.
+        groupRunning_ = true;
+        std::vector<Pending*> group(queue_.begin(), queue_.end());
+        queue_.clear();
+        lock.unlock();
+        runGroup(group);
+        lock.lock();
+        groupRunning_ = false;
+        for (Pending* p : group)
+            p->done = true;
+        finished_.notify_all();
+    }
+    if (mine.error)
+        std::rethrow_exception(mine.error);
+}
+
+void SqliteDb::runGroup(std::vector<Pending*>& group) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto lease = lease_();
+            lease->begin();
+            try {
+                for (Pending* p : group) {
+                    p->error = nullptr;
+                    lease->exec("SAVEPOINT w");
+                    try {
+                        (*p->work)(*lease);
+                        lease->exec("RELEASE w");
+                    } catch (...) {
+                        p->error = std::current_exception();
+                        lease->exec("ROLLBACK TO w");
+                        lease->exec("RELEASE w");
+                    }
+                }
+                lease->commit();
+            } catch (...) {
+                lease->rollback();
+                throw;
+            }
+            return;
+        } catch (const RetryableConflict&) {
+            // Another process held the file past the busy timeout: run the group again.
+            if (attempt >= 5) {
+                for (Pending* p : group)
+                    p->error = std::current_exception();
+                return;
+            }
+        } catch (...) {
+            // Nothing of the group was committed; every write in it failed.
+            for (Pending* p : group)
+                p->error = std::current_exception();
+            return;
+        }
+    }
+}
 
 std::unique_ptr<Connection> SqliteDb::connect() {
     return std::make_unique<SqliteConnection>(path_);

@@ -1,9 +1,11 @@
 #pragma once
-// SQLite store: one file in WAL mode, a connection per worker, and one writer at a time
-// inside this process (SQLite allows one anyway; waiting on a mutex is cheaper than its busy
-// loop).
+// SQLite store: one file in WAL mode and a connection per worker. SQLite takes one writer at a
+// time, so writes queue here and run in groups: one thread runs every waiting write in one
+// transaction, each inside its own savepoint, and one commit (one sync) answers them all.
 #include "server/Db.h"
 
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -16,11 +18,21 @@ public:
 
 protected:
     std::unique_ptr<Connection> connect() override;
-    std::unique_lock<std::mutex> writeGuard() override { return std::unique_lock(writer_); }
+    void runWrite(const Work& work) override;
 
 private:
+    struct Pending {
+        const Work* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    void runGroup(std::vector<Pending*>& group);
+
     std::string path_;
-    std::mutex writer_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::deque<Pending*> queue_;
+    bool groupRunning_ = false;
 };
 
 } // namespace sabora::server

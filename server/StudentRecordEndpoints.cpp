@@ -1,5 +1,6 @@
 // Staff work on the students of their own teacher: look-up, marks, record columns, enrolment.
 #include "server/Access.h"
+#include "server/AccountIds.h"
 #include "server/Keys.h"
 #include "server/Refusal.h"
 #include "server/Text.h"
@@ -99,7 +100,7 @@ std::string addStudent(Call& call) {
             if (!same.empty()) {
                 studentId = same.integer(0, 0);
             } else {
-                studentId = c.exec("SELECT COALESCE(MAX(id), 0) + 1 FROM accounts").integer(0, 0);
+                studentId = freeAccountId(c);
                 c.exec("INSERT INTO accounts (id, kind, name, student_mobile, centre, created_at) "
                        "VALUES ($1, 's', $2, $3, $4, $5)",
                        {studentId, name, phone, centre, call.services.clock.now()});
@@ -136,7 +137,7 @@ std::string retrieveRecord(Call& call) {
 } // namespace
 
 void addStudentRecordEndpoints(Endpoints& out) {
-    out.push_back({"/ValidateID.php", false, validateId});
+    out.push_back({"/ValidateID.php", false, validateId, "ERROR"});
     out.push_back({"/Update_Student.php", false, updateStudent});
     out.push_back({"/Get_Quiz.php", false, quizMark});
     out.push_back({"/Get_Exam.php", false, examMark});

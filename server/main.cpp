@@ -1,5 +1,6 @@
 // sabora-server serve [options] | sabora-server admin --db DB COMMAND [options]
 #include "server/Admin.h"
+#include "server/HashWorkers.h"
 #include "server/Migrations.h"
 #include "server/Server.h"
 
@@ -21,6 +22,7 @@ constexpr const char* kUsage =
     "  sabora-server serve [--listen HOST:PORT] [--db sqlite:PATH | --db postgresql://...]\n"
     "                      [--tls-cert FILE --tls-key FILE] [--picture FILE] [--threads N]\n"
     "                      [--announcement-limit N] [--announcement-max-age-days N]\n"
+    "                      [--hash-slots N] [--db-connections N]\n"
     "                      [--hash-cost interactive|min]\n"
     "  sabora-server admin --db DB [--hash-cost interactive|min] COMMAND [OPTIONS]\n"
     "--hash-cost min lowers the password-hash cost for tests only; never use it in a school.\n";
@@ -75,6 +77,8 @@ int serve(const std::vector<std::string>& args) {
     Listen listen;
     Settings settings;
     std::string picture;
+    int hashSlots = 0;
+    int dbConnections = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--db") {
@@ -96,6 +100,10 @@ int serve(const std::vector<std::string>& args) {
             picture = base64File(valueOf(args, i));
         } else if (a == "--threads") {
             listen.threads = number(a, valueOf(args, i), 1, 4096);
+        } else if (a == "--hash-slots") {
+            hashSlots = number(a, valueOf(args, i), 1, 1024);
+        } else if (a == "--db-connections") {
+            dbConnections = number(a, valueOf(args, i), 1, 4096);
         } else if (a == "--announcement-limit") {
             settings.announcementLimit = number(a, valueOf(args, i), 1, 100000);
         } else if (a == "--announcement-max-age-days") {
@@ -106,11 +114,18 @@ int serve(const std::vector<std::string>& args) {
     }
     settings.secureCookies = !listen.tlsCert.empty();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    auto db = openDb(common.db, static_cast<std::size_t>(listen.threads));
+    // Hashing runs in helper processes, started first, before any thread or open store; more
+    // of them than a quarter of the cores would take too much CPU from the other requests.
+    Passwords passwords(common.cost, std::make_unique<HashWorkers>(
+                                         hashSlots > 0 ? hashSlots : std::max(1u, cores / 4)));
+    // A PostgreSQL server takes 100 connections by default, shared by every server process;
+    // 64 serve one process at full speed (several processes want --db-connections);
+    // requests beyond the pool wait for a connection.
+    const bool sqlite = common.db.starts_with("sqlite:");
+    const int pool = dbConnections > 0 ? dbConnections : (sqlite ? listen.threads : 64);
+    auto db = openDb(common.db, static_cast<std::size_t>(pool));
     migrate(*db);
     SystemClock clock;
-    // Hashing beyond the core count only queues inside the CPU; wait for a slot instead.
-    Passwords passwords(common.cost, std::max(1u, cores / 2));
     Server server(Services{*db, clock, passwords, settings, std::move(picture)}, listen);
     const int port = server.bind();
     std::cerr << "sabora-server: serving on " << listen.host << ":" << port << " ("

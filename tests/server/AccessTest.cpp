@@ -11,26 +11,21 @@ struct Request {
     bool get = false;
 };
 
-class AccessTest : public StoreTest {
+// Teacher_Alpha's class, and Teacher_Beta with a student and a staff member of its own.
+class AccessTest : public ClassTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        ClassTest::SetUp();
         if (IsSkipped())
             return;
-        server().addTeacher("Teacher_Alpha", "Physics");
         server().addTeacher("Teacher_Beta", "Physics");
-        auto [s, sid] = server().student("alpha.student");
-        server().link(s, sid, "Teacher_Alpha");
         auto [t, tid] = server().student("beta.student");
         server().link(t, tid, "Teacher_Beta");
-        auto [a, aid] = server().staff("Teacher_Alpha", "alpha.staff");
         auto [b, bid] = server().staff("Teacher_Beta", "beta.staff");
-        alphaStudent_ = std::make_unique<Browser>(s);
-        betaStudent_ = std::make_unique<Browser>(t);
-        alphaStaff_ = std::make_unique<Browser>(a);
-        betaStaff_ = std::make_unique<Browser>(b);
-        s_ = std::to_string(sid);
-        a_ = std::to_string(aid);
+        betaStudent_.emplace(std::move(t));
+        betaStaff_.emplace(std::move(b));
+        s_ = std::to_string(studentId_);
+        a_ = std::to_string(staffId_);
         b_ = std::to_string(bid);
         code_ = server().issueCodes("Teacher_Alpha", 1).at(0);
     }
@@ -39,10 +34,16 @@ protected:
     std::vector<Request> studentRequests() const {
         return {
             {"/Check_Code.php", {{"Code", code_}, {"Teacher", "Teacher_Alpha"}, {"ID", s_}}},
-            {"/GetTeachers.php", {{"ID", s_}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
+            {"/GetTeachers.php",
+             {{"ID", s_}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
             {"/Student_Mode.php",
-             {{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"}, {"Quiz3", "Quiz1_3"}, {"Quiz4", "Quiz1_4"},
-              {"Exam", "Monthly_Exam_1"}, {"ID", s_}, {"Teacher", "Teacher_Alpha"}}},
+             {{"Quiz1", "Quiz1_1"},
+              {"Quiz2", "Quiz1_2"},
+              {"Quiz3", "Quiz1_3"},
+              {"Quiz4", "Quiz1_4"},
+              {"Exam", "Monthly_Exam_1"},
+              {"ID", s_},
+              {"Teacher", "Teacher_Alpha"}}},
         };
     }
 
@@ -51,14 +52,24 @@ protected:
         return {
             {"/ValidateID.php", {{"ID", s_}, {"AdminID", a_}}},
             {"/Update_Student.php",
-             {{"NewValue", "9"}, {"UPDATEx", "Quiz1_1"}, {"Quiz1_1", "Quiz1_1"}, {"AdminID", a_},
+             {{"NewValue", "9"},
+              {"UPDATEx", "Quiz1_1"},
+              {"Quiz1_1", "Quiz1_1"},
+              {"AdminID", a_},
               {"ID", s_}}},
             {"/Update_Student.php",
-             {{"NewValue", "x"}, {"UPDATEx", "Name"}, {"Name", "Name"}, {"AdminID", a_}, {"ID", s_}}},
+             {{"NewValue", "x"},
+              {"UPDATEx", "Name"},
+              {"Name", "Name"},
+              {"AdminID", a_},
+              {"ID", s_}}},
             {"/Get_Quiz.php", {{"ID", s_}, {"AdminID", a_}, {"QuizNum", "Quiz1_1"}}},
             {"/Get_Exam.php", {{"ID", s_}, {"AdminID", a_}, {"ExamNum", "Monthly_Exam_1"}}},
             {"/Add_Student.php",
-             {{"Name", "N"}, {"Phone_Number", "01000000000"}, {"Quiz", "5"}, {"Center", "C"},
+             {{"Name", "N"},
+              {"Phone_Number", "01000000000"},
+              {"Quiz", "5"},
+              {"Center", "C"},
               {"AdminID", a_}}},
             {"/Upload_Announcements.php", {{"announcement", "x%01-01-2025"}, {"AdminID", a_}}},
             {"/Remove_Announcement.php",
@@ -74,9 +85,9 @@ protected:
     // Teacher_Alpha's content.
     std::vector<Request> contentRequests() const {
         std::vector<Request> out;
-        for (const char* path : {"/Get_Announcements.php", "/Get_Guide_Answers.php",
-                                 "/Get_Exams_Answers.php", "/Get_Resources.php",
-                                 "/Get_Videos.php", "/Get_Locations.php"})
+        for (const char* path :
+             {"/Get_Announcements.php", "/Get_Guide_Answers.php", "/Get_Exams_Answers.php",
+              "/Get_Resources.php", "/Get_Videos.php", "/Get_Locations.php"})
             out.push_back({path, {{"teacher", "Teacher_Alpha"}}});
         out.push_back({"/Read_Schedule.php", {{"Teacher", "Teacher_Alpha"}}});
         return out;
@@ -110,19 +121,19 @@ protected:
         return all;
     }
 
-    std::unique_ptr<Browser> alphaStudent_, betaStudent_, alphaStaff_, betaStaff_;
+    std::optional<Browser> betaStudent_, betaStaff_;
     std::string s_, a_, b_, code_;
 };
 
 TEST_P(AccessTest, TheRightfulCallerIsServed) {
     // The matrix below means something only if these same requests work for their owner.
     for (const Request& r : studentRequests())
-        EXPECT_EQ(alphaStudent_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
     for (const Request& r : staffRequests())
-        EXPECT_EQ(alphaStaff_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
     for (const Request& r : contentRequests()) {
-        EXPECT_EQ(alphaStudent_->post(r.path, r.fields).status, 200) << r.path;
-        EXPECT_EQ(alphaStaff_->post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
+        EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
     }
 }
 
@@ -132,6 +143,26 @@ TEST_P(AccessTest, NoSessionOrAForgedCookieIsRefused) {
     Browser forged = server().browser();
     forged.setCookie("sabora_session=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
     expectRefused(forged, everything(), "forged cookie");
+}
+
+TEST_P(AccessTest, RefusalsTheAppReadsWithoutTheStatusCarryItsNegativeWord) {
+    // Read as a reply whatever the status, a refusal must not look like a success there.
+    Browser nobody = server().browser();
+    const std::pair<std::string, std::string> cases[] = {
+        {"/ValidateID.php", "ERROR"},
+        {"/Check_Code.php", "Not Found"},
+        {"/GetTeachers.php", ""},
+        {"/Get_Our_Teachers.php", ""},
+    };
+    for (const auto& [path, word] : cases) {
+        for (const Request& r : everything()) {
+            if (r.path != path)
+                continue;
+            const Reply reply = nobody.post(r.path, r.fields);
+            EXPECT_EQ(reply.status, 401) << path;
+            EXPECT_EQ(reply.body, word) << path;
+        }
+    }
 }
 
 TEST_P(AccessTest, AnotherStudentSendingTheStudentsIdIsRefused) {
@@ -146,10 +177,10 @@ TEST_P(AccessTest, AStudentCannotActAsStaffNorReadAnUnlinkedTeacher) {
         r.fields = with(r.fields, "AdminID", s_);
         forgedAdmin.push_back(r);
     }
-    expectRefused(*alphaStudent_, forgedAdmin, "student with own id as AdminID");
-    expectRefused(*alphaStudent_, staffRequests(), "student with staff's AdminID");
+    expectRefused(student(), forgedAdmin, "student with own id as AdminID");
+    expectRefused(student(), staffRequests(), "student with staff's AdminID");
     expectRefused(*betaStudent_, contentRequests(), "student of another teacher");
-    expectRefused(*alphaStudent_, {{"/Retrieve_Record.php", {}, true}}, "student");
+    expectRefused(student(), {{"/Retrieve_Record.php", {}, true}}, "student");
 }
 
 TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
@@ -163,15 +194,15 @@ TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
     expectRefused(*betaStaff_, honest, "other staff, own AdminID");
     expectRefused(*betaStaff_, contentRequests(), "other staff");
     EXPECT_EQ(betaStaff_->post("/ValidateID.php", {{"ID", s_}, {"AdminID", b_}}).body, "ERROR");
-    EXPECT_EQ(betaStaff_->get("/Retrieve_Record.php").body.find("alpha"), std::string::npos);
+    EXPECT_EQ(betaStaff_->get("/Retrieve_Record.php").body.find("mona"), std::string::npos);
 }
 
 TEST_P(AccessTest, StaffCannotActAsAStudent) {
     std::vector<Request> asStudent;
     for (Request r : studentRequests())
         asStudent.push_back({r.path, with(r.fields, "ID", a_)});
-    expectRefused(*alphaStaff_, asStudent, "staff with own id as ID");
-    expectRefused(*alphaStaff_, studentRequests(), "staff with the student's ID");
+    expectRefused(staff(), asStudent, "staff with own id as ID");
+    expectRefused(staff(), studentRequests(), "staff with the student's ID");
 }
 
 SABORA_ON_EVERY_STORE(AccessTest);

@@ -22,12 +22,18 @@ TEST_P(AccountsTest, RegisteredStudentLogsInWithTheIdSentAndASessionCookie) {
     EXPECT_NE(r.setCookie.find("sabora_session="), std::string::npos);
 }
 
-TEST_P(AccountsTest, TakenIdIsReplacedByAFreeOneSoNoTwoStudentsShareAnId) {
-    auto [a, idA] = server().student("first", 7);
-    auto [b, idB] = server().student("second", 7);
-    EXPECT_EQ(idA, 7);
-    EXPECT_NE(idB, 7);
-    EXPECT_GT(idB, 0);
+TEST_P(AccountsTest, IdSentIsUsedWhenFreeElseAFreeOneWithinThirtyTwoBits) {
+    struct Case {
+        const char* user;
+        int wanted;
+        std::int64_t given;
+    };
+    const Case cases[] = {
+        {"first", 7, 7}, {"second", 7, 8}, {"top", 2147483647, 2147483647},
+        {"one", 1, 1},   {"two", 1, 2},    {"three", 7, 3}, // past the top: first gap
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server().student(c.user, c.wanted).second, c.given) << c.user;
 }
 
 TEST_P(AccountsTest, OtherLocationBecomesTheCentreAndBranchMayBeLeftOut) {
@@ -52,12 +58,15 @@ TEST_P(AccountsTest, RegistrationRefusalsAreOneShortTextAndCreateNothing) {
         {"User_Name", "taken", "This user name is already taken."},
         {"Name", std::string(101, 'x'), "Name is too long (at most 100 characters)."},
         {"Name", "", "Name is required."},
-        {"Password", "abcdef", "The password needs at least 6 characters, a digit, and must "
-                               "not be a number."},
-        {"Password", "-123456", "The password needs at least 6 characters, a digit, and must "
-                                "not be a number."},
-        {"Password", "ab1", "The password needs at least 6 characters, a digit, and must not "
-                            "be a number."},
+        {"Password", "abcdef",
+         "The password needs at least 6 characters, a digit, and must "
+         "not be a number."},
+        {"Password", "-123456",
+         "The password needs at least 6 characters, a digit, and must "
+         "not be a number."},
+        {"Password", "ab1",
+         "The password needs at least 6 characters, a digit, and must not "
+         "be a number."},
     };
     for (const Case& c : cases) {
         Fields f = registrationFields("newcomer");
@@ -103,9 +112,12 @@ TEST_P(AccountsTest, SessionsRunOut) {
 }
 
 Fields identity(std::int64_t id) {
-    return {{"UserName", "mona"},       {"StudnetPhoneNuber", "01012345678"},
-            {"ParentPhoneNuber", "01087654321"}, {"ID", std::to_string(id)},
-            {"SQ", "First school?"},    {"SQA", "Nile"}};
+    return {{"UserName", "mona"},
+            {"StudnetPhoneNuber", "01012345678"},
+            {"ParentPhoneNuber", "01087654321"},
+            {"ID", std::to_string(id)},
+            {"SQ", "First school?"},
+            {"SQA", "Nile"}};
 }
 
 TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
@@ -114,8 +126,7 @@ TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
     for (std::size_t i = 0; i < identity(id).size(); ++i) {
         Fields f = identity(id);
         f[i].second += "x";
-        EXPECT_EQ(server().browser().post("/ForgotPassword.php", f).body, "ERROR")
-            << f[i].first;
+        EXPECT_EQ(server().browser().post("/ForgotPassword.php", f).body, "ERROR") << f[i].first;
     }
 }
 
@@ -127,14 +138,14 @@ TEST_P(AccountsTest, ResetGrantAllowsOneChangeForThatIdInThatSession) {
     const Fields change{{"Password", "newpass42"}, {"ID", std::to_string(id)}};
     // Another session, or the same session for another id, has no grant.
     EXPECT_EQ(server().browser().post("/ChangePassword.php", change).status, 403);
-    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "newpass42"},
-                                             {"ID", std::to_string(otherId)}})
-                  .status,
-              403);
+    EXPECT_EQ(
+        b.post("/ChangePassword.php", {{"Password", "newpass42"}, {"ID", std::to_string(otherId)}})
+            .status,
+        403);
     // The server checks the password rules again, without using up the grant.
-    EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "123456"}, {"ID", std::to_string(id)}})
-                  .status,
-              400);
+    EXPECT_EQ(
+        b.post("/ChangePassword.php", {{"Password", "123456"}, {"ID", std::to_string(id)}}).status,
+        400);
     EXPECT_EQ(b.post("/ChangePassword.php", change).status, 200);
     EXPECT_EQ(b.post("/ChangePassword.php", {{"Password", "again42x"}, {"ID", std::to_string(id)}})
                   .status,

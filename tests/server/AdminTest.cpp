@@ -25,11 +25,14 @@ TEST_P(AdminTest, BadInputIsAClearErrorAndChangesNothing) {
         {{"add-teacher", "--name", "T%1", "--subject", "Physics"}, "", "wire form"},
         {{"add-teacher", "--name", "X"}, "", "needs --subject"},
         {{"add-teacher", "--name", "X", "--subject", "S", "--colour", "red"}, "", "unknown option"},
-        {{"add-staff", "--username", "u", "--name", "N", "--teacher", "Nobody"}, "pass1234\n",
+        {{"add-staff", "--username", "u", "--name", "N", "--teacher", "Nobody"},
+         "pass1234\n",
          "no teacher named Nobody"},
-        {{"add-staff", "--username", "u", "--name", "N", "--teacher", "Teacher_Alpha"}, "123456\n",
+        {{"add-staff", "--username", "u", "--name", "N", "--teacher", "Teacher_Alpha"},
+         "123456\n",
          "password"},
-        {{"add-staff", "--username", "u", "--name", "N", "--teacher", "Teacher_Alpha"}, "",
+        {{"add-staff", "--username", "u", "--name", "N", "--teacher", "Teacher_Alpha"},
+         "",
          "password"},
         {{"issue-codes", "--teacher", "Teacher_Alpha", "--count", "0"}, "", "--count"},
         {{"issue-codes", "--teacher", "Teacher_Alpha", "--count", "3x"}, "", "--count"},
@@ -84,25 +87,29 @@ TEST_P(AdminTest, DemoLoadsOnceAndItsAccountsWork) {
                                      {{"UserName", "demo.student"}, {"Password", "student123"}});
     ASSERT_EQ(login.body.substr(0, 7), "1001%s%");
     EXPECT_EQ(student
-                  .post("/Student_Mode.php",
-                        {{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"}, {"Quiz3", "Quiz1_3"},
-                         {"Quiz4", "Quiz1_4"}, {"Exam", "Monthly_Exam_1"}, {"ID", "1001"},
-                         {"Teacher", "Teacher_Alpha"}})
+                  .post("/Student_Mode.php", {{"Quiz1", "Quiz1_1"},
+                                              {"Quiz2", "Quiz1_2"},
+                                              {"Quiz3", "Quiz1_3"},
+                                              {"Quiz4", "Quiz1_4"},
+                                              {"Exam", "Monthly_Exam_1"},
+                                              {"ID", "1001"},
+                                              {"Teacher", "Teacher_Alpha"}})
                   .body,
               "8%9%7%10%45");
-    EXPECT_EQ(student.post("/Check_Code.php", {{"Code", "DEMO1"}, {"Teacher", "Omar_Hassan"},
-                                               {"ID", "1001"}})
+    EXPECT_EQ(student
+                  .post("/Check_Code.php",
+                        {{"Code", "DEMO1"}, {"Teacher", "Omar_Hassan"}, {"ID", "1001"}})
                   .body,
               "Teacher linked.");
     // Every teacher of the app's catalogue is there under its subject.
     EXPECT_EQ(student.post("/Get_Our_Teachers.php", {{"subj", "Applied Mathematics"}}).body,
               "Laila_Samir");
     Browser staff = server().browser();
-    EXPECT_NE(staff
-                  .post("/Verify_Credentials.php",
-                        {{"UserName", "demo.staff"}, {"Password", "staff123"}})
-                  .body.find("%a%"),
-              std::string::npos);
+    EXPECT_NE(
+        staff
+            .post("/Verify_Credentials.php", {{"UserName", "demo.staff"}, {"Password", "staff123"}})
+            .body.find("%a%"),
+        std::string::npos);
 }
 
 SABORA_ON_EVERY_STORE(AdminTest);

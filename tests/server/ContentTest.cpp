@@ -4,7 +4,7 @@
 namespace sabora::test {
 namespace {
 
-class ContentTest : public StoreTest {
+class ContentTest : public ClassTest {
 protected:
     server::Settings settings() const override {
         server::Settings s;
@@ -12,26 +12,12 @@ protected:
         return s;
     }
 
-    void SetUp() override {
-        StoreTest::SetUp();
-        if (IsSkipped())
-            return;
-        server().addTeacher("Teacher_Alpha", "Physics");
-        auto [s, sid] = server().student("mona");
-        server().link(s, sid, "Teacher_Alpha");
-        auto [a, aid] = server().staff("Teacher_Alpha", "assistant");
-        student_ = std::make_unique<Browser>(s);
-        studentId_ = sid;
-        staff_ = std::make_unique<Browser>(a);
-        staffId_ = aid;
-    }
-
     std::string admin() const { return std::to_string(staffId_); }
     Reply read(const std::string& path, const char* field = "teacher") {
-        return student_->post(path, {{field, "Teacher_Alpha"}});
+        return student().post(path, {{field, "Teacher_Alpha"}});
     }
     Reply announce(const std::string& value) {
-        return staff_->post("/Upload_Announcements.php",
+        return staff().post("/Upload_Announcements.php",
                             {{"announcement", value}, {"AdminID", admin()}});
     }
     Reply removeOld(Browser& b, std::int64_t id, int day, int month, int year) {
@@ -40,17 +26,13 @@ protected:
                                                    {"year", std::to_string(year)},
                                                    {"AdminID", std::to_string(id)}});
     }
-
-    std::unique_ptr<Browser> student_, staff_;
-    std::int64_t studentId_ = 0, staffId_ = 0;
 };
 
 TEST_P(ContentTest, AnnouncementsComeBackAsTextPercentDateEachFollowedByAt) {
     EXPECT_EQ(read("/Get_Announcements.php").body, "");
     ASSERT_EQ(announce("Exam on Sunday%05-03-2019").status, 200);
     ASSERT_EQ(announce("Holiday%12-11-2019").status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body,
-              "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
 }
 
 TEST_P(ContentTest, SeparatorsTypedIntoAnAnnouncementComeBackAsLookAlikes) {
@@ -68,8 +50,7 @@ TEST_P(ContentTest, PastTheLimitTheReplyIsClearOld) {
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(announce("n" + std::to_string(i) + "%01-01-2025").body, "Clear Old");
     EXPECT_EQ(announce("one more%01-01-2025").body, "Clear Old");
-    EXPECT_EQ(read("/Get_Announcements.php").body,
-              "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
 }
 
 TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
@@ -78,27 +59,26 @@ TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
     ASSERT_EQ(announce("recent%24-11-2025").status, 200);
     ASSERT_EQ(announce("today%23-12-2025").status, 200);
     const std::string before = server().snapshot();
-    EXPECT_EQ(removeOld(*student_, studentId_, 23, 12, 2025).status, 200);
+    EXPECT_EQ(removeOld(student(), studentId_, 23, 12, 2025).status, 200);
     EXPECT_EQ(server().snapshot(), before);
-    EXPECT_EQ(removeOld(*staff_, staffId_, 23, 12, 2025).status, 200);
+    EXPECT_EQ(removeOld(staff(), staffId_, 23, 12, 2025).status, 200);
     EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
     // A phone dated years ahead removes no more than the server's own date allows.
-    EXPECT_EQ(removeOld(*staff_, staffId_, 1, 1, 2030).status, 200);
+    EXPECT_EQ(removeOld(staff(), staffId_, 1, 1, 2030).status, 200);
     EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
-    EXPECT_EQ(removeOld(*staff_, staffId_, 31, 2, 2025).status, 400);
+    EXPECT_EQ(removeOld(staff(), staffId_, 31, 2, 2025).status, 400);
 }
 
 TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps) {
     EXPECT_EQ(read("/Get_Guide_Answers.php").body, "");
     const auto publish = [&](const char* path, const char* field, const std::string& id,
                              const std::string& url) {
-        return staff_->post(path, {{"toUpload", url}, {"AdminID", admin()}, {field, id}});
+        return staff().post(path, {{"toUpload", url}, {"AdminID", admin()}, {field, id}});
     };
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_1", "https://a").status, 200);
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q2_1", "https://e").status, 200);
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_3", "https://c`x").status, 200);
-    EXPECT_EQ(read("/Get_Guide_Answers.php").body,
-              "https://a``https://c\xEF\xBD\x80x``https://e`");
+    EXPECT_EQ(read("/Get_Guide_Answers.php").body, "https://a``https://c\xEF\xBD\x80x``https://e`");
     ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://two").status, 200);
     ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://2").status, 200);
     EXPECT_EQ(read("/Get_Exams_Answers.php").body, "`https://2`");
@@ -108,36 +88,41 @@ TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps
 }
 
 TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
-    ASSERT_EQ(staff_->post("/Update_Resources.php",
-                           {{"toUpdate", "Algebra@https://x/a"}, {"AdminID", admin()}})
+    ASSERT_EQ(staff()
+                  .post("/Update_Resources.php",
+                        {{"toUpdate", "Algebra@https://x/a"}, {"AdminID", admin()}})
                   .status,
               200);
-    ASSERT_EQ(staff_->post("/Update_Resources.php",
-                           {{"toUpdate", "Notes`1@https://youtube.com/@channel"},
-                            {"AdminID", admin()}})
-                  .status,
-              200);
-    EXPECT_EQ(read("/Get_Resources.php").body,
-              "Algebra@https://x/a`Notes\xEF\xBD\x80" "1@https://youtube.com/\xEF\xBC\xA0"
-              "channel`");
-    ASSERT_EQ(staff_->post("/Upload_Location.php",
-                           {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
-                  .status,
-              200);
-    ASSERT_EQ(staff_->post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "A*B^C^D"}})
-                  .status,
-              200);
-    EXPECT_EQ(read("/Get_Locations.php").body,
-              "Hall 2^Main Street 5*A\xEF\xBC\x8A" "B^C\xEF\xBC\xBE" "D*");
-    EXPECT_EQ(staff_->post("/Update_Resources.php", {{"toUpdate", "no link"}, {"AdminID", admin()}})
+    ASSERT_EQ(
+        staff()
+            .post("/Update_Resources.php",
+                  {{"toUpdate", "Notes`1@https://youtube.com/@channel"}, {"AdminID", admin()}})
+            .status,
+        200);
+    EXPECT_EQ(read("/Get_Resources.php").body, "Algebra@https://x/a`Notes\xEF\xBD\x80"
+                                               "1@https://youtube.com/\xEF\xBC\xA0"
+                                               "channel`");
+    ASSERT_EQ(
+        staff()
+            .post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
+            .status,
+        200);
+    ASSERT_EQ(
+        staff().post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "A*B^C^D"}}).status,
+        200);
+    EXPECT_EQ(read("/Get_Locations.php").body, "Hall 2^Main Street 5*A\xEF\xBC\x8A"
+                                               "B^C\xEF\xBC\xBE"
+                                               "D*");
+    EXPECT_EQ(staff()
+                  .post("/Update_Resources.php", {{"toUpdate", "no link"}, {"AdminID", admin()}})
                   .status,
               400);
 }
 
 TEST_P(ContentTest, VideosTimetableAndContactsComeFromTheAdminCommands) {
     ASSERT_EQ(server()
-                  .admin({"add-video", "--teacher", "Teacher_Alpha", "--name", "Newton",
-                          "--url", "https://v/1"})
+                  .admin({"add-video", "--teacher", "Teacher_Alpha", "--name", "Newton", "--url",
+                          "https://v/1"})
                   .status,
               0);
     EXPECT_EQ(read("/Get_Videos.php").body, "Newton@https://v/1`");
@@ -154,13 +139,13 @@ TEST_P(ContentTest, VideosTimetableAndContactsComeFromTheAdminCommands) {
 }
 
 TEST_P(ContentTest, ScheduleAddressIsStoredForTheTeacher) {
-    ASSERT_EQ(staff_->post("/Update_Schedule.php",
-                           {{"AdminID", admin()}, {"ScheduleLink", "https://s/1.png"}})
+    ASSERT_EQ(staff()
+                  .post("/Update_Schedule.php",
+                        {{"AdminID", admin()}, {"ScheduleLink", "https://s/1.png"}})
                   .status,
               200);
     const std::string stored = server().db().read([](server::Connection& c) {
-        return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'")
-            .text(0, 0);
+        return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'").text(0, 0);
     });
     EXPECT_EQ(stored, "https://s/1.png");
 }

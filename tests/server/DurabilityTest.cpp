@@ -12,11 +12,9 @@
 namespace sabora::test {
 namespace {
 
-class DurabilityTest : public ::testing::TestWithParam<StoreKind> {};
+class DurabilityTest : public EveryStore {};
 
 TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
-    if (GetParam() == StoreKind::Postgres && !PgCluster::available())
-        GTEST_SKIP() << "PostgreSQL is not installed: its tests are skipped";
     TestStore store(GetParam());
     const std::string binary = SABORA_SERVER_BINARY;
     ASSERT_EQ(runToEnd({binary, "admin", "--db", store.url(), "--hash-cost", "min", "demo"}), 0);
@@ -30,8 +28,8 @@ TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
     ASSERT_NE(port, 0) << "the server did not start: " << line;
 
     Browser staff(port);
-    const Reply login =
-        staff.post("/Verify_Credentials.php", {{"UserName", "demo.staff"}, {"Password", "staff123"}});
+    const Reply login = staff.post("/Verify_Credentials.php",
+                                   {{"UserName", "demo.staff"}, {"Password", "staff123"}});
     const std::string admin = login.body.substr(0, login.body.find('%'));
     ASSERT_FALSE(admin.empty());
 
@@ -81,11 +79,7 @@ TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
     EXPECT_GE(answered.size(), 300u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, DurabilityTest,
-                         ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
-                         [](const ::testing::TestParamInfo<StoreKind>& info) {
-                             return storeName(info.param);
-                         });
+SABORA_ON_EVERY_STORE(DurabilityTest);
 
 } // namespace
 } // namespace sabora::test

@@ -112,11 +112,11 @@ TEST_P(LinkingTest, LinkedTeachersAreTheCandidatesInWireFormEachFollowedByPercen
     };
     for (const Case& c : cases)
         EXPECT_EQ(linked(b, id, c.candidates).body, c.expected);
-    EXPECT_EQ(b.post("/GetTeachers.php", {{"ID", std::to_string(id)},
-                                          {"T_List0", "Teacher Alpha"},
-                                          {"NumOfTeachers", "2"}})
-                  .status,
-              400);
+    EXPECT_EQ(
+        b.post("/GetTeachers.php",
+               {{"ID", std::to_string(id)}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "2"}})
+            .status,
+        400);
 }
 
 TEST_P(LinkingTest, TeachersOfASubjectAreJoinedByDollar) {

@@ -5,25 +5,16 @@
 namespace sabora::test {
 namespace {
 
-class MarksTest : public StoreTest {
+class MarksTest : public ClassTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
-        if (IsSkipped())
-            return;
-        server().addTeacher("Teacher_Alpha", "Physics");
-        server().addTeacher("Omar_Hassan", "Chemistry");
-        auto [s, sid] = server().student("mona");
-        server().link(s, sid, "Teacher_Alpha");
-        auto [a, aid] = server().staff("Teacher_Alpha", "assistant");
-        student_ = std::make_unique<Browser>(s);
-        studentId_ = sid;
-        staff_ = std::make_unique<Browser>(a);
-        staffId_ = aid;
+        ClassTest::SetUp();
+        if (!IsSkipped())
+            server().addTeacher("Omar_Hassan", "Chemistry");
     }
 
     Reply update(const std::string& key, const std::string& value, std::int64_t id) {
-        return staff_->post("/Update_Student.php", {{"NewValue", value},
+        return staff().post("/Update_Student.php", {{"NewValue", value},
                                                     {"UPDATEx", key},
                                                     {key, key},
                                                     {"AdminID", std::to_string(staffId_)},
@@ -32,7 +23,7 @@ protected:
 
     Reply month(int n) {
         const std::string m = std::to_string(n);
-        return student_->post("/Student_Mode.php", {{"Quiz1", "Quiz" + m + "_1"},
+        return student().post("/Student_Mode.php", {{"Quiz1", "Quiz" + m + "_1"},
                                                     {"Quiz2", "Quiz" + m + "_2"},
                                                     {"Quiz3", "Quiz" + m + "_3"},
                                                     {"Quiz4", "Quiz" + m + "_4"},
@@ -47,9 +38,6 @@ protected:
                 .text(0, 0);
         });
     }
-
-    std::unique_ptr<Browser> student_, staff_;
-    std::int64_t studentId_ = 0, staffId_ = 0;
 };
 
 TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
@@ -65,22 +53,23 @@ TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
 }
 
 TEST_P(MarksTest, MonthTheAppDoesNotKnowSendsNoKeysAndGetsAnEmptyReply) {
-    const Reply r = student_->post(
+    const Reply r = student().post(
         "/Student_Mode.php", {{"ID", std::to_string(studentId_)}, {"Teacher", "Teacher_Alpha"}});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "");
 }
 
 TEST_P(MarksTest, MarksOfAnotherTeacherOrOutsideTheKeyListAreRefused) {
-    Fields f{{"Quiz1", "Quiz1_1"}, {"Quiz2", "Quiz1_2"},          {"Quiz3", "Quiz1_3"},
-             {"Quiz4", "Quiz1_4"}, {"Exam", "Monthly_Exam_1"},    {"ID", std::to_string(studentId_)},
+    Fields f{{"Quiz1", "Quiz1_1"},       {"Quiz2", "Quiz1_2"},
+             {"Quiz3", "Quiz1_3"},       {"Quiz4", "Quiz1_4"},
+             {"Exam", "Monthly_Exam_1"}, {"ID", std::to_string(studentId_)},
              {"Teacher", "Omar_Hassan"}};
-    EXPECT_EQ(student_->post("/Student_Mode.php", f).status, 403);
+    EXPECT_EQ(student().post("/Student_Mode.php", f).status, 403);
     f.back().second = "Teacher_Alpha";
     for (const char* bad : {"Quiz11_1", "Quiz1_5", "Quiz01_1", "name", "Monthly_Exam_1"}) {
         Fields g = f;
         g[0].second = bad;
-        EXPECT_EQ(student_->post("/Student_Mode.php", g).status, 400) << bad;
+        EXPECT_EQ(student().post("/Student_Mode.php", g).status, 400) << bad;
     }
 }
 
@@ -88,7 +77,7 @@ TEST_P(MarksTest, StaffReadNameAndMarkOfOneKey) {
     ASSERT_EQ(update("Quiz3_2", "17", studentId_).status, 200);
     ASSERT_EQ(update("Monthly_Exam_10", "40", studentId_).status, 200);
     const auto ask = [&](const char* path, const char* field, const std::string& key) {
-        return staff_->post(path, {{"ID", std::to_string(studentId_)},
+        return staff().post(path, {{"ID", std::to_string(studentId_)},
                                    {"AdminID", std::to_string(staffId_)},
                                    {field, key}});
     };
@@ -115,8 +104,8 @@ TEST_P(MarksTest, ValidateIdKnowsOnlyStudentsOfTheStaffMembersTeacher) {
         {"99999999999", false},
     };
     for (const Case& c : cases) {
-        const Reply r = staff_->post("/ValidateID.php",
-                                     {{"ID", c.id}, {"AdminID", std::to_string(staffId_)}});
+        const Reply r =
+            staff().post("/ValidateID.php", {{"ID", c.id}, {"AdminID", std::to_string(staffId_)}});
         EXPECT_EQ(r.status, 200) << c.id;
         EXPECT_EQ(r.body == "ERROR", !c.known) << c.id;
     }
@@ -154,7 +143,7 @@ TEST_P(MarksTest, ColumnsAndKeysOutsideTheListsAreRefusedWithoutAChange) {
 TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
     const auto add = [&](const std::string& name, const std::string& phone,
                          const std::string& quiz) {
-        return staff_->post("/Add_Student.php", {{"Name", name},
+        return staff().post("/Add_Student.php", {{"Name", name},
                                                  {"Phone_Number", phone},
                                                  {"Quiz", quiz},
                                                  {"Center", "Dokki"},
@@ -164,10 +153,10 @@ TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
     ASSERT_EQ(first.status, 200);
     const std::int64_t id = std::stoll(first.body);
     const auto quiz = [&](std::int64_t who) {
-        return staff_
-            ->post("/Get_Quiz.php", {{"ID", std::to_string(who)},
-                                     {"AdminID", std::to_string(staffId_)},
-                                     {"QuizNum", "Quiz1_1"}})
+        return staff()
+            .post("/Get_Quiz.php", {{"ID", std::to_string(who)},
+                                    {"AdminID", std::to_string(staffId_)},
+                                    {"QuizNum", "Quiz1_1"}})
             .body;
     };
     EXPECT_EQ(quiz(id), "Sara Ali%8");
@@ -181,10 +170,10 @@ TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
 }
 
 TEST_P(MarksTest, RetrieveRecordListsTheTeachersStudents) {
-    const Reply r = staff_->get("/Retrieve_Record.php");
+    const Reply r = staff().get("/Retrieve_Record.php");
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, std::to_string(studentId_) + "%Student mona%01012345678@");
-    EXPECT_EQ(student_->get("/Retrieve_Record.php").status, 403);
+    EXPECT_EQ(student().get("/Retrieve_Record.php").status, 403);
 }
 
 SABORA_ON_EVERY_STORE(MarksTest);

@@ -50,27 +50,33 @@ PgCluster PgCluster::start(bool durable) {
     }
     PgCluster cluster(dir, true);
     const std::string bin = kPgBin;
-    if (run(bin + "/initdb -D " + dir + "/data -U sabora --auth=trust -E UTF8 --no-locale >" +
-            dir + "/initdb.log 2>&1") != 0)
+    if (run(bin + "/initdb -D " + dir + "/data -U sabora --auth=trust -E UTF8 --no-locale >" + dir +
+            "/initdb.log 2>&1") != 0)
         throw std::runtime_error("initdb failed:\n" + slurp(dir + "/initdb.log"));
     const std::string options = "-c listen_addresses= -c unix_socket_directories=" + dir +
                                 " -c max_connections=500 -c shared_buffers=64MB" +
                                 (durable ? "" : " -c fsync=off -c synchronous_commit=off");
-    if (run(bin + "/pg_ctl -D " + dir + "/data -w -t 60 -l " + dir + "/server.log -o \"" +
-            options + "\" start >/dev/null 2>&1") != 0)
+    if (run(bin + "/pg_ctl -D " + dir + "/data -w -t 60 -l " + dir + "/server.log -o \"" + options +
+            "\" start >/dev/null 2>&1") != 0)
         throw std::runtime_error("PostgreSQL did not start:\n" + slurp(dir + "/server.log"));
     return cluster;
 }
 
-PgCluster PgCluster::attach(const std::string& dir) { return PgCluster(dir, false); }
-PgCluster PgCluster::adopt(const std::string& dir) { return PgCluster(dir, true); }
+PgCluster PgCluster::attach(const std::string& dir) {
+    return PgCluster(dir, false);
+}
+PgCluster PgCluster::adopt(const std::string& dir) {
+    return PgCluster(dir, true);
+}
 
 PgCluster::PgCluster(PgCluster&& other) noexcept
     : dir_(std::move(other.dir_)), owned_(other.owned_) {
     other.owned_ = false;
 }
 
-PgCluster::~PgCluster() { stop(); }
+PgCluster::~PgCluster() {
+    stop();
+}
 
 void PgCluster::stop() {
     if (!owned_)

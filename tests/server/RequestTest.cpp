@@ -37,8 +37,8 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
         reg[10].second = v + std::to_string(n); // the user name, unique per round
         Browser s = server().browser();
         ASSERT_EQ(s.post("/registration.php", reg).body, "") << v;
-        const Reply login =
-            s.post("/Verify_Credentials.php", {{"UserName", reg[10].second}, {"Password", "secret123"}});
+        const Reply login = s.post("/Verify_Credentials.php",
+                                   {{"UserName", reg[10].second}, {"Password", "secret123"}});
         const std::string id = login.body.substr(0, login.body.find('%'));
         EXPECT_EQ(login.body, id + "%s%" + v + "%" + v + "%" + v) << v;
         const server::Rows row = server().db().read([&](server::Connection& c) {
@@ -52,27 +52,76 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
         server().link(s, std::stoll(id), "Teacher_Alpha");
 
         // Marks, record columns, announcements, answer keys and link lists.
-        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v}, {"UPDATEx", "Quiz1_1"},
-                                                 {"Quiz1_1", "Quiz1_1"}, {"AdminID", admin},
+        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
+                                                 {"UPDATEx", "Quiz1_1"},
+                                                 {"Quiz1_1", "Quiz1_1"},
+                                                 {"AdminID", admin},
                                                  {"ID", id}})
                       .status,
                   200);
-        EXPECT_EQ(a.post("/Get_Quiz.php", {{"ID", id}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}})
-                      .body,
-                  v + "%" + v);
-        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v}, {"UPDATEx", "School"},
-                                                 {"School", "School"}, {"AdminID", admin},
+        EXPECT_EQ(
+            a.post("/Get_Quiz.php", {{"ID", id}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}}).body,
+            v + "%" + v);
+        ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
+                                                 {"UPDATEx", "School"},
+                                                 {"School", "School"},
+                                                 {"AdminID", admin},
                                                  {"ID", id}})
                       .status,
                   200);
-        ASSERT_EQ(a.post("/Upload_Announcements.php", {{"announcement", v + "%01-01-2025"}, {"AdminID", admin}})
+        ASSERT_EQ(a.post("/Upload_Announcements.php",
+                         {{"announcement", v + "%01-01-2025"}, {"AdminID", admin}})
                       .status,
                   200);
-        ASSERT_EQ(a.post("/Upload_Answers.php", {{"toUpload", v}, {"AdminID", admin}, {"quizNum", "q1_1"}})
+        ASSERT_EQ(a.post("/Upload_Answers.php",
+                         {{"toUpload", v}, {"AdminID", admin}, {"quizNum", "q1_1"}})
                       .status,
                   200);
         EXPECT_EQ(a.post("/Get_Guide_Answers.php", {{"teacher", "Teacher_Alpha"}}).body, v + "`");
+        ASSERT_EQ(
+            a.post("/Update_Resources.php", {{"toUpdate", v + "@" + v}, {"AdminID", admin}}).status,
+            200);
+        ASSERT_EQ(
+            a.post("/Upload_Location.php", {{"AdminID", admin}, {"locAd", v + "^" + v}}).status,
+            200);
+        const Reply added = a.post(
+            "/Add_Student.php",
+            {{"Name", v}, {"Phone_Number", v}, {"Quiz", v}, {"Center", v}, {"AdminID", admin}});
+        EXPECT_EQ(a.post("/Get_Quiz.php",
+                         {{"ID", added.body}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}})
+                      .body,
+                  v + "%" + v);
+        // Where a value is looked up rather than stored, it finds nothing and breaks nothing.
+        EXPECT_EQ(s.post("/Check_Code.php", {{"Code", v}, {"Teacher", v}, {"ID", id}}).body,
+                  "Not Found");
+        EXPECT_EQ(s.post("/Get_Our_Teachers.php", {{"subj", v}}).body, "");
+        EXPECT_EQ(
+            s.post("/GetTeachers.php", {{"ID", id}, {"T_List0", v}, {"NumOfTeachers", "1"}}).body,
+            "");
+        EXPECT_EQ(s.post("/Get_Announcements.php", {{"teacher", v}}).status, 404);
+        EXPECT_EQ(server()
+                      .browser()
+                      .post("/Verify_Credentials.php", {{"UserName", v}, {"Password", v}})
+                      .body,
+                  "Not match found!");
+        EXPECT_EQ(server()
+                      .browser()
+                      .post("/ForgotPassword.php", {{"UserName", v},
+                                                    {"StudnetPhoneNuber", v},
+                                                    {"ParentPhoneNuber", v},
+                                                    {"ID", id},
+                                                    {"SQ", v},
+                                                    {"SQA", v}})
+                      .body,
+                  "ERROR");
     }
+    std::string links, places;
+    for (const std::string& v : kSqlShaped) {
+        links += v + "@" + v + "`";
+        places += v + "^" + v + "*";
+    }
+    EXPECT_EQ(a.post("/Get_Resources.php", {{"teacher", "Teacher_Alpha"}}).body, links);
+    EXPECT_EQ(a.post("/Get_Locations.php", {{"teacher", "Teacher_Alpha"}}).body, places);
     const Reply feed = a.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}});
     std::string expected;
     for (const std::string& v : kSqlShaped)
@@ -89,8 +138,9 @@ TEST_P(RequestTest, StoredSeparatorsNeverSplitALoginReply) {
     f[9].second = "50%";
     Browser b = server().browser();
     ASSERT_EQ(b.post("/registration.php", f).body, "");
-    EXPECT_EQ(b.post("/Verify_Credentials.php", {{"UserName", "mona"}, {"Password", "secret123"}}).body,
-              "55%s%Mona \xEF\xBC\x85 Ali%01012345678%50\xEF\xBC\x85");
+    EXPECT_EQ(
+        b.post("/Verify_Credentials.php", {{"UserName", "mona"}, {"Password", "secret123"}}).body,
+        "55%s%Mona \xEF\xBC\x85 Ali%01012345678%50\xEF\xBC\x85");
 }
 
 TEST_P(RequestTest, BodiesOverTheBoundAreRefusedWithoutAChange) {
@@ -111,10 +161,10 @@ TEST_P(RequestTest, MalformedRequestsGetA4xxAndChangeNothing) {
     const Case cases[] = {
         {"/registration.php", "Name=%zz"},
         {"/registration.php", "Name=%4"},
-        {"/registration.php", "Name=%FF%FE"},       // not UTF-8
-        {"/registration.php", "Name=a%00b"},        // NUL
-        {"/registration.php", ""},                  // every field missing
-        {"/Verify_Credentials.php", "UserName=x"},  // no password
+        {"/registration.php", "Name=%FF%FE"},      // not UTF-8
+        {"/registration.php", "Name=a%00b"},       // NUL
+        {"/registration.php", ""},                 // every field missing
+        {"/Verify_Credentials.php", "UserName=x"}, // no password
         {"/Check_Code.php", "&&&==&"},
         {"/No_Such_Endpoint.php", "a=b"},
     };

@@ -39,13 +39,15 @@ std::string uniqueName() {
 }
 
 constexpr std::string_view kTables[] = {
-    "teachers", "accounts", "sessions", "attempts",      "codes",
+    "teachers", "accounts", "sessions",      "attempts",    "codes",
     "links",    "marks",    "announcements", "answer_keys", "links_published",
 };
 
 } // namespace
 
-std::string storeName(StoreKind kind) { return kind == StoreKind::Sqlite ? "sqlite" : "postgres"; }
+std::string storeName(StoreKind kind) {
+    return kind == StoreKind::Sqlite ? "sqlite" : "postgres";
+}
 
 std::string formEncode(const Fields& fields) {
     auto encode = [](const std::string& s) {
@@ -133,8 +135,7 @@ TestStore::~TestStore() {
 }
 
 TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pictureBase64)
-    : kind_(kind), store_(kind), db_(server::openDb(store_.url(), 16)),
-      settings_(settings),
+    : kind_(kind), store_(kind), db_(server::openDb(store_.url(), 16)), settings_(settings),
       passwords_(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
     server::migrate(*db_);
     server::Listen listen;
@@ -176,7 +177,8 @@ std::pair<Browser, std::int64_t> TestServer::staff(const std::string& teacher,
     if (r.status != 0)
         throw std::runtime_error("add-staff failed: " + r.err);
     Browser b = browser();
-    const Reply login = b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", "staff123"}});
+    const Reply login =
+        b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", "staff123"}});
     return {b, std::stoll(login.body.substr(0, login.body.find('%')))};
 }
 
@@ -220,9 +222,9 @@ std::vector<std::string> TestServer::issueCodes(const std::string& teacher, int 
 }
 
 void TestServer::link(Browser& student, std::int64_t id, const std::string& teacher) {
-    const Reply r = student.post("/Check_Code.php", {{"Code", issueCodes(teacher, 1).at(0)},
-                                                     {"Teacher", teacher},
-                                                     {"ID", std::to_string(id)}});
+    const Reply r = student.post(
+        "/Check_Code.php",
+        {{"Code", issueCodes(teacher, 1).at(0)}, {"Teacher", teacher}, {"ID", std::to_string(id)}});
     if (r.status != 200 || r.body == "Not Found" || r.body == "Already Used")
         throw std::runtime_error("linking failed: " + r.body);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +18,9 @@ namespace sabora::test {
 
 enum class StoreKind { Sqlite, Postgres };
 std::string storeName(StoreKind kind);
+inline void PrintTo(StoreKind kind, std::ostream* os) {
+    *os << storeName(kind);
+}
 
 class ManualClock final : public server::Clock {
 public:

@@ -1,9 +1,9 @@
 // The small rules the endpoints lean on: the app's integers, form decoding, the fixed key
 // lists, the password rules and the look-alike characters.
+#include "server/Text.h"
 #include "server/Form.h"
 #include "server/Keys.h"
 #include "server/Refusal.h"
-#include "server/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,19 @@ TEST(TextTest, IntegersReadAsTheAppReadsThem) {
         std::optional<std::int32_t> value;
     };
     const Case cases[] = {
-        {"315", 315},         {" 0315 ", 315},        {"-7", -7},         {"+7", 7},
-        {"\t42\n", 42},       {"2147483647", 2147483647}, {"2147483648", std::nullopt},
-        {"-2147483648", INT32_MIN}, {"", std::nullopt},  {"12a", std::nullopt},
-        {"1 2", std::nullopt}, {"+-1", std::nullopt},  {"--1", std::nullopt},
+        {"315", 315},
+        {" 0315 ", 315},
+        {"-7", -7},
+        {"+7", 7},
+        {"\t42\n", 42},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"-2147483648", INT32_MIN},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
         {"99999999999", std::nullopt},
     };
     for (const Case& c : cases)
@@ -29,8 +38,8 @@ TEST(TextTest, IntegersReadAsTheAppReadsThem) {
 TEST(TextTest, FormKeepsOrderAndRepeatsAndDecodesPlusAndPercent) {
     const Form f = Form::parse("b=2&a=1&b=3&name=Mona+Ali&sym=%25%40%24&empty=&flag");
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"b", "2"}, {"a", "1"}, {"b", "3"}, {"name", "Mona Ali"}, {"sym", "%@$"},
-        {"empty", ""}, {"flag", ""}};
+        {"b", "2"},     {"a", "1"},    {"b", "3"},  {"name", "Mona Ali"},
+        {"sym", "%@$"}, {"empty", ""}, {"flag", ""}};
     EXPECT_EQ(f.fields(), expected);
     EXPECT_EQ(f.find("b"), "2");
     EXPECT_THROW(static_cast<void>(f.require("missing")), Refusal);
@@ -62,17 +71,24 @@ TEST(TextTest, PasswordRulesAreTheApps) {
         bool ok;
     };
     const Case cases[] = {
-        {"abc123", true},      {"abcdef", false},     {"ab1", false},
-        {"123456", false},     {"-123456", false},    {" 123456 ", false},
+        {"abc123", true},
+        {"abcdef", false},
+        {"ab1", false},
+        {"123456", false},
+        {"-123456", false},
+        {" 123456 ", false},
         {"12345678901", true}, // outside 32 bits: not read as a number
-        {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7" "1", true},
+        {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"
+         "1",
+         true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(passwordAcceptable(c.password), c.ok) << c.password;
 }
 
 TEST(TextTest, SeparatorsBecomeLookAlikesAndOtherTextStays) {
-    EXPECT_EQ(clean("a%b@c", "%"), "a\xEF\xBC\x85" "b@c");
+    EXPECT_EQ(clean("a%b@c", "%"), "a\xEF\xBC\x85"
+                                   "b@c");
     EXPECT_EQ(clean("$^`*/_", "$^`*/_"),
               "\xEF\xBC\x84\xEF\xBC\xBE\xEF\xBD\x80\xEF\xBC\x8A\xEF\xBC\x8F\xEF\xBC\xBF");
     EXPECT_EQ(clean("\xD9\x85 plain", "%@"), "\xD9\x85 plain");
