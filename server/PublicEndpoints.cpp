@@ -1,4 +1,4 @@
-// What anyone may read: the contact page and the picture.
+// What anyone may read: the contact page, the picture, and the app's connectivity probe.
 #include "server/Access.h"
 #include "server/Refusal.h"
 
@@ -21,11 +21,15 @@ std::string picture(Call& call) {
     return call.services.pictureBase64;
 }
 
+// The start screen probes the server before it offers Login: a small reply is all it needs.
+std::string probe(Call&) { return "ok"; }
+
 } // namespace
 
 void addPublicEndpoints(Endpoints& out) {
     out.push_back({"/Get_Contacts.php", false, contactsOf});
     out.push_back({"/index.php", true, picture});
+    out.push_back({"/", true, probe});
 }
 
 } // namespace sabora::server

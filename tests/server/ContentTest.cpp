@@ -161,5 +161,12 @@ TEST_F(PictureTest, IndexServesTheConfiguredPictureAsBase64) {
     EXPECT_EQ(without.browser().get("/index.php").status, 404);
 }
 
+TEST_F(PictureTest, TheRootAnswersTheAppsProbeWithoutASession) {
+    TestServer server(StoreKind::Sqlite);
+    const auto reply = server.browser().get("/");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "ok");
+}
+
 } // namespace
 } // namespace sabora::test
