@@ -22,7 +22,10 @@ test: build
 run: build
 	@./scripts/run.sh $(BUILD)
 
+# The app's frame costs (Google Benchmark), then the server under load (wrk).
 bench: build
+	@$(BUILD)/bench/frame_bench
+	@if [ -x $(BUILD)/bench/paint_bench ]; then $(BUILD)/bench/paint_bench; fi
 	@./scripts/bench.sh $(BUILD)
 
 format:
