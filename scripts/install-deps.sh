@@ -22,10 +22,8 @@ done
 echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   run=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  run=(sudo)
 elif command -v sudo >/dev/null 2>&1; then
-  run=(sudo)
+  run=(sudo) # may ask for the user's password
 else
   echo "error: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
   echo "Install them with your package manager, then run make again." >&2
