@@ -5,18 +5,6 @@
 namespace sabora::desktop {
 namespace {
 
-// Remembers what the app's drawing pass draws after a frame, for the driver's `show`.
-class RecordingPass final : public DrawPass {
-public:
-    explicit RecordingPass(std::vector<DrawnPicture>& into) : m_into(into) { m_into.clear(); }
-    void drawPicture(const Picture& picture, const Rect& where) override {
-        m_into.push_back({where, picture.width, picture.height});
-    }
-
-private:
-    std::vector<DrawnPicture>& m_into;
-};
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -47,8 +35,7 @@ void DesktopHost::step(double seconds) {
         action();
     m_app.frame(seconds);
     // The window shows this frame's outcome on the next; the driver reads it at once.
-    RecordingPass recorded(m_drawn);
-    m_app.draw(recorded);
+    recordDrawing();
     SDL_RenderPresent(m_renderer);
 }
 
@@ -80,8 +67,7 @@ void DesktopHost::runInteractive() {
 }
 
 void DesktopHost::runFrame(double seconds) {
-    if (m_platform.http.inFlight() > 0)
-        m_platform.http.waitForActivity(kNetworkMilliseconds);
+    giveNetworkTime();
     step(seconds);
 }
 

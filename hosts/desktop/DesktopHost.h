@@ -11,20 +11,16 @@
 
 #include "app/App.h"
 #include "hosts/desktop/Canvas.h"
-#include "hosts/headless/Driver.h"
-#include "hosts/main/HostPlatform.h"
+#include "hosts/main/PlatformDriverHost.h"
 
 namespace sabora::desktop {
 
-class DesktopHost final : public DriverHost {
+class DesktopHost final : public PlatformDriverHost {
 public:
-    // Real milliseconds the network gets before a scripted frame while a request is in flight.
-    static constexpr int kNetworkMilliseconds = 5;
-
     DesktopHost(App& app, HostPlatform& platform, Canvas& canvas, SDL_Renderer* renderer,
                 Canvas::Input input)
-        : m_app(app), m_platform(platform), m_canvas(canvas), m_renderer(renderer), m_input(input) {
-    }
+        : PlatformDriverHost(app, platform), m_canvas(canvas), m_renderer(renderer),
+          m_input(input) {}
 
     // Runs frames of real duration until the window is closed.
     void runInteractive();
@@ -36,25 +32,16 @@ public:
     Pixels redraw();
 
     void runFrame(double seconds) override;
-    std::vector<std::string> takeLogLines() override { return m_platform.log.takeLines(); }
-    std::vector<std::string> takeOpened() override { return m_platform.recorded.take(); }
-    std::vector<DrawnPicture> lastDrawn() const override { return m_drawn; }
-    void raisePushToken(const std::string& token) override { m_platform.push.raiseToken(token); }
-    void raisePushMessage(const std::string& s) override { m_platform.push.raiseMessage(s); }
-    void setDate(const Date& date) override { m_platform.calendar.set(date); }
     std::optional<std::string> hostCommand(std::string_view verb, std::string_view rest) override;
 
 private:
     void pumpEvents();
 
-    App& m_app;
-    HostPlatform& m_platform;
     Canvas& m_canvas;
     SDL_Renderer* m_renderer;
     Canvas::Input m_input;
     bool m_closed = false;
     bool m_vsync = false;
-    std::vector<DrawnPicture> m_drawn;
 };
 
 } // namespace sabora::desktop

@@ -148,13 +148,8 @@ int run(const LaunchOptions& options, std::ifstream* script) {
 
 int runDesktop(const LaunchOptions& options) {
     std::ifstream script;
-    if (options.scriptFile) {
-        script.open(*options.scriptFile);
-        if (!script) {
-            std::cerr << "sabora: cannot read script " << *options.scriptFile << "\n";
-            return 2;
-        }
-    }
+    if (!openScript(options, script))
+        return 2;
     if (!displayNamed()) {
         std::cerr << kNoDisplay << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 // What the command line of `sabora` gives a host.
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,10 @@ struct LaunchOptions {
     std::optional<std::string> logFile;    // --log FILE
     std::optional<std::string> scriptFile; // --script FILE
 };
+
+// Opens the --script file, if one was given; false, with the reason on standard error, when it
+// cannot be read.
+bool openScript(const LaunchOptions& options, std::ifstream& script);
 
 // `sabora --headless`: the scripted driver over standard input or the script.
 int runHeadless(const LaunchOptions& options);
