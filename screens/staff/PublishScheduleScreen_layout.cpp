@@ -8,8 +8,11 @@ namespace sabora {
 
 void buildPublishScheduleScreen(Screen& screen, App& app) {
     using namespace layout;
-    layout::placeholderScreen(screen, app, "Publish the schedule");
-    // The server's picture is drawn above these buttons, in the viewer's fixed area.
+    navigation(screen, app);
+    // The server's picture is drawn in the viewer's fixed area (x 200 to 800, y 20 to 460), so
+    // the title sits to its right and the buttons below it.
+    auto& heading = title(screen, "Schedule");
+    heading.frame = {808, 12, 200, 40};
     auto& viewer = screen.make<Upload_Images>(app);
     button(screen, nullptr, "Upload_Images.drawImage", "Show the picture", {262, 480, 240, 44},
            [&viewer] { viewer.drawImage(); });
