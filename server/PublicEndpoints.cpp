@@ -22,7 +22,9 @@ std::string picture(Call& call) {
 }
 
 // The start screen probes the server before it offers Login: a small reply is all it needs.
-std::string probe(Call&) { return "ok"; }
+std::string probe(Call&) {
+    return "ok";
+}
 
 } // namespace
 

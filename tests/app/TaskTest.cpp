@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, WaitSecondsTiming,
                                            WaitCase{2.0, 1.0 / 60, 120}, WaitCase{1.0, 0.3, 4},
                                            WaitCase{0.0, 1.0 / 60, 1}));
 
-Task flash(Runtime& rt, Panel& panel) { co_await ShowFor(rt.clock, &panel, 1.5); }
+Task flash(Runtime& rt, Panel& panel) {
+    co_await ShowFor(rt.clock, &panel, 1.5);
+}
 
 TEST(Task, ShowForShowsThePanelForItsWholeLength) {
     Runtime rt;
