@@ -18,6 +18,10 @@ struct TextStyle {
     enum class Align { Start, Centre, End } align = Align::Start;
     float size = 1.0f; // relative to the host's body text
     bool bold = false;
+
+    static TextStyle centred(float size = 1.0f, bool bold = false) {
+        return {Align::Centre, size, bold};
+    }
 };
 
 class Widget {

@@ -70,30 +70,23 @@ Button& backButton(Screen& screen, MainMenu_Manager& nav) {
 }
 
 Label& title(Screen& screen, std::string text) {
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
-    style.size = 1.4f;
-    style.bold = true;
-    return label(screen, nullptr, "title", std::move(text), {142, 12, 740, 40}, style);
+    return label(screen, nullptr, "title", std::move(text), {142, 12, 740, 40},
+                 TextStyle::centred(1.4f, true));
 }
 
 Panel& loadingOverlay(Screen& screen, std::string name) {
     auto& overlay = panel(screen, nullptr, name, {0, 0, kCanvasWidth, kCanvasHeight}, false);
     overlay.overlay = true;
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
-    style.size = 1.4f;
-    label(screen, &overlay, name + ".Caption", "Loading...", {312, 280, 400, 40}, style);
+    label(screen, &overlay, name + ".Caption", "Loading...", {312, 280, 400, 40},
+          TextStyle::centred(1.4f));
     return overlay;
 }
 
 Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** caption) {
     auto& box = panel(screen, nullptr, name, {262, 230, 500, 140}, false);
     box.opaque = true;
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
-    style.size = 1.2f;
-    auto& words = label(screen, &box, name + ".Text", std::move(text), {282, 280, 460, 40}, style);
+    auto& words = label(screen, &box, name + ".Text", std::move(text), {282, 280, 460, 40},
+                        TextStyle::centred(1.2f));
     if (caption)
         *caption = &words;
     return box;

@@ -13,10 +13,8 @@ using namespace layout;
 constexpr Rect kPage{0, 60, kCanvasWidth, 490};
 
 Label& pageHint(Screen& screen, Panel& page, std::string name, std::string text, Column& column) {
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
-    style.size = 1.1f;
-    return label(screen, &page, std::move(name), std::move(text), column.row(36), style);
+    return label(screen, &page, std::move(name), std::move(text), column.row(36),
+                 TextStyle::centred(1.1f));
 }
 
 void buildIdentityPage(Screen& screen, ForgotPassword& c) {
@@ -56,9 +54,7 @@ void buildNewPasswordPage(Screen& screen, ForgotPassword& c) {
 void buildErrorPanel(Screen& screen, ForgotPassword& c) {
     auto& box = panel(screen, nullptr, "ForgotPassword.ErrorPanel", {262, 230, 500, 140}, false);
     box.opaque = true;
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
-    style.size = 1.2f;
+    const TextStyle style = TextStyle::centred(1.2f);
     c.ErrorPanel = &box;
     // Shown as it stands whenever the panel opens, until a mismatch replaces it.
     c.ErrorText = &label(screen, &box, "ForgotPassword.ErrorText", "Please check what you entered.",

@@ -13,9 +13,7 @@ void buildLoginScreen(Screen& screen, App& app) {
     title(screen, "Log in");
 
     auto& c = screen.make<login>(app);
-    TextStyle heading;
-    heading.align = TextStyle::Align::Centre;
-    heading.size = 1.3f;
+    const TextStyle heading = TextStyle::centred(1.3f);
     Column column(312, 90, 400, 14);
     auto& welcome =
         label(screen, nullptr, "LoginScreen.Heading", "مرحباً بعودتك", column.row(48), heading);

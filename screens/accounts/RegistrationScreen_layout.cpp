@@ -39,12 +39,8 @@ std::vector<std::string> locationOptions() {
 
 Label& pageHeading(Screen& screen, Panel& page, std::string name, std::string text,
                    Column& column) {
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
-    style.size = 1.2f;
-    style.bold = true;
     return label(screen, &page, std::move(name), std::move(text), column.row(kHeadingHeight),
-                 style);
+                 TextStyle::centred(1.2f, true));
 }
 
 Label& errorLine(Screen& screen, Panel& page, std::string name, std::string text, Column& column) {
@@ -128,10 +124,9 @@ std::vector<Label*> buildThirdPage(Screen& screen, register_& c) {
 void buildErrorsPanel(Screen& screen, register_& c) {
     auto& box = panel(screen, nullptr, "register.ErrorsPanel", {212, 200, 600, 200}, false);
     box.opaque = true;
-    TextStyle style;
-    style.align = TextStyle::Align::Centre;
     c.ErrorsPanel = &box;
-    c.Errors = &label(screen, &box, "register.Errors", "", {232, 220, 560, 160}, style);
+    c.Errors =
+        &label(screen, &box, "register.Errors", "", {232, 220, 560, 160}, TextStyle::centred());
 }
 
 } // namespace

@@ -13,11 +13,8 @@ void buildStartScreen(Screen& screen, App& app) {
     auto& nav = navigation(screen, app);
     title(screen, "Sabora");
 
-    TextStyle big;
-    big.align = TextStyle::Align::Centre;
-    big.size = 1.6f;
-    TextStyle centred;
-    centred.align = TextStyle::Align::Centre;
+    const TextStyle big = TextStyle::centred(1.6f);
+    const TextStyle centred = TextStyle::centred();
     Column column(262, 90, 500);
     auto& welcome =
         label(screen, nullptr, "StartScreen.Welcome", "أهلاً بك في سبورة", column.row(56), big);

@@ -14,8 +14,7 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
     auto& nav = navigation(screen, app);
     title(screen, "Staff menu");
 
-    TextStyle centred;
-    centred.align = TextStyle::Align::Centre;
+    const TextStyle centred = TextStyle::centred();
     auto& greeting = label(screen, nullptr, "StaffMenuScreen.Greeting", "لوحة المساعدين",
                            {262, 64, 500, 36}, centred);
 

@@ -43,8 +43,7 @@ void buildStudentHomeScreen(Screen& screen, App& app) {
                {x, y, 190, 60}, [&home, hub] { (home.*hub.open)(); });
     }
 
-    TextStyle centred;
-    centred.align = TextStyle::Align::Centre;
+    const TextStyle centred = TextStyle::centred();
     auto& greeting = label(screen, &operations, "StudentHomeScreen.Greeting", "اختر ما تريد",
                            {262, 80, 500, 40}, centred);
     auto& fixer = screen.make<ArabicTextFixer>(app);
