@@ -45,7 +45,6 @@ public:
     Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
              bool checked, Panel* overlay);
     Reply await_resume();
-    const HttpRequest& request() const { return *m_request; }
 
 protected:
     bool ready(double) override { return m_request->done(); }
