@@ -33,6 +33,7 @@ void App::frame(double seconds) {
     m_clock.seconds = seconds;
     m_platform.http.poll();
     m_screen->update();
+    m_clock.resuming = true;
     m_screen->tasks().resume();
     // Opening actions may open yet another screen; a bound keeps a loop of them finite.
     for (int hops = 0; m_pending && hops < kScreenCount; ++hops) {
@@ -42,6 +43,7 @@ void App::frame(double seconds) {
     }
     m_pending.reset();
     ++m_clock.frame;
+    m_clock.resuming = false;
 }
 
 bool App::firstTime(std::string_view what) {

@@ -21,7 +21,7 @@ bool ShowFor::ready(double frameSeconds) {
 }
 
 ShowFor::ShowFor(const FrameClock& clock, Panel* panel, double seconds)
-    : Awaiter(clock), m_panel(panel), m_seconds(seconds) {
+    : Awaiter(clock, From::ThisFrame), m_panel(panel), m_seconds(seconds) {
     if (m_panel)
         m_panel->set_shown(true);
 }

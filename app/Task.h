@@ -6,9 +6,12 @@
 // - A suspended task waits on exactly one Awaiter. Once per frame, in the resumption phase,
 //   the scope asks every waiting awaiter whether it is ready and resumes the task if so; a
 //   task resumes at most once per frame.
-// - A wait counts only the frames after the one in which it began: next_frame() is ready in the
-//   following frame, wait_seconds(s) in the first frame in which the summed durations of the
-//   frames since reach s, an exchange in the first frame after its request completed.
+// - next_frame() is ready in the following frame, and an exchange in the first frame after the
+//   one in which it was sent once its request has completed.
+// - wait_seconds(s) sums the durations of the frames whose resumption phase comes after the wait
+//   began, and is ready in the first of them at which the sum reaches s: a wait begun by an
+//   input handler or a per-frame check counts its own frame, as the probe does; one begun by a
+//   resumed task or a screen's opening counts from the next frame.
 // - Destroying a Task destroys its coroutine frame and everything in it: a request it awaited
 //   is released and the task never takes another step. Leaving a screen does exactly that.
 #include <coroutine>
@@ -25,17 +28,24 @@ namespace sabora {
 struct FrameClock {
     std::uint64_t frame = 0;
     double seconds = 0;
+    bool resuming = false; // this frame's resumption phase has begun
 };
 
 class Awaiter {
 public:
-    explicit Awaiter(const FrameClock& clock) : m_clock(clock), m_began(clock.frame) {}
+    // Which frame a wait counts first: the next one, or this one while its tasks have not yet
+    // been resumed.
+    enum class From { NextFrame, ThisFrame };
+
+    explicit Awaiter(const FrameClock& clock, From from = From::NextFrame)
+        : m_clock(clock),
+          m_first(clock.frame + (from == From::ThisFrame && !clock.resuming ? 0 : 1)) {}
     virtual ~Awaiter() = default;
     Awaiter(const Awaiter&) = delete;
     Awaiter& operator=(const Awaiter&) = delete;
 
     // Asked once in every frame's resumption phase while the task waits on it.
-    bool poll() { return m_clock.frame > m_began && ready(m_clock.seconds); }
+    bool poll() { return m_clock.frame >= m_first && ready(m_clock.seconds); }
 
     bool await_ready() const noexcept { return false; }
     template <class Promise> void await_suspend(std::coroutine_handle<Promise> handle) noexcept {
@@ -43,12 +53,12 @@ public:
     }
 
 protected:
-    // Called only for frames after the one in which the wait began, with that frame's duration.
+    // Called only for the frames the wait counts, with that frame's duration.
     virtual bool ready(double frameSeconds) = 0;
 
 private:
     const FrameClock& m_clock;
-    std::uint64_t m_began;
+    std::uint64_t m_first;
 };
 
 class NextFrame final : public Awaiter {
@@ -62,7 +72,8 @@ protected:
 
 class WaitSeconds final : public Awaiter {
 public:
-    WaitSeconds(const FrameClock& clock, double seconds) : Awaiter(clock), m_seconds(seconds) {}
+    WaitSeconds(const FrameClock& clock, double seconds)
+        : Awaiter(clock, From::ThisFrame), m_seconds(seconds) {}
     void await_resume() const noexcept {}
 
 protected:

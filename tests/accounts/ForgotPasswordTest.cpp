@@ -248,8 +248,8 @@ TEST_F(Recovery, AFailedChangeLogsTheErrorText) {
 TEST_F(Recovery, AFaultShowsThePanelForOneAndAHalfSeconds) {
     reachNewPasswordPage();
     change("abc123", "abc124");
-    // The click belongs to the next frame; the wait counts the 90 frames after it.
-    t.frames(test::kFramesOf1_5s);
+    // The click belongs to the next frame, and the wait counts that frame: 90 frames in all.
+    t.frames(test::kFramesOf1_5s - 1);
     EXPECT_TRUE(shown("ForgotPassword.ErrorPanel"));
     t.frames(1);
     EXPECT_FALSE(shown("ForgotPassword.ErrorPanel"));

@@ -348,8 +348,8 @@ TEST_F(RegistrationFixture, NextMovesForwardAndBackWalksBackKeepingEveryField) {
 TEST_F(RegistrationFixture, TheWarningHidesFiveSecondsAfterShowWarning) {
     t.click("register.ShowWarning");
     EXPECT_TRUE(shown("register.EngPanel"));
-    // The click belongs to the next frame; the wait counts the 300 frames after it.
-    t.frames(300);
+    // The click belongs to the next frame, and the wait counts that frame: 300 frames in all.
+    t.frames(299);
     EXPECT_TRUE(shown("register.EngPanel"));
     t.frames(1);
     EXPECT_FALSE(shown("register.EngPanel"));

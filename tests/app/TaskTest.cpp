@@ -18,8 +18,10 @@ struct Runtime {
     TaskScope scope;
     void frame(double seconds = 1.0 / 60) {
         clock.seconds = seconds;
+        clock.resuming = true;
         scope.resume();
         ++clock.frame;
+        clock.resuming = false;
     }
 };
 
@@ -62,8 +64,7 @@ TEST_P(WaitSecondsTiming, ReadyInTheFirstFrameThatReachesTheSum) {
     const auto [seconds, frame, framesBeforeReady] = GetParam();
     Runtime rt;
     bool done = false;
-    rt.scope.adopt(waitThenMark(rt, seconds, done));
-    rt.frame(frame); // the frame in which the wait began
+    rt.scope.adopt(waitThenMark(rt, seconds, done)); // between frames, as a handler would
     for (int i = 1; i < framesBeforeReady; ++i) {
         rt.frame(frame);
         ASSERT_FALSE(done) << "ready too early, after frame " << i;
@@ -88,12 +89,30 @@ TEST(Task, ShowForShowsThePanelForItsWholeLength) {
     panel.set_shown(false);
     rt.scope.adopt(flash(rt, panel));
     EXPECT_TRUE(panel.shown());
-    rt.frame(); // the frame in which the wait began
     for (int i = 1; i < 90; ++i)
         rt.frame();
     EXPECT_TRUE(panel.shown()) << "89 frames of 1/60 s are not yet 1.5 s";
     rt.frame();
     EXPECT_FALSE(panel.shown());
+}
+
+Task stepThenWait(Runtime& rt, bool& done) {
+    co_await NextFrame(rt.clock);
+    co_await WaitSeconds(rt.clock, 1.0); // begun in a resumption phase: counts from the next frame
+    done = true;
+}
+
+TEST(Task, AWaitBegunByAResumedTaskCountsFromTheNextFrame) {
+    Runtime rt;
+    bool done = false;
+    rt.scope.adopt(stepThenWait(rt, done));
+    rt.frame(); // the frame in which the task started
+    rt.frame(); // resumed: the wait begins
+    for (int i = 1; i < 60; ++i)
+        rt.frame();
+    EXPECT_FALSE(done) << "59 frames counted";
+    rt.frame();
+    EXPECT_TRUE(done);
 }
 
 Task exchangeTask(Runtime& rt, Backend& backend, Reply& out, bool& resumed) {
