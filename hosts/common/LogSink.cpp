@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -44,10 +45,15 @@ void LogSink::write(std::string_view line) {
     if (m_file)
         *m_file << written << '\n' << std::flush;
     m_lines.emplace_back(line);
+    if (m_lines.size() > kKeptLines)
+        m_lines.pop_front();
 }
 
 std::vector<std::string> LogSink::takeLines() {
-    return std::exchange(m_lines, {});
+    std::vector<std::string> lines(std::make_move_iterator(m_lines.begin()),
+                                   std::make_move_iterator(m_lines.end()));
+    m_lines.clear();
+    return lines;
 }
 
 } // namespace sabora

@@ -1,6 +1,8 @@
 #pragma once
 // The debug log: every line goes to the console and, when a file is given, is appended to it.
-// The lines written since the last takeLines() are kept for the driver's `log` command.
+// The lines written since the last takeLines() are kept for the driver's `log` command, the
+// newest kKeptLines of them, so a long run that never asks keeps no more than that.
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iosfwd>
@@ -15,6 +17,8 @@ namespace sabora {
 
 class LogSink final : public DebugLog {
 public:
+    static constexpr std::size_t kKeptLines = 10000;
+
     // Throws std::runtime_error when the file cannot be opened for appending.
     explicit LogSink(std::optional<std::filesystem::path> file = std::nullopt);
     // Writes to `console` instead of standard error.
@@ -28,7 +32,7 @@ public:
 private:
     std::ostream& m_console;
     std::optional<std::ofstream> m_file;
-    std::vector<std::string> m_lines;
+    std::deque<std::string> m_lines;
 };
 
 } // namespace sabora

@@ -80,6 +80,17 @@ TEST_F(LogSinkTest, EveryWriteIsOneLineInConsoleAndFileAndKeptWhole) {
     EXPECT_EQ(log.takeLines(), std::vector<std::string>{"later"});
 }
 
+TEST_F(LogSinkTest, KeepsOnlyTheNewestLinesForTheDriver) {
+    std::ostringstream console;
+    LogSink log(console, std::nullopt);
+    for (std::size_t i = 0; i <= LogSink::kKeptLines; ++i)
+        log.write(std::to_string(i));
+    const auto lines = log.takeLines();
+    ASSERT_EQ(lines.size(), LogSink::kKeptLines);
+    EXPECT_EQ(lines.front(), "1");
+    EXPECT_EQ(lines.back(), std::to_string(LogSink::kKeptLines));
+}
+
 TEST_F(LogSinkTest, AFileThatCannotBeOpenedIsAnErrorAtOnce) {
     std::ostringstream console;
     EXPECT_THROW(LogSink(console, m_dir / "missing" / "run.log"), std::runtime_error);
