@@ -33,7 +33,9 @@ Backend::Backend(Http& http, DebugLog& log, const FrameClock& clock, std::string
     : m_http(http), m_log(log), m_clock(clock), m_base(std::move(baseAddress)) {}
 
 std::string Backend::address(std::string_view endpoint) const {
-    return m_base + "/" + std::string(endpoint);
+    // "http://host/" names the same server as "http://host": no empty path segment.
+    const bool slash = !m_base.empty() && m_base.back() == '/';
+    return m_base + (slash ? "" : "/") + std::string(endpoint);
 }
 
 Exchange Backend::checked(std::string_view endpoint, const Form& form, Panel* overlay) {

@@ -65,6 +65,9 @@ std::optional<std::string> Settings::set(std::string_view name, std::string_view
     } else if (!isWebAddress(value)) {
         return "setting " + std::string(name) + " must be an http:// or https:// address, got \"" +
                std::string(value) + "\"";
+    } else if (name == kServerBaseAddress && value.find_first_of("?#") != std::string_view::npos) {
+        // Endpoint names are appended to it.
+        return "setting ServerBaseAddress must not hold a query or fragment (\"?\" or \"#\")";
     }
     it->second = std::string(value);
     return std::nullopt;

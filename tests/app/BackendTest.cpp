@@ -58,6 +58,13 @@ TEST_F(BackendExchange, PostsToBasePlusEndpoint) {
     EXPECT_EQ(fake.http.last().address, "http://127.0.0.1:8080/index.php");
 }
 
+TEST(BackendAddress, ATrailingSlashOfTheBaseIsNotDoubled) {
+    test::FakePlatform fake;
+    FrameClock clock;
+    Backend backend(fake.http, fake.log, clock, "http://127.0.0.1:8080/");
+    EXPECT_EQ(backend.address("index.php"), "http://127.0.0.1:8080/index.php");
+}
+
 TEST_F(BackendExchange, CheckedFailureLogsErrorAndReadsNothing) {
     struct Case {
         void (*fail)(test::RecordedRequest&);

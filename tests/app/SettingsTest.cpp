@@ -28,7 +28,8 @@ TEST(Settings, BadValuesAreClearErrorsAndChangeNothing) {
     const std::string before = s.ProbeAddress();
     for (const char* bad : {"ProbeAddress=not an address", "ProbeAddress=ftp://x",
                             "ProbeAddress=", "ProbeAddress=http://", "Unknown=http://x",
-                            "ProbeAddress", "SmsRecipient=12345", "SmsRecipient=+12a"}) {
+                            "ProbeAddress", "SmsRecipient=12345", "SmsRecipient=+12a",
+                            "ServerBaseAddress=http://h/?x=1", "ServerBaseAddress=http://h/#top"}) {
         auto error = s.setAssignment(bad);
         ASSERT_TRUE(error.has_value()) << bad;
         EXPECT_FALSE(error->empty());
