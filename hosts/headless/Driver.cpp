@@ -104,6 +104,13 @@ Json describe(const Widget& w) {
     return j;
 }
 
+// The picture rectangles are whole pixels as a rule; those print as integers.
+Json coordinate(float value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e9f)
+        return static_cast<long>(value);
+    return value;
+}
+
 // Texts that are not valid UTF-8 are printed with replacement characters, never dropped.
 std::string dump(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -244,10 +251,10 @@ std::string Driver::show() {
         widgets[w->name()] = describe(*w);
     Json drawn = Json::array();
     for (const auto& d : m_host.lastDrawn())
-        drawn.push_back({{"x", d.where.x},
-                         {"y", d.where.y},
-                         {"w", d.where.w},
-                         {"h", d.where.h},
+        drawn.push_back({{"x", coordinate(d.where.x)},
+                         {"y", coordinate(d.where.y)},
+                         {"w", coordinate(d.where.w)},
+                         {"h", coordinate(d.where.h)},
                          {"picture_w", d.pictureWidth},
                          {"picture_h", d.pictureHeight}});
     Json j;

@@ -81,7 +81,8 @@ TEST_F(DriverTest, AnswersEveryBadLineWithAReasonAndGoesOn) {
         "date tomorrow",
         "push",
         "push later x",
-        "shot out.png", // only the window host takes screenshots
+        "shot out.png",              // only the window host takes screenshots
+        "click LoginOrRegister.Fix", // hidden: its controller clicks it
     };
     for (const char* line : bad) {
         const std::string answer = run(line);
@@ -155,11 +156,12 @@ TEST_F(DriverTest, SelectPicksByIndexAndFiresTheBinding) {
 TEST_F(DriverTest, WaitRunsFramesOfFrameTimeOnly) {
     run("frames 1");
     t.fake.http.last().failTransport();
-    // A failed probe is followed by another every frame: 3 s of waiting is 180 frames.
-    const auto before = t.fake.http.count();
+    const auto start = t.app.clock().frame;
     EXPECT_EQ(run("wait 3"), "ok");
-    EXPECT_GE(t.fake.http.count(), before + 1);
+    EXPECT_EQ(t.app.clock().frame - start, 180u);
     EXPECT_EQ(run("wait 0"), "ok");
+    EXPECT_EQ(run("wait 0.01"), "ok");
+    EXPECT_EQ(t.app.clock().frame - start, 181u);
 }
 
 TEST_F(DriverTest, SettleGivesUpAfterSixtySecondsOfFrameTime) {
@@ -186,8 +188,13 @@ TEST_F(DriverTest, LogPushDateAndOpened) {
 
 TEST_F(DriverTest, DrawnListsTheLastPass) {
     host.drawn = {{{280, 20, 440, 440}, 800, 400}};
-    EXPECT_EQ(show()["drawn"], Json::parse(R"([{"x":280.0,"y":20.0,"w":440.0,"h":440.0,)"
-                                           R"("picture_w":800,"picture_h":400}])"));
+    const std::string line = run("show");
+    EXPECT_NE(line.find(R"("drawn":[{"x":280,"y":20,"w":440,"h":440,"picture_w":800,)"
+                        R"("picture_h":400}])"),
+              std::string::npos)
+        << line;
+    host.drawn = {{{280.5f, 20, 440, 440}, 1, 1}};
+    EXPECT_EQ(show()["drawn"][0]["x"], 280.5);
 }
 
 TEST_F(DriverTest, QuitEndsTheRun) {
@@ -199,7 +206,10 @@ TEST_F(DriverTest, TextThatIsNotUtf8IsPrintedNotDropped) {
     t.app.screen().add<Label>(nullptr, "test.bytes",
                               std::string("a\xff\xfe"
                                           "b"));
-    EXPECT_NO_THROW(Json::parse(run("show")));
+    const std::string text = Json::parse(run("show"))["widgets"]["test.bytes"]["text"];
+    EXPECT_TRUE(text.starts_with("a")) << text;
+    EXPECT_TRUE(text.ends_with("b")) << text;
+    EXPECT_GT(text.size(), 2u) << "the bad bytes are replaced, not dropped";
 }
 
 } // namespace
