@@ -45,8 +45,8 @@ bool Task::step() {
 void TaskScope::adopt(Task task) {
     if (!task.finished())
         m_tasks.push_back(std::move(task));
-    else if (task.failure() && m_report)
-        m_report("a task ended with an error");
+    else
+        reportFailure(task);
 }
 
 void TaskScope::resume() {
@@ -64,17 +64,21 @@ void TaskScope::dropFinished() {
     std::erase_if(m_tasks, [this](const Task& task) {
         if (!task.finished())
             return false;
-        if (task.failure() && m_report) {
-            try {
-                std::rethrow_exception(task.failure());
-            } catch (const std::exception& e) {
-                m_report(std::string("a task ended with an error: ") + e.what());
-            } catch (...) {
-                m_report("a task ended with an error");
-            }
-        }
+        reportFailure(task);
         return true;
     });
+}
+
+void TaskScope::reportFailure(const Task& task) const {
+    if (!task.failure() || !m_report)
+        return;
+    try {
+        std::rethrow_exception(task.failure());
+    } catch (const std::exception& e) {
+        m_report(std::string("a task ended with an error: ") + e.what());
+    } catch (...) {
+        m_report("a task ended with an error");
+    }
 }
 
 } // namespace sabora

@@ -159,6 +159,7 @@ public:
 
 private:
     void dropFinished();
+    void reportFailure(const Task& task) const;
     std::vector<Task> m_tasks;
     FailureReport m_report;
 };

@@ -9,8 +9,8 @@ namespace sabora {
 
 struct UserContext {
     std::int32_t id = 0;
-    std::string state; // account kind; "a" marks staff
     std::string Name;
+    std::string state; // account kind; "a" marks staff
     std::string Phone_Number;
     std::string Center;
     std::string ChoosenTeacherName; // wire form

@@ -155,7 +155,12 @@ class MalformedReply : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedReply, StoresNothingOpensNothingAndSaysSoOnce) {
     TestApp t;
-    t.app.user() = {7, "s", "Before", "0100", "Centre", "T"};
+    t.app.user() = {.id = 7,
+                    .Name = "Before",
+                    .state = "s",
+                    .Phone_Number = "0100",
+                    .Center = "Centre",
+                    .ChoosenTeacherName = "T"};
     t.openScreen(LoginScreen);
     t.type("login.usernameField", "mona");
     t.type("login.pwField", kPassword);

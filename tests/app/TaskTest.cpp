@@ -163,6 +163,19 @@ Task throwsAfterAFrame(Runtime& rt) {
     throw std::runtime_error("boom");
 }
 
+Task throwsAtOnce() {
+    throw std::runtime_error("at once");
+    co_return;
+}
+
+TEST(Task, AnExceptionBeforeTheFirstSuspensionIsReportedWithItsReason) {
+    std::vector<std::string> reports;
+    TaskScope scope([&](const std::string& text) { reports.push_back(text); });
+    scope.adopt(throwsAtOnce());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("at once"), std::string::npos);
+}
+
 TEST(Task, AnExceptionEndsOnlyThatTaskAndIsReported) {
     Runtime rt;
     std::vector<std::string> reports;
