@@ -58,6 +58,16 @@ TEST_F(Probe, GivesUpAtExactlyTenSecondsWithHalfTheReply) {
     EXPECT_EQ(t.fake.http.count(), 2u) << "a new probe on the frame after the failure";
 }
 
+TEST_F(Probe, AtSixtyFramesASecondItGivesUpInTheSixHundredthFrame) {
+    // The 32-bit sum of 600 frames of 1/60 s is just above 10.0.
+    t.frames(599);
+    EXPECT_FALSE(probe().abandoned);
+    EXPECT_EQ(message(), "");
+    t.frames(1);
+    EXPECT_TRUE(probe().abandoned);
+    expectEnabled(false);
+}
+
 TEST_F(Probe, MoreThanHalfAtTenSecondsKeepsWaitingWithoutLimit) {
     t.frames(1, 0.5);
     probe().progress = 0.6;

@@ -170,6 +170,9 @@ TEST(EveryScreen, HasABackButtonAndATitle) {
         t.openScreen(n);
         ASSERT_EQ(t.screen(), n);
         EXPECT_NE(t.app.screen().find<Button>("back"), nullptr) << "screen " << n;
+        const auto* title = t.app.screen().find<Label>("title");
+        ASSERT_NE(title, nullptr) << "screen " << n;
+        EXPECT_FALSE(title->text.empty()) << "screen " << n;
     }
 }
 
