@@ -11,6 +11,10 @@ namespace sabora {
 
 class Panel;
 
+// The space in which layouts place widgets and hosts draw them, in pixels.
+inline constexpr int kCanvasWidth = 1024;
+inline constexpr int kCanvasHeight = 600;
+
 enum class WidgetKind { Label, TextField, Dropdown, Button, Panel };
 
 // How a host draws a widget's text. Hosts choose the font size from `size`.
@@ -42,7 +46,7 @@ public:
     Panel* parent() const { return m_parent; }
     void set_parent(Panel* parent) { m_parent = parent; }
 
-    // Where the layout places it, in screen pixels of a 1024 x 600 canvas.
+    // Where the layout places it, in pixels of the canvas.
     Rect frame;
     TextStyle style;
 

@@ -15,8 +15,6 @@ class ArabicTextFixer;
 
 namespace sabora::layout {
 
-inline constexpr float kCanvasWidth = 1024;
-inline constexpr float kCanvasHeight = 600;
 inline constexpr float kRowHeight = 40;
 
 // Hands out the rows of a column from top to bottom.

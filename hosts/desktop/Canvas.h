@@ -20,9 +20,6 @@ class ArabicShaper;
 
 namespace sabora::desktop {
 
-inline constexpr int kCanvasWidth = 1024;
-inline constexpr int kCanvasHeight = 600;
-
 // RGBA, 8 bits a channel, rows top to bottom.
 struct Pixels {
     int width = 0;
