@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "app/Text.h"
+
 namespace sabora {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool isPhoneNumber(std::string_view value) {
     if (value.size() < 2 || value.front() != '+')
@@ -77,14 +71,14 @@ std::optional<std::string> Settings::setAssignment(std::string_view assignment) 
     const auto equals = assignment.find('=');
     if (equals == std::string_view::npos)
         return "expected Name=value, got \"" + std::string(assignment) + "\"";
-    return set(trim(assignment.substr(0, equals)), trim(assignment.substr(equals + 1)));
+    return set(trimBlanks(assignment.substr(0, equals)), trimBlanks(assignment.substr(equals + 1)));
 }
 
 std::optional<std::string> Settings::readConf(std::string_view text, std::string_view origin) {
     int lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const auto line = trim(text.substr(0, end));
+        const auto line = trimBlanks(text.substr(0, end));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++lineNumber;
         if (line.empty() || line.front() == '#')

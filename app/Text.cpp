@@ -23,11 +23,16 @@ bool isBlank(char c) {
 }
 } // namespace
 
-std::optional<std::int32_t> parseInt32(std::string_view text) {
+std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text) {
+    text = trimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

@@ -12,6 +12,9 @@ namespace sabora {
 // trimmed; n separators give n + 1 fields.
 std::vector<std::string> splitReply(std::string_view text, char separator);
 
+// The text without the white space (blanks, tabs, line breaks) around it.
+std::string_view trimBlanks(std::string_view text);
+
 // A 32-bit signed decimal integer with an optional leading sign and surrounding white space.
 std::optional<std::int32_t> parseInt32(std::string_view text);
 

@@ -2,18 +2,9 @@
 
 #include <imgui_impl_sdl.h>
 
+#include "app/Text.h"
+
 namespace sabora::desktop {
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
 
 void DesktopHost::pumpEvents() {
     SDL_Event event;
@@ -74,7 +65,7 @@ void DesktopHost::runFrame(double seconds) {
 std::optional<std::string> DesktopHost::hostCommand(std::string_view verb, std::string_view rest) {
     if (verb != "shot")
         return std::nullopt;
-    const std::string file(trimmed(rest));
+    const std::string file(trimBlanks(rest));
     if (file.empty())
         return "! shot needs a file name";
     if (auto error = writePng(redraw(), file))

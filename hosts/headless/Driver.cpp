@@ -22,16 +22,8 @@ std::pair<std::string_view, std::string_view> word(std::string_view line) {
     return {line.substr(0, space), line.substr(space + 1)};
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::optional<long> wholeNumber(std::string_view text) {
-    text = trimmed(text);
+    text = trimBlanks(text);
     long value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
@@ -40,7 +32,7 @@ std::optional<long> wholeNumber(std::string_view text) {
 }
 
 std::optional<double> seconds(std::string_view text) {
-    text = trimmed(text);
+    text = trimBlanks(text);
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
@@ -121,7 +113,7 @@ std::string dump(const Json& j) {
 std::optional<std::string> Driver::execute(std::string_view line) {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    if (trimmed(line).empty() || trimmed(line).front() == '#')
+    if (trimBlanks(line).empty() || trimBlanks(line).front() == '#')
         return std::nullopt;
     const auto [verb, rest] = word(line);
     if (verb == "type")
@@ -178,7 +170,7 @@ std::string Driver::type(std::string_view rest) {
 }
 
 std::string Driver::click(std::string_view rest) {
-    const auto name = trimmed(rest);
+    const auto name = trimBlanks(rest);
     std::string error;
     Widget* w = widget(name, error);
     if (!w)
@@ -195,7 +187,7 @@ std::string Driver::click(std::string_view rest) {
 }
 
 std::string Driver::select(std::string_view rest) {
-    const auto [name, indexText] = word(trimmed(rest));
+    const auto [name, indexText] = word(trimBlanks(rest));
     std::string error;
     Widget* w = widget(name, error);
     if (!w)
@@ -205,7 +197,7 @@ std::string Driver::select(std::string_view rest) {
         return "! \"" + std::string(name) + "\" is not a dropdown";
     const auto index = wholeNumber(indexText);
     if (!index || *index < 0 || *index >= static_cast<long>(dropdown->options.size()))
-        return "! no option " + std::string(trimmed(indexText)) + " in \"" + std::string(name) +
+        return "! no option " + std::string(trimBlanks(indexText)) + " in \"" + std::string(name) +
                "\" (" + std::to_string(dropdown->options.size()) + " options)";
     if (!dropdown->visible() || !dropdown->interactable)
         return "! \"" + std::string(name) + "\" cannot be changed now";
@@ -286,7 +278,7 @@ std::string Driver::push(std::string_view rest) {
 }
 
 std::string Driver::date(std::string_view rest) {
-    const auto parsed = parseDdMmYyyy(trimmed(rest));
+    const auto parsed = parseDdMmYyyy(trimBlanks(rest));
     if (!parsed)
         return "! date needs a real day as DD-MM-YYYY";
     m_host.setDate(*parsed);
