@@ -14,7 +14,7 @@ class Connection;
 
 class ConnectionPool {
 public:
-    explicit ConnectionPool(std::size_t size) : size_(size == 0 ? 1 : size) {}
+    explicit ConnectionPool(std::size_t size) : m_size(size == 0 ? 1 : size) {}
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -30,11 +30,11 @@ public:
 private:
     void giveBack(Connection* c);
 
-    std::size_t size_;
-    std::size_t opened_ = 0;
-    std::vector<std::unique_ptr<Connection>> idle_;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    std::size_t m_size;
+    std::size_t m_opened = 0;
+    std::vector<std::unique_ptr<Connection>> m_idle;
+    std::mutex m_mutex;
+    std::condition_variable m_available;
 };
 
 } // namespace sabora::server

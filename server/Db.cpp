@@ -24,7 +24,7 @@ std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
 
 void Db::runWrite(const Work& work) {
     for (int attempt = 0;; ++attempt) {
-        auto lease = lease_();
+        auto lease = m_lease();
         lease->begin();
         try {
             work(*lease);

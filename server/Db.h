@@ -63,13 +63,13 @@ using Work = std::function<void(Connection&)>;
 
 class Db {
 public:
-    explicit Db(std::size_t poolSize) : pool_(poolSize) {}
+    explicit Db(std::size_t poolSize) : m_pool(poolSize) {}
     virtual ~Db() = default;
     virtual Dialect dialect() const = 0;
 
     // Runs fn on a leased connection without a transaction: single reads.
     template <typename F> auto read(F&& fn) {
-        auto lease = lease_();
+        auto lease = m_lease();
         return fn(*lease);
     }
 
@@ -91,12 +91,12 @@ protected:
     virtual std::unique_ptr<Connection> connect() = 0;
     // One transaction per write, retried on a serialisation conflict.
     virtual void runWrite(const Work& work);
-    ConnectionPool::Lease lease_() {
-        return pool_.acquire([this] { return connect(); });
+    ConnectionPool::Lease m_lease() {
+        return m_pool.acquire([this] { return connect(); });
     }
 
 private:
-    ConnectionPool pool_;
+    ConnectionPool m_pool;
 };
 
 // Runs fn again when a uniqueness constraint refused it: for writes that pick the next free id

@@ -52,15 +52,15 @@ Form Form::parse(std::string_view body) {
             continue;
         const std::size_t eq = pair.find('=');
         if (eq == std::string_view::npos)
-            form.fields_.emplace_back(decode(pair), std::string());
+            form.m_fields.emplace_back(decode(pair), std::string());
         else
-            form.fields_.emplace_back(decode(pair.substr(0, eq)), decode(pair.substr(eq + 1)));
+            form.m_fields.emplace_back(decode(pair.substr(0, eq)), decode(pair.substr(eq + 1)));
     }
     return form;
 }
 
 std::optional<std::string_view> Form::find(std::string_view name) const {
-    for (const auto& [key, value] : fields_)
+    for (const auto& [key, value] : m_fields)
         if (key == name)
             return value;
     return std::nullopt;

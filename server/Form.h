@@ -15,7 +15,7 @@ public:
     // Throws Refusal (400) for a malformed body, text that is not UTF-8, or a NUL character.
     static Form parse(std::string_view body);
 
-    const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+    const std::vector<std::pair<std::string, std::string>>& fields() const { return m_fields; }
     // The first field of this name.
     std::optional<std::string_view> find(std::string_view name) const;
     // The first field of this name; a missing one is a 400 naming it.
@@ -26,7 +26,7 @@ public:
     std::int32_t integer(std::string_view name) const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<std::pair<std::string, std::string>> m_fields;
 };
 
 } // namespace sabora::server

@@ -82,21 +82,21 @@ HashWorkers::HashWorkers(int count) {
             // The helper ends with the server, however the server ends.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             close(pair[0]);
-            for (const Helper& h : helpers_)
+            for (const Helper& h : m_helpers)
                 close(h.socket);
             serveHelper(pair[1]);
         }
         close(pair[1]);
-        helpers_.push_back({pid, pair[0]});
-        idle_.push_back(pair[0]);
-        ++live_;
+        m_helpers.push_back({pid, pair[0]});
+        m_idle.push_back(pair[0]);
+        ++m_live;
     }
 }
 
 HashWorkers::~HashWorkers() {
-    for (const Helper& h : helpers_)
+    for (const Helper& h : m_helpers)
         close(h.socket);
-    for (const Helper& h : helpers_)
+    for (const Helper& h : m_helpers)
         waitpid(h.pid, nullptr, 0);
 }
 
@@ -105,25 +105,25 @@ std::string HashWorkers::ask(const std::string& request) {
         throw std::runtime_error("secret too long to hash");
     int socket;
     {
-        std::unique_lock lock(mutex_);
-        available_.wait(lock, [this] { return !idle_.empty() || live_ == 0; });
-        if (live_ == 0)
+        std::unique_lock lock(m_mutex);
+        m_available.wait(lock, [this] { return !m_idle.empty() || m_live == 0; });
+        if (m_live == 0)
             throw Gone();
-        socket = idle_.back();
-        idle_.pop_back();
+        socket = m_idle.back();
+        m_idle.pop_back();
     }
     std::string reply(crypto_pwhash_STRBYTES + 1, '\0');
     ssize_t n = send(socket, request.data(), request.size(), MSG_NOSIGNAL);
     if (n == static_cast<ssize_t>(request.size()))
         n = recv(socket, reply.data(), reply.size(), 0);
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         if (n > 0)
-            idle_.push_back(socket);
+            m_idle.push_back(socket);
         else
-            --live_; // the helper has gone; its socket is not used again
+            --m_live; // the helper has gone; its socket is not used again
     }
-    available_.notify_all();
+    m_available.notify_all();
     if (n <= 0)
         throw Gone();
     reply.resize(static_cast<std::size_t>(n));
@@ -132,7 +132,7 @@ std::string HashWorkers::ask(const std::string& request) {
 
 std::vector<pid_t> HashWorkers::pids() const {
     std::vector<pid_t> out;
-    for (const Helper& h : helpers_)
+    for (const Helper& h : m_helpers)
         out.push_back(h.pid);
     return out;
 }

@@ -28,7 +28,7 @@ public:
 
     std::string hash(std::string_view secret, HashCost cost);
     bool verify(std::string_view storedHash, std::string_view secret);
-    std::size_t size() const { return helpers_.size(); }
+    std::size_t size() const { return m_helpers.size(); }
     std::vector<pid_t> pids() const;
 
 private:
@@ -38,11 +38,11 @@ private:
     };
     std::string ask(const std::string& request);
 
-    std::vector<Helper> helpers_;
-    std::vector<int> idle_;
-    std::size_t live_ = 0;
-    std::mutex mutex_;
-    std::condition_variable available_;
+    std::vector<Helper> m_helpers;
+    std::vector<int> m_idle;
+    std::size_t m_live = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_available;
 };
 
 } // namespace sabora::server

@@ -12,13 +12,13 @@ namespace {
 
 class Slot {
 public:
-    explicit Slot(std::counting_semaphore<1024>& s) : s_(s) { s_.acquire(); }
-    ~Slot() { s_.release(); }
+    explicit Slot(std::counting_semaphore<1024>& s) : m_s(s) { m_s.acquire(); }
+    ~Slot() { m_s.release(); }
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
 private:
-    std::counting_semaphore<1024>& s_;
+    std::counting_semaphore<1024>& m_s;
 };
 
 } // namespace
@@ -32,28 +32,28 @@ HashCost HashCost::minimum() {
 }
 
 Passwords::Passwords(HashCost cost, std::ptrdiff_t concurrency)
-    : cost_(cost), slots_(concurrency < 1 ? 1 : (concurrency > 1024 ? 1024 : concurrency)) {
+    : m_cost(cost), m_slots(concurrency < 1 ? 1 : (concurrency > 1024 ? 1024 : concurrency)) {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium could not start");
 }
 
 Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
-    : cost_(cost), slots_(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, helpers->size()))),
-      helpers_(std::move(helpers)) {}
+    : m_cost(cost), m_slots(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, helpers->size()))),
+      m_helpers(std::move(helpers)) {}
 
 Passwords::~Passwords() = default;
 
 std::string Passwords::hash(std::string_view secret) {
-    if (helpers_) {
+    if (m_helpers) {
         try {
-            return helpers_->hash(secret, cost_);
+            return m_helpers->hash(secret, m_cost);
         } catch (const HashWorkers::Gone&) {
             // Logins go on without the helpers, in this process.
         }
     }
     char out[crypto_pwhash_STRBYTES];
-    Slot slot(slots_);
-    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), cost_.opsLimit, cost_.memLimit,
+    Slot slot(m_slots);
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), m_cost.opsLimit, m_cost.memLimit,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return out;
@@ -62,15 +62,15 @@ std::string Passwords::hash(std::string_view secret) {
 bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
-    if (helpers_) {
+    if (m_helpers) {
         try {
-            return helpers_->verify(storedHash, secret);
+            return m_helpers->verify(storedHash, secret);
         } catch (const HashWorkers::Gone&) {
             // Logins go on without the helpers, in this process.
         }
     }
     const std::string stored(storedHash);
-    Slot slot(slots_);
+    Slot slot(m_slots);
     return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
 }
 

@@ -33,9 +33,9 @@ public:
     bool verify(std::string_view storedHash, std::string_view secret);
 
 private:
-    HashCost cost_;
-    std::counting_semaphore<1024> slots_;
-    std::unique_ptr<HashWorkers> helpers_;
+    HashCost m_cost;
+    std::counting_semaphore<1024> m_slots;
+    std::unique_ptr<HashWorkers> m_helpers;
 };
 
 } // namespace sabora::server

@@ -21,13 +21,13 @@ class PgConnection final : public Connection {
         } catch (const pqxx::deadlock_detected& e) {
             throw RetryableConflict(e.what());
         } catch (const pqxx::broken_connection& e) {
-            broken_ = true;
+            m_broken = true;
             throw std::runtime_error(std::string("postgresql: ") + e.what());
         }
     }
 
 public:
-    explicit PgConnection(const std::string& url) : conn_(url) {}
+    explicit PgConnection(const std::string& url) : m_conn(url) {}
 
     Rows exec(std::string_view sql, std::span<const Param> params) override {
         const std::string& name = prepared(sql);
@@ -41,10 +41,10 @@ public:
         }
         return guarded([&] {
             pqxx::result r;
-            if (tx_) {
-                r = tx_->exec_prepared(name, pqxx::prepare::make_dynamic_params(texts));
+            if (m_tx) {
+                r = m_tx->exec_prepared(name, pqxx::prepare::make_dynamic_params(texts));
             } else {
-                pqxx::nontransaction once(conn_);
+                pqxx::nontransaction once(m_conn);
                 r = once.exec_prepared(name, pqxx::prepare::make_dynamic_params(texts));
             }
             Rows out;
@@ -63,10 +63,10 @@ public:
 
     void script(std::string_view sql) override {
         guarded([&] {
-            if (tx_) {
-                tx_->exec(std::string(sql));
+            if (m_tx) {
+                m_tx->exec(std::string(sql));
             } else {
-                pqxx::nontransaction once(conn_);
+                pqxx::nontransaction once(m_conn);
                 once.exec(std::string(sql));
             }
             return 0;
@@ -75,53 +75,53 @@ public:
 
     void begin() override {
         guarded([&] {
-            tx_ = std::make_unique<pqxx::work>(conn_);
+            m_tx = std::make_unique<pqxx::work>(m_conn);
             return 0;
         });
     }
     void commit() override {
         guarded([&] {
-            auto tx = std::move(tx_);
+            auto tx = std::move(m_tx);
             tx->commit();
             return 0;
         });
     }
     void rollback() override {
         try {
-            if (tx_)
-                tx_->abort();
+            if (m_tx)
+                m_tx->abort();
         } catch (const std::exception&) {
-            broken_ = broken_ || !conn_.is_open();
+            m_broken = m_broken || !m_conn.is_open();
         }
-        tx_.reset();
+        m_tx.reset();
     }
-    bool broken() const override { return broken_; }
+    bool broken() const override { return m_broken; }
 
 private:
     const std::string& prepared(std::string_view sql) {
-        if (auto it = statements_.find(sql); it != statements_.end())
+        if (auto it = m_statements.find(sql); it != m_statements.end())
             return it->second;
-        std::string name = "s" + std::to_string(statements_.size());
+        std::string name = "s" + std::to_string(m_statements.size());
         guarded([&] {
-            conn_.prepare(name, std::string(sql));
+            m_conn.prepare(name, std::string(sql));
             return 0;
         });
-        return statements_.emplace(std::string(sql), std::move(name)).first->second;
+        return m_statements.emplace(std::string(sql), std::move(name)).first->second;
     }
 
-    pqxx::connection conn_;
-    std::unique_ptr<pqxx::work> tx_;
-    StatementCache<std::string> statements_;
-    bool broken_ = false;
+    pqxx::connection m_conn;
+    std::unique_ptr<pqxx::work> m_tx;
+    StatementCache<std::string> m_statements;
+    bool m_broken = false;
 };
 
 } // namespace
 
-PgDb::PgDb(std::string url, std::size_t poolSize) : Db(poolSize), url_(std::move(url)) {}
+PgDb::PgDb(std::string url, std::size_t poolSize) : Db(poolSize), m_url(std::move(url)) {}
 
 std::unique_ptr<Connection> PgDb::connect() {
     try {
-        return std::make_unique<PgConnection>(url_);
+        return std::make_unique<PgConnection>(m_url);
     } catch (const pqxx::broken_connection& e) {
         throw std::runtime_error(std::string("cannot connect to PostgreSQL: ") + e.what());
     }

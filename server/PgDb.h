@@ -16,7 +16,7 @@ protected:
     std::unique_ptr<Connection> connect() override;
 
 private:
-    std::string url_;
+    std::string m_url;
 };
 
 } // namespace sabora::server

@@ -26,30 +26,30 @@ std::unique_ptr<httplib::Server> makeHttp(const Listen& l) {
 } // namespace
 
 Server::Server(Services services, Listen listen)
-    : services_(std::move(services)), listen_(std::move(listen)), http_(makeHttp(listen_)) {
-    addAccountEndpoints(endpoints_);
-    addLinkEndpoints(endpoints_);
-    addMarkEndpoints(endpoints_);
-    addStudentRecordEndpoints(endpoints_);
-    addContentEndpoints(endpoints_);
-    addPublicEndpoints(endpoints_);
-    for (const Endpoint& e : endpoints_)
+    : m_services(std::move(services)), m_listen(std::move(listen)), m_http(makeHttp(m_listen)) {
+    addAccountEndpoints(m_endpoints);
+    addLinkEndpoints(m_endpoints);
+    addMarkEndpoints(m_endpoints);
+    addStudentRecordEndpoints(m_endpoints);
+    addContentEndpoints(m_endpoints);
+    addPublicEndpoints(m_endpoints);
+    for (const Endpoint& e : m_endpoints)
         route(e);
 
     // Without it every keep-alive request waits for the delayed ACK.
-    http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(100000);
-    http_->set_payload_max_length(services_.settings.maxBodyBytes);
-    const int threads = listen_.threads;
+    m_http->set_tcp_nodelay(true);
+    m_http->set_keep_alive_max_count(100000);
+    m_http->set_payload_max_length(m_services.settings.maxBodyBytes);
+    const int threads = m_listen.threads;
     // The library takes ownership of the queue it is given.
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     // The library listens with a backlog of 5, so a burst of new clients would wait a second
     // for the handshake to be retried; the socket is noted here and its backlog raised below.
-    http_->set_socket_options([this](socket_t s) {
+    m_http->set_socket_options([this](socket_t s) {
         httplib::default_socket_options(s);
-        listenSocket_ = s;
+        m_listenSocket = s;
     });
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         // An endpoint's own refusal has its text already, which may be empty on purpose.
         if (res.body.empty() && !res.has_header("Content-Type"))
             res.set_content(res.status == 413   ? "Request body too large."
@@ -65,7 +65,7 @@ Server::~Server() = default;
 void Server::route(const Endpoint& e) {
     auto serve = [this, &e](const httplib::Request& req, httplib::Response& res) {
         try {
-            Call call{services_,
+            Call call{m_services,
                       Form::parse(e.get ? std::string_view() : req.body),
                       sessionTokenFromCookies(req.get_header_value("Cookie")),
                       {},
@@ -85,32 +85,32 @@ void Server::route(const Endpoint& e) {
         }
     };
     if (e.get)
-        http_->Get(e.path, serve);
+        m_http->Get(e.path, serve);
     else
-        http_->Post(e.path, serve);
+        m_http->Post(e.path, serve);
 }
 
 int Server::bind() {
-    int port = listen_.port;
+    int port = m_listen.port;
     if (port == 0) {
-        port = http_->bind_to_any_port(listen_.host);
+        port = m_http->bind_to_any_port(m_listen.host);
         if (port <= 0)
-            throw std::runtime_error("cannot listen on " + listen_.host);
-    } else if (!http_->bind_to_port(listen_.host, listen_.port)) {
-        throw std::runtime_error("cannot listen on " + listen_.host + ":" +
-                                 std::to_string(listen_.port));
+            throw std::runtime_error("cannot listen on " + m_listen.host);
+    } else if (!m_http->bind_to_port(m_listen.host, m_listen.port)) {
+        throw std::runtime_error("cannot listen on " + m_listen.host + ":" +
+                                 std::to_string(m_listen.port));
     }
-    if (listenSocket_ >= 0)
-        ::listen(listenSocket_, 1024);
+    if (m_listenSocket >= 0)
+        ::listen(m_listenSocket, 1024);
     return port;
 }
 
 bool Server::run() {
-    return http_->listen_after_bind();
+    return m_http->listen_after_bind();
 }
 
 void Server::stop() {
-    http_->stop();
+    m_http->stop();
 }
 
 } // namespace sabora::server

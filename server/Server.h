@@ -36,11 +36,11 @@ public:
 private:
     void route(const Endpoint& e);
 
-    Services services_;
-    Listen listen_;
-    std::unique_ptr<httplib::Server> http_;
-    Endpoints endpoints_;
-    int listenSocket_ = -1;
+    Services m_services;
+    Listen m_listen;
+    std::unique_ptr<httplib::Server> m_http;
+    Endpoints m_endpoints;
+    int m_listenSocket = -1;
 };
 
 } // namespace sabora::server

@@ -33,11 +33,11 @@ public:
         const int rc = sqlite3_open_v2(
             path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
             nullptr);
-        db_.reset(raw);
+        m_db.reset(raw);
         if (rc != SQLITE_OK)
             throw std::runtime_error("cannot open the SQLite file " + path + ": " +
                                      (raw ? sqlite3_errmsg(raw) : "out of memory"));
-        sqlite3_busy_timeout(db_.get(), 10000);
+        sqlite3_busy_timeout(m_db.get(), 10000);
         // WAL lets readers run beside the writer; FULL syncs the log at every commit, so an
         // answered write survives a crash of the process and of the machine.
         simple("PRAGMA journal_mode=WAL");
@@ -62,7 +62,7 @@ public:
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
-                fail(db_.get(), rc);
+                fail(m_db.get(), rc);
             auto& row = out.rows.emplace_back();
             row.reserve(columns);
             for (int c = 0; c < columns; ++c) {
@@ -75,31 +75,31 @@ public:
                 }
             }
         }
-        out.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db_.get());
+        out.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(m_db.get());
         return out;
     }
 
     void script(std::string_view sql) override { simple(std::string(sql).c_str()); }
     void begin() override { simple("BEGIN IMMEDIATE"); }
     void commit() override { simple("COMMIT"); }
-    void rollback() override { sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr); }
+    void rollback() override { sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr); }
 
 private:
     void simple(const char* sql) {
-        const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            fail(db_.get(), rc);
+            fail(m_db.get(), rc);
     }
 
     sqlite3_stmt* prepared(std::string_view sql) {
-        if (auto it = statements_.find(sql); it != statements_.end())
+        if (auto it = m_statements.find(sql); it != m_statements.end())
             return it->second.get();
         sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()),
+        const int rc = sqlite3_prepare_v3(m_db.get(), sql.data(), static_cast<int>(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
         if (rc != SQLITE_OK)
-            fail(db_.get(), rc);
-        return statements_.emplace(std::string(sql), StatementPtr(raw)).first->second.get();
+            fail(m_db.get(), rc);
+        return m_statements.emplace(std::string(sql), StatementPtr(raw)).first->second.get();
     }
 
     void bind(sqlite3_stmt* stmt, std::span<const Param> params) {
@@ -118,18 +118,18 @@ private:
                                        SQLITE_STATIC);
             }
             if (rc != SQLITE_OK)
-                fail(db_.get(), rc);
+                fail(m_db.get(), rc);
         }
     }
 
     // Statements are finalised before the connection closes: members go in reverse order.
-    std::unique_ptr<sqlite3, CloseDb> db_;
-    StatementCache<StatementPtr> statements_;
+    std::unique_ptr<sqlite3, CloseDb> m_db;
+    StatementCache<StatementPtr> m_statements;
 };
 
 } // namespace
 
-SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_(std::move(path)) {
+SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), m_path(std::move(path)) {
     // SQLite counts every allocation under one process-wide mutex unless told not to; with
     // many worker threads that mutex is the bottleneck. The setting is SQLite's own, taken
     // once, before the library starts.
@@ -139,24 +139,24 @@ SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), path_
 
 void SqliteDb::runWrite(const Work& work) {
     Pending mine{&work, nullptr};
-    std::unique_lock lock(mutex_);
-    queue_.push_back(&mine);
+    std::unique_lock lock(m_mutex);
+    m_queue.push_back(&mine);
     while (!mine.done) {
-        if (groupRunning_) {
-            finished_.wait(lock);
+        if (m_groupRunning) {
+            m_finished.wait(lock);
             continue;
         }
         // This thread runs the group: its own write and every one waiting.
-        groupRunning_ = true;
-        std::vector<Pending*> group(queue_.begin(), queue_.end());
-        queue_.clear();
+        m_groupRunning = true;
+        std::vector<Pending*> group(m_queue.begin(), m_queue.end());
+        m_queue.clear();
         lock.unlock();
         runGroup(group);
         lock.lock();
-        groupRunning_ = false;
+        m_groupRunning = false;
         for (Pending* p : group)
             p->done = true;
-        finished_.notify_all();
+        m_finished.notify_all();
     }
     if (mine.error)
         std::rethrow_exception(mine.error);
@@ -165,7 +165,7 @@ void SqliteDb::runWrite(const Work& work) {
 void SqliteDb::runGroup(std::vector<Pending*>& group) {
     for (int attempt = 0;; ++attempt) {
         try {
-            auto lease = lease_();
+            auto lease = m_lease();
             lease->begin();
             try {
                 for (Pending* p : group) {
@@ -203,7 +203,7 @@ void SqliteDb::runGroup(std::vector<Pending*>& group) {
 }
 
 std::unique_ptr<Connection> SqliteDb::connect() {
-    return std::make_unique<SqliteConnection>(path_);
+    return std::make_unique<SqliteConnection>(m_path);
 }
 
 } // namespace sabora::server

@@ -28,11 +28,11 @@ private:
     };
     void runGroup(std::vector<Pending*>& group);
 
-    std::string path_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    std::deque<Pending*> queue_;
-    bool groupRunning_ = false;
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    std::deque<Pending*> m_queue;
+    bool m_groupRunning = false;
 };
 
 } // namespace sabora::server

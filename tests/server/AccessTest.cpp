@@ -22,27 +22,27 @@ protected:
         auto [t, tid] = server().student("beta.student");
         server().link(t, tid, "Teacher_Beta");
         auto [b, bid] = server().staff("Teacher_Beta", "beta.staff");
-        betaStudent_.emplace(std::move(t));
-        betaStaff_.emplace(std::move(b));
-        s_ = std::to_string(studentId_);
-        a_ = std::to_string(staffId_);
-        b_ = std::to_string(bid);
-        code_ = server().issueCodes("Teacher_Alpha", 1).at(0);
+        m_betaStudent.emplace(std::move(t));
+        m_betaStaff.emplace(std::move(b));
+        m_s = std::to_string(m_studentId);
+        m_a = std::to_string(m_staffId);
+        m_b = std::to_string(bid);
+        m_code = server().issueCodes("Teacher_Alpha", 1).at(0);
     }
 
     // What the student of Teacher_Alpha may send.
     std::vector<Request> studentRequests() const {
         return {
-            {"/Check_Code.php", {{"Code", code_}, {"Teacher", "Teacher_Alpha"}, {"ID", s_}}},
+            {"/Check_Code.php", {{"Code", m_code}, {"Teacher", "Teacher_Alpha"}, {"ID", m_s}}},
             {"/GetTeachers.php",
-             {{"ID", s_}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
+             {{"ID", m_s}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
             {"/Student_Mode.php",
              {{"Quiz1", "Quiz1_1"},
               {"Quiz2", "Quiz1_2"},
               {"Quiz3", "Quiz1_3"},
               {"Quiz4", "Quiz1_4"},
               {"Exam", "Monthly_Exam_1"},
-              {"ID", s_},
+              {"ID", m_s},
               {"Teacher", "Teacher_Alpha"}}},
         };
     }
@@ -50,35 +50,35 @@ protected:
     // What the staff member of Teacher_Alpha may send, about the student of Teacher_Alpha.
     std::vector<Request> staffRequests() const {
         return {
-            {"/ValidateID.php", {{"ID", s_}, {"AdminID", a_}}},
+            {"/ValidateID.php", {{"ID", m_s}, {"AdminID", m_a}}},
             {"/Update_Student.php",
              {{"NewValue", "9"},
               {"UPDATEx", "Quiz1_1"},
               {"Quiz1_1", "Quiz1_1"},
-              {"AdminID", a_},
-              {"ID", s_}}},
+              {"AdminID", m_a},
+              {"ID", m_s}}},
             {"/Update_Student.php",
              {{"NewValue", "x"},
               {"UPDATEx", "Name"},
               {"Name", "Name"},
-              {"AdminID", a_},
-              {"ID", s_}}},
-            {"/Get_Quiz.php", {{"ID", s_}, {"AdminID", a_}, {"QuizNum", "Quiz1_1"}}},
-            {"/Get_Exam.php", {{"ID", s_}, {"AdminID", a_}, {"ExamNum", "Monthly_Exam_1"}}},
+              {"AdminID", m_a},
+              {"ID", m_s}}},
+            {"/Get_Quiz.php", {{"ID", m_s}, {"AdminID", m_a}, {"QuizNum", "Quiz1_1"}}},
+            {"/Get_Exam.php", {{"ID", m_s}, {"AdminID", m_a}, {"ExamNum", "Monthly_Exam_1"}}},
             {"/Add_Student.php",
              {{"Name", "N"},
               {"Phone_Number", "01000000000"},
               {"Quiz", "5"},
               {"Center", "C"},
-              {"AdminID", a_}}},
-            {"/Upload_Announcements.php", {{"announcement", "x%01-01-2025"}, {"AdminID", a_}}},
+              {"AdminID", m_a}}},
+            {"/Upload_Announcements.php", {{"announcement", "x%01-01-2025"}, {"AdminID", m_a}}},
             {"/Remove_Announcement.php",
-             {{"day", "1"}, {"month", "1"}, {"year", "2030"}, {"AdminID", a_}}},
-            {"/Upload_Answers.php", {{"toUpload", "u"}, {"AdminID", a_}, {"quizNum", "q1_1"}}},
-            {"/Upload_Exam_Answers.php", {{"toUpload", "u"}, {"AdminID", a_}, {"examNum", "e1"}}},
-            {"/Update_Schedule.php", {{"AdminID", a_}, {"ScheduleLink", "u"}}},
-            {"/Update_Resources.php", {{"toUpdate", "t@u"}, {"AdminID", a_}}},
-            {"/Upload_Location.php", {{"AdminID", a_}, {"locAd", "n^a"}}},
+             {{"day", "1"}, {"month", "1"}, {"year", "2030"}, {"AdminID", m_a}}},
+            {"/Upload_Answers.php", {{"toUpload", "u"}, {"AdminID", m_a}, {"quizNum", "q1_1"}}},
+            {"/Upload_Exam_Answers.php", {{"toUpload", "u"}, {"AdminID", m_a}, {"examNum", "e1"}}},
+            {"/Update_Schedule.php", {{"AdminID", m_a}, {"ScheduleLink", "u"}}},
+            {"/Update_Resources.php", {{"toUpdate", "t@u"}, {"AdminID", m_a}}},
+            {"/Upload_Location.php", {{"AdminID", m_a}, {"locAd", "n^a"}}},
         };
     }
 
@@ -121,8 +121,8 @@ protected:
         return all;
     }
 
-    std::optional<Browser> betaStudent_, betaStaff_;
-    std::string s_, a_, b_, code_;
+    std::optional<Browser> m_betaStudent, m_betaStaff;
+    std::string m_s, m_a, m_b, m_code;
 };
 
 TEST_P(AccessTest, TheRightfulCallerIsServed) {
@@ -166,7 +166,7 @@ TEST_P(AccessTest, RefusalsTheAppReadsWithoutTheStatusCarryItsNegativeWord) {
 }
 
 TEST_P(AccessTest, AnotherStudentSendingTheStudentsIdIsRefused) {
-    expectRefused(*betaStudent_, studentRequests(), "other student, forged ID");
+    expectRefused(*m_betaStudent, studentRequests(), "other student, forged ID");
 }
 
 TEST_P(AccessTest, AStudentCannotActAsStaffNorReadAnUnlinkedTeacher) {
@@ -174,33 +174,33 @@ TEST_P(AccessTest, AStudentCannotActAsStaffNorReadAnUnlinkedTeacher) {
     for (Request r : staffRequests()) {
         if (r.path == "/Remove_Announcement.php")
             continue; // a student's call of the removal is served and changes nothing
-        r.fields = with(r.fields, "AdminID", s_);
+        r.fields = with(r.fields, "AdminID", m_s);
         forgedAdmin.push_back(r);
     }
     expectRefused(student(), forgedAdmin, "student with own id as AdminID");
     expectRefused(student(), staffRequests(), "student with staff's AdminID");
-    expectRefused(*betaStudent_, contentRequests(), "student of another teacher");
+    expectRefused(*m_betaStudent, contentRequests(), "student of another teacher");
     expectRefused(student(), {{"/Retrieve_Record.php", {}, true}}, "student");
 }
 
 TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
-    expectRefused(*betaStaff_, staffRequests(), "other staff, forged AdminID");
+    expectRefused(*m_betaStaff, staffRequests(), "other staff, forged AdminID");
     // With their own AdminID, they still reach neither this student nor this content.
     std::vector<Request> honest;
     for (Request r : staffRequests())
         if (r.path == "/Update_Student.php" || r.path == "/Get_Quiz.php" ||
             r.path == "/Get_Exam.php")
-            honest.push_back({r.path, with(r.fields, "AdminID", b_)});
-    expectRefused(*betaStaff_, honest, "other staff, own AdminID");
-    expectRefused(*betaStaff_, contentRequests(), "other staff");
-    EXPECT_EQ(betaStaff_->post("/ValidateID.php", {{"ID", s_}, {"AdminID", b_}}).body, "ERROR");
-    EXPECT_EQ(betaStaff_->get("/Retrieve_Record.php").body.find("mona"), std::string::npos);
+            honest.push_back({r.path, with(r.fields, "AdminID", m_b)});
+    expectRefused(*m_betaStaff, honest, "other staff, own AdminID");
+    expectRefused(*m_betaStaff, contentRequests(), "other staff");
+    EXPECT_EQ(m_betaStaff->post("/ValidateID.php", {{"ID", m_s}, {"AdminID", m_b}}).body, "ERROR");
+    EXPECT_EQ(m_betaStaff->get("/Retrieve_Record.php").body.find("mona"), std::string::npos);
 }
 
 TEST_P(AccessTest, StaffCannotActAsAStudent) {
     std::vector<Request> asStudent;
     for (Request r : studentRequests())
-        asStudent.push_back({r.path, with(r.fields, "ID", a_)});
+        asStudent.push_back({r.path, with(r.fields, "ID", m_a)});
     expectRefused(staff(), asStudent, "staff with own id as ID");
     expectRefused(staff(), studentRequests(), "staff with the student's ID");
 }

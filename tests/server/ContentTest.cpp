@@ -12,7 +12,7 @@ protected:
         return s;
     }
 
-    std::string admin() const { return std::to_string(staffId_); }
+    std::string admin() const { return std::to_string(m_staffId); }
     Reply read(const std::string& path, const char* field = "teacher") {
         return student().post(path, {{field, "Teacher_Alpha"}});
     }
@@ -59,14 +59,14 @@ TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
     ASSERT_EQ(announce("recent%24-11-2025").status, 200);
     ASSERT_EQ(announce("today%23-12-2025").status, 200);
     const std::string before = server().snapshot();
-    EXPECT_EQ(removeOld(student(), studentId_, 23, 12, 2025).status, 200);
+    EXPECT_EQ(removeOld(student(), m_studentId, 23, 12, 2025).status, 200);
     EXPECT_EQ(server().snapshot(), before);
-    EXPECT_EQ(removeOld(staff(), staffId_, 23, 12, 2025).status, 200);
+    EXPECT_EQ(removeOld(staff(), m_staffId, 23, 12, 2025).status, 200);
     EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
     // A phone dated years ahead removes no more than the server's own date allows.
-    EXPECT_EQ(removeOld(staff(), staffId_, 1, 1, 2030).status, 200);
+    EXPECT_EQ(removeOld(staff(), m_staffId, 1, 1, 2030).status, 200);
     EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
-    EXPECT_EQ(removeOld(staff(), staffId_, 31, 2, 2025).status, 400);
+    EXPECT_EQ(removeOld(staff(), m_staffId, 31, 2, 2025).status, 400);
 }
 
 TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps) {

@@ -17,7 +17,7 @@ protected:
         return staff().post("/Update_Student.php", {{"NewValue", value},
                                                     {"UPDATEx", key},
                                                     {key, key},
-                                                    {"AdminID", std::to_string(staffId_)},
+                                                    {"AdminID", std::to_string(m_staffId)},
                                                     {"ID", std::to_string(id)}});
     }
 
@@ -28,13 +28,13 @@ protected:
                                                     {"Quiz3", "Quiz" + m + "_3"},
                                                     {"Quiz4", "Quiz" + m + "_4"},
                                                     {"Exam", "Monthly_Exam_" + m},
-                                                    {"ID", std::to_string(studentId_)},
+                                                    {"ID", std::to_string(m_studentId)},
                                                     {"Teacher", "Teacher_Alpha"}});
     }
 
     std::string column(const std::string& name) {
         return server().db().read([&](server::Connection& c) {
-            return c.exec("SELECT " + name + " FROM accounts WHERE id = $1", {studentId_})
+            return c.exec("SELECT " + name + " FROM accounts WHERE id = $1", {m_studentId})
                 .text(0, 0);
         });
     }
@@ -42,19 +42,19 @@ protected:
 
 TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
     EXPECT_EQ(month(3).body, "%%%%");
-    ASSERT_EQ(update("Quiz3_1", "7", studentId_).status, 200);
-    ASSERT_EQ(update("Quiz3_4", "10", studentId_).status, 200);
-    ASSERT_EQ(update("Monthly_Exam_3", "45", studentId_).status, 200);
-    ASSERT_EQ(update("Quiz10_4", "9", studentId_).status, 200);
+    ASSERT_EQ(update("Quiz3_1", "7", m_studentId).status, 200);
+    ASSERT_EQ(update("Quiz3_4", "10", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_3", "45", m_studentId).status, 200);
+    ASSERT_EQ(update("Quiz10_4", "9", m_studentId).status, 200);
     EXPECT_EQ(month(3).body, "7%%%10%45");
     EXPECT_EQ(month(10).body, "%%%9%");
-    ASSERT_EQ(update("Quiz3_1", "8", studentId_).status, 200);
+    ASSERT_EQ(update("Quiz3_1", "8", m_studentId).status, 200);
     EXPECT_EQ(month(3).body, "8%%%10%45");
 }
 
 TEST_P(MarksTest, MonthTheAppDoesNotKnowSendsNoKeysAndGetsAnEmptyReply) {
     const Reply r = student().post(
-        "/Student_Mode.php", {{"ID", std::to_string(studentId_)}, {"Teacher", "Teacher_Alpha"}});
+        "/Student_Mode.php", {{"ID", std::to_string(m_studentId)}, {"Teacher", "Teacher_Alpha"}});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "");
 }
@@ -62,7 +62,7 @@ TEST_P(MarksTest, MonthTheAppDoesNotKnowSendsNoKeysAndGetsAnEmptyReply) {
 TEST_P(MarksTest, MarksOfAnotherTeacherOrOutsideTheKeyListAreRefused) {
     Fields f{{"Quiz1", "Quiz1_1"},       {"Quiz2", "Quiz1_2"},
              {"Quiz3", "Quiz1_3"},       {"Quiz4", "Quiz1_4"},
-             {"Exam", "Monthly_Exam_1"}, {"ID", std::to_string(studentId_)},
+             {"Exam", "Monthly_Exam_1"}, {"ID", std::to_string(m_studentId)},
              {"Teacher", "Omar_Hassan"}};
     EXPECT_EQ(student().post("/Student_Mode.php", f).status, 403);
     f.back().second = "Teacher_Alpha";
@@ -74,11 +74,11 @@ TEST_P(MarksTest, MarksOfAnotherTeacherOrOutsideTheKeyListAreRefused) {
 }
 
 TEST_P(MarksTest, StaffReadNameAndMarkOfOneKey) {
-    ASSERT_EQ(update("Quiz3_2", "17", studentId_).status, 200);
-    ASSERT_EQ(update("Monthly_Exam_10", "40", studentId_).status, 200);
+    ASSERT_EQ(update("Quiz3_2", "17", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_10", "40", m_studentId).status, 200);
     const auto ask = [&](const char* path, const char* field, const std::string& key) {
-        return staff().post(path, {{"ID", std::to_string(studentId_)},
-                                   {"AdminID", std::to_string(staffId_)},
+        return staff().post(path, {{"ID", std::to_string(m_studentId)},
+                                   {"AdminID", std::to_string(m_staffId)},
                                    {field, key}});
     };
     EXPECT_EQ(ask("/Get_Quiz.php", "QuizNum", "Quiz3_2").body, "Student mona%17");
@@ -95,17 +95,17 @@ TEST_P(MarksTest, ValidateIdKnowsOnlyStudentsOfTheStaffMembersTeacher) {
         bool known;
     };
     const Case cases[] = {
-        {std::to_string(studentId_), true},
-        {"  00" + std::to_string(studentId_) + " ", true},
+        {std::to_string(m_studentId), true},
+        {"  00" + std::to_string(m_studentId) + " ", true},
         {std::to_string(otherId), false},
-        {std::to_string(staffId_), false},
+        {std::to_string(m_staffId), false},
         {"abc", false},
         {"", false},
         {"99999999999", false},
     };
     for (const Case& c : cases) {
         const Reply r =
-            staff().post("/ValidateID.php", {{"ID", c.id}, {"AdminID", std::to_string(staffId_)}});
+            staff().post("/ValidateID.php", {{"ID", c.id}, {"AdminID", std::to_string(m_staffId)}});
         EXPECT_EQ(r.status, 200) << c.id;
         EXPECT_EQ(r.body == "ERROR", !c.known) << c.id;
     }
@@ -126,7 +126,7 @@ TEST_P(MarksTest, EachRecordColumnIsWrittenToItsOwnField) {
     };
     for (const Case& c : cases) {
         const std::string value = std::string("new ") + c.sent;
-        EXPECT_EQ(update(c.sent, value, studentId_).status, 200);
+        EXPECT_EQ(update(c.sent, value, m_studentId).status, 200);
         EXPECT_EQ(column(c.stored), value);
     }
 }
@@ -135,8 +135,8 @@ TEST_P(MarksTest, ColumnsAndKeysOutsideTheListsAreRefusedWithoutAChange) {
     const std::string before = server().snapshot();
     for (const char* bad : {"password_hash", "kind", "teacher_id", "name", "Quiz0_1", "q1_1",
                             "Name = 'x' --", "", "Monthly_Exam_11"})
-        EXPECT_EQ(update(bad, "x", studentId_).status, 400) << bad;
-    EXPECT_EQ(update("Quiz1_1", std::string(51, '9'), studentId_).status, 400);
+        EXPECT_EQ(update(bad, "x", m_studentId).status, 400) << bad;
+    EXPECT_EQ(update("Quiz1_1", std::string(51, '9'), m_studentId).status, 400);
     EXPECT_EQ(server().snapshot(), before);
 }
 
@@ -147,7 +147,7 @@ TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
                                                  {"Phone_Number", phone},
                                                  {"Quiz", quiz},
                                                  {"Center", "Dokki"},
-                                                 {"AdminID", std::to_string(staffId_)}});
+                                                 {"AdminID", std::to_string(m_staffId)}});
     };
     const Reply first = add("Sara Ali", "01011112222", "8");
     ASSERT_EQ(first.status, 200);
@@ -155,7 +155,7 @@ TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
     const auto quiz = [&](std::int64_t who) {
         return staff()
             .post("/Get_Quiz.php", {{"ID", std::to_string(who)},
-                                    {"AdminID", std::to_string(staffId_)},
+                                    {"AdminID", std::to_string(m_staffId)},
                                     {"QuizNum", "Quiz1_1"}})
             .body;
     };
@@ -172,7 +172,7 @@ TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
 TEST_P(MarksTest, RetrieveRecordListsTheTeachersStudents) {
     const Reply r = staff().get("/Retrieve_Record.php");
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body, std::to_string(studentId_) + "%Student mona%01012345678@");
+    EXPECT_EQ(r.body, std::to_string(m_studentId) + "%Student mona%01012345678@");
     EXPECT_EQ(student().get("/Retrieve_Record.php").status, 403);
 }
 

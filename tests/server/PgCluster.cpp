@@ -70,8 +70,8 @@ PgCluster PgCluster::adopt(const std::string& dir) {
 }
 
 PgCluster::PgCluster(PgCluster&& other) noexcept
-    : dir_(std::move(other.dir_)), owned_(other.owned_) {
-    other.owned_ = false;
+    : m_dir(std::move(other.m_dir)), m_owned(other.m_owned) {
+    other.m_owned = false;
 }
 
 PgCluster::~PgCluster() {
@@ -79,16 +79,16 @@ PgCluster::~PgCluster() {
 }
 
 void PgCluster::stop() {
-    if (!owned_)
+    if (!m_owned)
         return;
-    owned_ = false;
-    run(std::string(kPgBin) + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop >/dev/null 2>&1");
+    m_owned = false;
+    run(std::string(kPgBin) + "/pg_ctl -D " + m_dir + "/data -m immediate -w stop >/dev/null 2>&1");
     std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::remove_all(m_dir, ignored);
 }
 
 std::string PgCluster::url(const std::string& database) const {
-    return "postgresql:///" + database + "?host=" + dir_ + "&user=sabora";
+    return "postgresql:///" + database + "?host=" + m_dir + "&user=sabora";
 }
 
 std::string PgCluster::createDatabase(const std::string& name) const {

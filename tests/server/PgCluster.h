@@ -23,19 +23,19 @@ public:
     PgCluster& operator=(PgCluster&&) = delete;
     ~PgCluster();
 
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return m_dir; }
     std::string url(const std::string& database) const;
     // A fresh, empty database; its URL.
     std::string createDatabase(const std::string& name) const;
     void dropDatabase(const std::string& name) const;
     void stop();
     // Leaves the server running past this object; someone else stops it.
-    void release() { owned_ = false; }
+    void release() { m_owned = false; }
 
 private:
-    PgCluster(std::string dir, bool owned) : dir_(std::move(dir)), owned_(owned) {}
-    std::string dir_;
-    bool owned_;
+    PgCluster(std::string dir, bool owned) : m_dir(std::move(dir)), m_owned(owned) {}
+    std::string m_dir;
+    bool m_owned;
 };
 
 } // namespace sabora::test

@@ -25,14 +25,14 @@ protected:
         EveryStore::SetUp();
         if (IsSkipped())
             return;
-        server_ = std::make_unique<TestServer>(GetParam(), settings());
+        m_server = std::make_unique<TestServer>(GetParam(), settings());
     }
     virtual server::Settings settings() const { return {}; }
 
-    TestServer& server() { return *server_; }
+    TestServer& server() { return *m_server; }
 
 private:
-    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<TestServer> m_server;
 };
 
 // On each store: Teacher_Alpha (Physics) with a linked student and a staff member, both
@@ -47,19 +47,19 @@ protected:
         auto [s, sid] = server().student("mona");
         server().link(s, sid, "Teacher_Alpha");
         auto [a, aid] = server().staff("Teacher_Alpha", "assistant");
-        student_.emplace(std::move(s));
-        staff_.emplace(std::move(a));
-        studentId_ = sid;
-        staffId_ = aid;
+        m_student.emplace(std::move(s));
+        m_staff.emplace(std::move(a));
+        m_studentId = sid;
+        m_staffId = aid;
     }
 
-    Browser& student() { return *student_; }
-    Browser& staff() { return *staff_; }
-    std::int64_t studentId_ = 0;
-    std::int64_t staffId_ = 0;
+    Browser& student() { return *m_student; }
+    Browser& staff() { return *m_staff; }
+    std::int64_t m_studentId = 0;
+    std::int64_t m_staffId = 0;
 
 private:
-    std::optional<Browser> student_, staff_;
+    std::optional<Browser> m_student, m_staff;
 };
 
 #define SABORA_ON_EVERY_STORE(Suite)                                                               \

@@ -22,51 +22,51 @@ Subprocess::Subprocess(const std::vector<std::string>& argv) {
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    errFd_ = fds[0];
+    m_errFd = fds[0];
     if (rc != 0) {
-        close(errFd_);
+        close(m_errFd);
         throw std::runtime_error("cannot start " + argv.at(0));
     }
 }
 
 Subprocess::~Subprocess() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
         wait();
     }
-    if (errFd_ >= 0)
-        close(errFd_);
+    if (m_errFd >= 0)
+        close(m_errFd);
 }
 
 bool Subprocess::readErrorLine(std::string& line) {
     for (;;) {
-        if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-            line = buffer_.substr(0, nl);
-            buffer_.erase(0, nl + 1);
+        if (const auto nl = m_buffer.find('\n'); nl != std::string::npos) {
+            line = m_buffer.substr(0, nl);
+            m_buffer.erase(0, nl + 1);
             return true;
         }
         char chunk[512];
-        const ssize_t n = read(errFd_, chunk, sizeof chunk);
+        const ssize_t n = read(m_errFd, chunk, sizeof chunk);
         if (n <= 0)
             return false;
-        buffer_.append(chunk, static_cast<std::size_t>(n));
+        m_buffer.append(chunk, static_cast<std::size_t>(n));
     }
 }
 
 void Subprocess::kill(int signal) {
-    if (pid_ > 0)
-        ::kill(pid_, signal);
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
 }
 
 int Subprocess::wait() {
-    if (pid_ <= 0)
+    if (m_pid <= 0)
         return -1;
     int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -21,9 +21,9 @@ public:
     int wait();
 
 private:
-    pid_t pid_ = -1;
-    int errFd_ = -1;
-    std::string buffer_;
+    pid_t m_pid = -1;
+    int m_errFd = -1;
+    std::string m_buffer;
 };
 
 // Runs a command to its end; its exit status.

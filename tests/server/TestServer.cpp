@@ -74,7 +74,7 @@ std::string formEncode(const Fields& fields) {
 
 Reply Browser::keep(Reply r) {
     if (!r.setCookie.empty())
-        cookie_ = r.setCookie.substr(0, r.setCookie.find(';'));
+        m_cookie = r.setCookie.substr(0, r.setCookie.find(';'));
     return r;
 }
 
@@ -97,61 +97,62 @@ Reply Browser::post(const std::string& path, const Fields& fields) {
 }
 
 Reply Browser::postRaw(const std::string& path, const std::string& body) {
-    httplib::Client cli("127.0.0.1", port_);
+    httplib::Client cli("127.0.0.1", m_port);
     httplib::Headers headers;
-    if (!cookie_.empty())
-        headers.emplace("Cookie", cookie_);
+    if (!m_cookie.empty())
+        headers.emplace("Cookie", m_cookie);
     return keep(toReply(cli.Post(path, headers, body, "application/x-www-form-urlencoded")));
 }
 
 Reply Browser::get(const std::string& path) {
-    httplib::Client cli("127.0.0.1", port_);
+    httplib::Client cli("127.0.0.1", m_port);
     httplib::Headers headers;
-    if (!cookie_.empty())
-        headers.emplace("Cookie", cookie_);
+    if (!m_cookie.empty())
+        headers.emplace("Cookie", m_cookie);
     return keep(toReply(cli.Get(path, headers)));
 }
 
-TestStore::TestStore(StoreKind kind) : kind_(kind) {
+TestStore::TestStore(StoreKind kind) : m_kind(kind) {
     if (kind == StoreKind::Sqlite) {
         std::string pattern = (std::filesystem::temp_directory_path() / "sabora-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary directory");
-        dir_ = pattern;
-        url_ = "sqlite:" + dir_ + "/test.db";
+        m_dir = pattern;
+        m_url = "sqlite:" + m_dir + "/test.db";
     } else {
-        database_ = uniqueName();
-        url_ = sharedCluster().createDatabase(database_);
+        m_database = uniqueName();
+        m_url = sharedCluster().createDatabase(m_database);
     }
 }
 
 TestStore::~TestStore() {
-    if (kind_ == StoreKind::Sqlite) {
+    if (m_kind == StoreKind::Sqlite) {
         std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        std::filesystem::remove_all(m_dir, ignored);
     } else {
-        sharedCluster().dropDatabase(database_);
+        sharedCluster().dropDatabase(m_database);
     }
 }
 
 TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pictureBase64)
-    : kind_(kind), store_(kind), db_(server::openDb(store_.url(), 16)), settings_(settings),
-      passwords_(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
-    server::migrate(*db_);
+    : m_kind(kind), m_store(kind), m_db(server::openDb(m_store.url(), 16)), m_settings(settings),
+      m_passwords(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
+    server::migrate(*m_db);
     server::Listen listen;
     listen.port = 0;
     listen.threads = 16;
-    server_ = std::make_unique<server::Server>(
-        server::Services{*db_, clock_, *passwords_, settings_, std::move(pictureBase64)}, listen);
-    port_ = server_->bind();
-    thread_ = std::thread([this] { server_->run(); });
+    m_server = std::make_unique<server::Server>(
+        server::Services{*m_db, m_clock, *m_passwords, m_settings, std::move(pictureBase64)},
+        listen);
+    m_port = m_server->bind();
+    m_thread = std::thread([this] { m_server->run(); });
 }
 
 TestServer::~TestServer() {
-    server_->stop();
-    thread_.join();
-    server_.reset();
-    db_.reset();
+    m_server->stop();
+    m_thread.join();
+    m_server.reset();
+    m_db.reset();
 }
 
 TestServer::AdminResult TestServer::admin(const std::vector<std::string>& args,
@@ -159,7 +160,7 @@ TestServer::AdminResult TestServer::admin(const std::vector<std::string>& args,
     std::istringstream in(input);
     std::ostringstream out, err;
     const int status =
-        server::runAdmin(*db_, *passwords_, clock_, args, server::AdminIo{in, out, err});
+        server::runAdmin(*m_db, *m_passwords, m_clock, args, server::AdminIo{in, out, err});
     return {status, out.str(), err.str()};
 }
 
@@ -231,7 +232,7 @@ void TestServer::link(Browser& student, std::int64_t id, const std::string& teac
 
 std::string TestServer::snapshot() {
     std::string out;
-    db_->read([&](server::Connection& c) {
+    m_db->read([&](server::Connection& c) {
         for (std::string_view table : kTables) {
             out += std::string(table) + ":\n";
             const server::Rows r = c.exec("SELECT * FROM " + std::string(table) + " ORDER BY 1, 2");

@@ -24,11 +24,11 @@ inline void PrintTo(StoreKind kind, std::ostream* os) {
 
 class ManualClock final : public server::Clock {
 public:
-    std::int64_t now() const override { return now_.load(); }
-    void advance(std::int64_t seconds) { now_ += seconds; }
+    std::int64_t now() const override { return m_now.load(); }
+    void advance(std::int64_t seconds) { m_now += seconds; }
 
 private:
-    std::atomic<std::int64_t> now_{1'766'448'000}; // 23-12-2025, midday
+    std::atomic<std::int64_t> m_now{1'766'448'000}; // 23-12-2025, midday
 };
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -43,17 +43,17 @@ std::string formEncode(const Fields& fields);
 
 class Browser {
 public:
-    explicit Browser(int port) : port_(port) {}
+    explicit Browser(int port) : m_port(port) {}
     Reply post(const std::string& path, const Fields& fields);
     Reply postRaw(const std::string& path, const std::string& body);
     Reply get(const std::string& path);
-    const std::string& cookie() const { return cookie_; }
-    void setCookie(std::string c) { cookie_ = std::move(c); }
+    const std::string& cookie() const { return m_cookie; }
+    void setCookie(std::string c) { m_cookie = std::move(c); }
 
 private:
     Reply keep(Reply r);
-    int port_;
-    std::string cookie_;
+    int m_port;
+    std::string m_cookie;
 };
 
 // A fresh store: a SQLite file in a temporary directory, or a new database on the shared
@@ -62,13 +62,13 @@ class TestStore {
 public:
     explicit TestStore(StoreKind kind);
     ~TestStore();
-    const std::string& url() const { return url_; }
+    const std::string& url() const { return m_url; }
 
 private:
-    StoreKind kind_;
-    std::string dir_;
-    std::string database_;
-    std::string url_;
+    StoreKind m_kind;
+    std::string m_dir;
+    std::string m_database;
+    std::string m_url;
 };
 
 class TestServer {
@@ -77,10 +77,10 @@ public:
                         std::string pictureBase64 = {});
     ~TestServer();
 
-    server::Db& db() { return *db_; }
-    ManualClock& clock() { return clock_; }
-    int port() const { return port_; }
-    Browser browser() const { return Browser(port_); }
+    server::Db& db() { return *m_db; }
+    ManualClock& clock() { return m_clock; }
+    int port() const { return m_port; }
+    Browser browser() const { return Browser(m_port); }
 
     // Runs an admin command in process; returns its status, output and errors.
     struct AdminResult {
@@ -104,15 +104,15 @@ public:
     std::string snapshot();
 
 private:
-    StoreKind kind_;
-    TestStore store_;
-    std::unique_ptr<server::Db> db_;
-    ManualClock clock_;
-    server::Settings settings_;
-    std::unique_ptr<server::Passwords> passwords_;
-    std::unique_ptr<server::Server> server_;
-    int port_ = 0;
-    std::thread thread_;
+    StoreKind m_kind;
+    TestStore m_store;
+    std::unique_ptr<server::Db> m_db;
+    ManualClock m_clock;
+    server::Settings m_settings;
+    std::unique_ptr<server::Passwords> m_passwords;
+    std::unique_ptr<server::Server> m_server;
+    int m_port = 0;
+    std::thread m_thread;
 };
 
 // Registration fields of a valid student, to be changed by a test.
