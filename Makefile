@@ -1,7 +1,8 @@
 # Front door of the build: every target installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+SABORA_WERROR ?= OFF
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSABORA_WERROR=$(SABORA_WERROR)
 
 .PHONY: all deps configure build test run bench format
 

@@ -59,8 +59,8 @@ private:
 
 class Label : public Widget {
 public:
-    explicit Label(std::string name, std::string text = {})
-        : Widget(WidgetKind::Label, std::move(name)), text(std::move(text)) {}
+    explicit Label(std::string name, std::string initialText = {})
+        : Widget(WidgetKind::Label, std::move(name)), text(std::move(initialText)) {}
     std::string text;
 };
 
@@ -80,8 +80,8 @@ public:
 
 class Dropdown : public Widget {
 public:
-    explicit Dropdown(std::string name, std::vector<std::string> options = {})
-        : Widget(WidgetKind::Dropdown, std::move(name)), options(std::move(options)) {}
+    explicit Dropdown(std::string name, std::vector<std::string> initialOptions = {})
+        : Widget(WidgetKind::Dropdown, std::move(name)), options(std::move(initialOptions)) {}
     std::vector<std::string> options;
     int selected{0};
     bool interactable{true};
@@ -97,8 +97,8 @@ public:
 
 class Button : public Widget {
 public:
-    explicit Button(std::string name, std::string caption = {})
-        : Widget(WidgetKind::Button, std::move(name)), caption(std::move(caption)) {}
+    explicit Button(std::string name, std::string initialCaption = {})
+        : Widget(WidgetKind::Button, std::move(name)), caption(std::move(initialCaption)) {}
     std::string caption;
     bool interactable{true};
     std::vector<std::function<void()>> on_click;

@@ -8,7 +8,7 @@ namespace sabora::server {
 
 struct Refusal : std::runtime_error {
     int status;
-    Refusal(int status, const std::string& text) : std::runtime_error(text), status(status) {}
+    Refusal(int code, const std::string& text) : std::runtime_error(text), status(code) {}
 };
 
 inline Refusal badRequest(const std::string& text) {

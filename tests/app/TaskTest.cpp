@@ -115,7 +115,7 @@ TEST(Task, AWaitBegunByAResumedTaskCountsFromTheNextFrame) {
     EXPECT_TRUE(done);
 }
 
-Task exchangeTask(Runtime& rt, Backend& backend, Reply& out, bool& resumed) {
+Task exchangeTask(Runtime&, Backend& backend, Reply& out, bool& resumed) {
     auto exchange = backend.checked("Any.php", Form().add("A", "1"));
     out = co_await exchange;
     resumed = true;

@@ -304,9 +304,9 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
         const auto* panel = dynamic_cast<const Panel*>(w);
         if (!panel || !(panel->opaque || panel->overlay) || isAncestor(*panel, label))
             continue;
-        const bool shown = widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
+        const bool panelShown = widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
         const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : panel->frame;
-        if (shown && intersects(area, label.frame))
+        if (panelShown && intersects(area, label.frame))
             return true;
     }
     return false;

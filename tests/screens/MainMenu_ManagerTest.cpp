@@ -60,8 +60,9 @@ TEST_P(BackRule, OpensOrShowsWhatTheRuleSays) {
     if (c.opens == c.screen) {
         const bool fresh = t.widget<Label>("copy").text.empty();
         EXPECT_EQ(fresh, c.freshCopy);
-        if (!c.freshCopy)
+        if (!c.freshCopy) {
             EXPECT_EQ(shownSlots(t), c.shownAfter);
+        }
     }
 }
 

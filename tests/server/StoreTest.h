@@ -65,6 +65,6 @@ private:
 #define SABORA_ON_EVERY_STORE(Suite)                                                               \
     INSTANTIATE_TEST_SUITE_P(                                                                      \
         Stores, Suite, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),                  \
-        [](const ::testing::TestParamInfo<StoreKind>& info) { return storeName(info.param); })
+        [](const ::testing::TestParamInfo<StoreKind>& param) { return storeName(param.param); })
 
 } // namespace sabora::test
