@@ -38,6 +38,12 @@ private:
 struct Reply {
     bool failed = false; // a checked exchange saw an error flag
     std::string text;
+    // The request's error text, set on a transport failure or an HTTP error status, for
+    // checked and unchecked exchanges alike: an unchecked exchange that must not read a lost
+    // connection as a negative answer tells failure apart by it.
+    std::string error;
+
+    bool lost() const { return !error.empty(); }
 };
 
 class Exchange final : public Awaiter {

@@ -102,6 +102,20 @@ TEST_F(BackendExchange, UncheckedReadsTheBodyWhateverTheFlags) {
     EXPECT_TRUE(fake.log.lines.empty()) << "unchecked exchanges log nothing themselves";
 }
 
+TEST_F(BackendExchange, AnUncheckedReplyStillTellsALostConnectionFromAnAnswer) {
+    auto lost = backend.unchecked("X.php", Form());
+    fake.http.last().failTransport("connection refused");
+    EXPECT_TRUE(finish(lost).lost());
+
+    auto status = backend.unchecked("X.php", Form());
+    fake.http.last().failHttp(500);
+    EXPECT_TRUE(finish(status).lost());
+
+    auto answered = backend.unchecked("X.php", Form());
+    fake.http.last().reply("Not Found");
+    EXPECT_FALSE(finish(answered).lost());
+}
+
 TEST_F(BackendExchange, TheOverlayIsShownWhileTheReplyIsAwaited) {
     Panel overlay("LoadingScreen");
     overlay.set_shown(false);
