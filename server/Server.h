@@ -2,23 +2,17 @@
 // The HTTP side: every endpoint under the name the app uses, each request parsed, checked and
 // answered, every failure a short text with a 4xx (or 500 when the server itself failed).
 #include "server/Call.h"
+#include "server/Http.h"
 
 #include <memory>
 #include <string>
-
-namespace httplib {
-class Server;
-}
+#include <unordered_map>
+#include <vector>
 
 namespace sabora::server {
 
-struct Listen {
-    std::string host = "127.0.0.1";
-    int port = 8080; // 0: any free port
-    std::string tlsCert;
-    std::string tlsKey;
-    int threads = 128; // at or above the number of keep-alive clients served at once
-};
+// Where and how the server listens; the body bound comes from Settings.
+using Listen = HttpSettings;
 
 class Server {
 public:
@@ -27,6 +21,10 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // GET requests whose path starts with prefix (and is no endpoint) go to handler, which runs
+    // on a worker thread: files under "/app/", say. Call before run().
+    void serveGetPrefix(std::string prefix, HttpHandler handler);
+
     // Binds the socket; returns the port (useful with port 0). Throws on failure.
     int bind();
     // Serves until stop(); returns false when serving failed.
@@ -34,13 +32,14 @@ public:
     void stop();
 
 private:
-    void route(const Endpoint& e);
+    HttpReply answer(const HttpRequest& request);
+    HttpReply serve(const Endpoint& e, const HttpRequest& request);
 
     Services m_services;
-    Listen m_listen;
-    std::unique_ptr<httplib::Server> m_http;
     Endpoints m_endpoints;
-    int m_listenSocket = -1;
+    std::unordered_map<std::string, const Endpoint*> m_routes;
+    std::vector<std::pair<std::string, HttpHandler>> m_prefixRoutes;
+    std::unique_ptr<HttpServer> m_http;
 };
 
 } // namespace sabora::server

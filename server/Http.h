@@ -1,0 +1,74 @@
+#pragma once
+// The HTTP/1.1 transport: a few event loops (one per core) read requests and write replies;
+// each request's work runs on a separate pool of threads, so no loop ever waits on the store
+// or on password hashing, and no thread is held by a slow, idle or between-requests client.
+// Requests on one connection are answered in order. What the transport refuses itself:
+// malformed or ambiguous framing (400), bodies past the bound (413), clients past the
+// connection ceilings (503, at once), and clients that take too long (closed).
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sabora::server {
+
+struct HttpRequest {
+    std::string method; // as sent: "GET", "POST", ...
+    std::string path;   // the target without its query
+    std::string body;
+    std::string cookie; // the Cookie header, empty when none was sent
+};
+
+struct HttpReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string setCookie; // empty: no Set-Cookie header
+};
+
+// Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.
+using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+
+struct HttpSettings {
+    std::string host = "127.0.0.1";
+    int port = 8080; // 0: any free port
+    std::string tlsCert;
+    std::string tlsKey;
+    int loops = 0;    // event loops; 0: one per core
+    int threads = 64; // threads for the requests' work (store and password hashing)
+    std::size_t maxBodyBytes = 16 * 1024; // the body of one request, exactly
+
+    std::size_t maxHeaderBytes = 8 * 1024;
+    // From a request's first byte to its last, and for writing its reply.
+    std::chrono::milliseconds requestTimeout{5000};
+    // A kept-alive connection with no request started is closed after this.
+    std::chrono::milliseconds idleTimeout{30000};
+    std::size_t maxConnections = 20000;
+    std::size_t maxConnectionsPerAddress = 4000;
+    // Lets other sockets (other processes too) listen on the same address; off, a busy address
+    // is an error.
+    bool reusePort = false;
+};
+
+class HttpServer {
+public:
+    HttpServer(HttpSettings settings, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and listens; returns the port (useful with port 0). Throws with a clear message
+    // when the address is busy or cannot be used, or the TLS files cannot be loaded.
+    int bind();
+    // Serves until stop(); returns false when serving failed.
+    bool run();
+    // May be called from any thread, before or during run().
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace sabora::server
