@@ -134,13 +134,19 @@ TestStore::~TestStore() {
     }
 }
 
-TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pictureBase64)
-    : m_kind(kind), m_store(kind), m_db(server::openDb(m_store.url(), 16)), m_settings(settings),
-      m_passwords(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
-    server::migrate(*m_db);
+server::Listen TestServer::listenDefaults() {
     server::Listen listen;
     listen.port = 0;
     listen.threads = 16;
+    listen.loops = 2;
+    return listen;
+}
+
+TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pictureBase64,
+                       server::Listen listen)
+    : m_kind(kind), m_store(kind), m_db(server::openDb(m_store.url(), 16)), m_settings(settings),
+      m_passwords(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
+    server::migrate(*m_db);
     m_server = std::make_unique<server::Server>(
         server::Services{*m_db, m_clock, *m_passwords, m_settings, std::move(pictureBase64)},
         listen);

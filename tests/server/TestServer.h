@@ -74,7 +74,9 @@ private:
 class TestServer {
 public:
     explicit TestServer(StoreKind kind, server::Settings settings = {},
-                        std::string pictureBase64 = {});
+                        std::string pictureBase64 = {}, server::Listen listen = listenDefaults());
+    // Any free port on 127.0.0.1, a few loops and workers.
+    static server::Listen listenDefaults();
     ~TestServer();
 
     server::Db& db() { return *m_db; }

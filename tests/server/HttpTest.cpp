@@ -1,0 +1,294 @@
+// The transport over real sockets: requests answered in order, ambiguous framing refused, the
+// body bound exact, slow, idle and surplus clients kept from holding anyone else out.
+#include "RawClient.h"
+#include "StoreTest.h"
+#include "Subprocess.h"
+
+#include <stdexcept>
+
+namespace sabora::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPicture = "cGljdHVyZQ==";
+
+class HttpTest : public ::testing::Test {
+protected:
+    TestServer& start(server::Listen listen = TestServer::listenDefaults()) {
+        m_server =
+            std::make_unique<TestServer>(StoreKind::Sqlite, server::Settings{}, kPicture, listen);
+        return *m_server;
+    }
+    int port() const { return m_server->port(); }
+    RawClient connect(const char* from = "127.0.0.1") { return RawClient(port(), from); }
+
+    std::unique_ptr<TestServer> m_server;
+};
+
+std::string post(const std::string& path, const std::string& headers, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n" + body;
+}
+
+std::string postForm(const std::string& path, const std::string& body) {
+    return post(path, "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
+}
+
+const std::string kProbe = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+
+TEST_F(HttpTest, PipelinedRequestsAreAnsweredInOrderOnOneConnection) {
+    start();
+    RawClient c = connect();
+    c.send(kProbe + "GET /index.php HTTP/1.1\r\nHost: x\r\n\r\n" +
+           postForm("/Get_Contacts.php", "teacher=nobody") + postForm("/No_Such.php", "a=b") +
+           kProbe);
+    const std::vector<RawReply> r = c.replies(5);
+    ASSERT_EQ(r.size(), 5u);
+    const std::pair<int, std::string> expected[] = {{200, "ok"},
+                                                    {200, kPicture},
+                                                    {404, "No such teacher."},
+                                                    {404, "No such endpoint."},
+                                                    {200, "ok"}};
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].status, expected[i].first) << i;
+        EXPECT_EQ(r[i].body, expected[i].second) << i;
+    }
+    EXPECT_FALSE(c.closedWithin(0ms));
+}
+
+TEST_F(HttpTest, AmbiguousOrMalformedFramingIsRefusedAndNothingAfterItIsRead) {
+    TestServer& s = start();
+    const std::string before = s.snapshot();
+    const char* framings[] = {
+        "Content-Length: 6\r\nContent-Length: 7\r\n",
+        "Content-Length: 6, 7\r\n",
+        "Content-Length: 6\r\nTransfer-Encoding: chunked\r\n",
+        "Transfer-Encoding: chunked\r\nContent-Length: 6\r\n",
+        "Content-Length: six\r\n",
+        "Content-Length: -6\r\n",
+        "Content-Length: 6 7\r\n",
+        "Transfer-Encoding: gzip\r\n",
+        "Transfer-Encoding: chunked, gzip\r\n",
+    };
+    for (const char* framing : framings) {
+        RawClient c = connect();
+        // What follows the refused request would be a second, smuggled request to a reader
+        // that framed the first one differently.
+        c.send(post("/Check_Code.php", framing, "0\r\n\r\nCode=x") + kProbe);
+        const std::vector<RawReply> r = c.replies(2);
+        ASSERT_EQ(r.size(), 1u) << framing;
+        EXPECT_EQ(r[0].status, 400) << framing;
+        EXPECT_TRUE(c.closedWithin(5s)) << framing;
+    }
+    EXPECT_EQ(s.snapshot(), before);
+    // Framing that reads one way only is served: chunked, and a repeated equal length.
+    RawClient c = connect();
+    c.send(post("/Get_Contacts.php", "Transfer-Encoding: chunked\r\n",
+                "7\r\nteacher\r\n7\r\n=nobody\r\n0\r\n\r\n") +
+           post("/Get_Contacts.php", "Content-Length: 14\r\nContent-Length: 14\r\n",
+                "teacher=nobody"));
+    const std::vector<RawReply> r = c.replies(2);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].body, "No such teacher.");
+    EXPECT_EQ(r[1].body, "No such teacher.");
+}
+
+TEST_F(HttpTest, TheBodyBoundHoldsAtExactlyItsSize) {
+    start();
+    const std::size_t bound = server::Settings{}.maxBodyBytes;
+    auto bodyOf = [](std::size_t size) { return "teacher=" + std::string(size - 8, 'x'); };
+    Browser b = m_server->browser();
+    EXPECT_EQ(b.postRaw("/Get_Contacts.php", bodyOf(bound)).body, "No such teacher.");
+    EXPECT_EQ(b.postRaw("/Get_Contacts.php", bodyOf(bound + 1)).status, 413);
+
+    // A client that asks before it sends the body (as curl does past 1 KiB) hears "go on"
+    // within the bound, and the refusal at once past it.
+    RawClient c = connect();
+    c.send(post("/Get_Contacts.php",
+                "Expect: 100-continue\r\nContent-Length: " + std::to_string(bound) + "\r\n", ""));
+    std::vector<RawReply> r = c.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 100);
+    c.send(bodyOf(bound));
+    r = c.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].body, "No such teacher.");
+
+    RawClient over = connect();
+    over.send(post("/Get_Contacts.php",
+                   "Expect: 100-continue\r\nContent-Length: " + std::to_string(bound + 1) + "\r\n",
+                   ""));
+    r = over.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 413);
+    // The same past the bound when the body comes in chunks.
+    RawClient chunked = connect();
+    chunked.send(post("/Get_Contacts.php", "Transfer-Encoding: chunked\r\n",
+                      "4001\r\n" + bodyOf(bound + 1) + "\r\n0\r\n\r\n"));
+    r = chunked.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 413);
+}
+
+// A character of the given UTF-8 bytes, a thousand times.
+std::string thousand(const char* character) {
+    std::string s;
+    for (int i = 0; i < 1000; ++i)
+        s += character;
+    return s;
+}
+
+TEST_F(HttpTest, AThousandCharacterAnnouncementInAnyScriptFitsTheBound) {
+    TestServer& s = start();
+    s.addTeacher("Teacher_Alpha", "Physics");
+    auto [staff, id] = s.staff("Teacher_Alpha", "assistant");
+    const char* characters[] = {
+        "\xD8\xB9",         // Arabic: two bytes, six when form-encoded
+        "\xE4\xB8\xAD",     // CJK: three bytes
+        "\xF0\x9F\x98\x80", // outside the basic plane: four bytes, twelve encoded
+    };
+    std::string feed;
+    for (const char* ch : characters) {
+        const std::string text = thousand(ch) + "%01-01-2025";
+        const Reply r = staff.post("/Upload_Announcements.php",
+                                   {{"announcement", text}, {"AdminID", std::to_string(id)}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        feed += text + "@";
+    }
+    EXPECT_EQ(staff.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}}).body, feed);
+}
+
+TEST_F(HttpTest, RangeRequestsGetTheWholeReply) {
+    start();
+    std::string ranges = "bytes=0-1";
+    for (int i = 0; i < 300; ++i)
+        ranges += ",0-" + std::to_string(i + 2);
+    RawClient c = connect();
+    c.send("GET /index.php HTTP/1.1\r\nHost: x\r\nRange: " + ranges + "\r\n\r\n");
+    const std::vector<RawReply> r = c.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 200);
+    EXPECT_EQ(r[0].body, kPicture);
+    EXPECT_EQ(r[0].head.find("Content-Range"), std::string::npos);
+}
+
+TEST_F(HttpTest, ABusyAddressIsAnErrorAndNeverShared) {
+    TestServer& s = start();
+    server::Listen same = TestServer::listenDefaults();
+    same.port = s.port();
+    server::Passwords passwords(server::HashCost::minimum(), 1);
+    const server::Settings settings;
+    server::Server second(server::Services{s.db(), s.clock(), passwords, settings, {}}, same);
+    try {
+        second.bind();
+        ADD_FAILURE() << "a second server listens on the same address";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+
+    // The program says so and ends.
+    TestStore store(StoreKind::Sqlite);
+    Subprocess program({SABORA_SERVER_BINARY, "serve", "--db", store.url(), "--listen",
+                        "127.0.0.1:" + std::to_string(s.port()), "--hash-cost", "min"});
+    std::string errors, line;
+    while (program.readErrorLine(line))
+        errors += line + "\n";
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_NE(errors.find("in use"), std::string::npos) << errors;
+    EXPECT_EQ(s.browser().get("/").body, "ok");
+}
+
+TEST_F(HttpTest, SlowAndIdleClientsDoNotKeepOthersOut) {
+    // Far more such clients than threads or loops.
+    server::Listen listen = TestServer::listenDefaults();
+    listen.threads = 2;
+    listen.loops = 1;
+    TestServer& s = start(listen);
+    std::vector<RawClient> crowd;
+    for (int i = 0; i < 300; ++i)
+        crowd.push_back(connect()); // idle
+    for (int i = 0; i < 100; ++i) {
+        crowd.push_back(connect());
+        crowd.back().send("POST /registration.php HTTP/1.1\r\nHost: x\r\nContent-Le");
+    }
+    for (int i = 0; i < 100; ++i) {
+        crowd.push_back(connect());
+        crowd.back().send(post("/registration.php", "Content-Length: 100\r\n", "Name=Ali"));
+    }
+    for (int i = 0; i < 100; ++i) { // kept alive between requests
+        crowd.push_back(connect());
+        crowd.back().send(kProbe);
+        ASSERT_EQ(crowd.back().replies(1).size(), 1u);
+    }
+    EXPECT_EQ(s.browser().get("/").body, "ok");
+    auto [student, id] = s.student("mona");
+    EXPECT_GT(id, 0);
+    for (RawClient& c : crowd)
+        ASSERT_TRUE(c.connected());
+}
+
+TEST_F(HttpTest, SlowAndIdleConnectionsAreClosedAfterTheirBounds) {
+    server::Listen listen = TestServer::listenDefaults();
+    listen.requestTimeout = 300ms;
+    listen.idleTimeout = 300ms;
+    start(listen);
+
+    RawClient silent = connect();
+    RawClient halfHeader = connect();
+    halfHeader.send("POST /Check_Code.php HTTP/1.1\r\nHost: x\r\nContent-Length: 6");
+    RawClient halfBody = connect();
+    halfBody.send(post("/Check_Code.php", "Content-Length: 6\r\n", "Cod"));
+    RawClient keptAlive = connect();
+    keptAlive.send(kProbe);
+    ASSERT_EQ(keptAlive.replies(1).size(), 1u);
+    for (RawClient* c : {&silent, &halfHeader, &halfBody, &keptAlive})
+        EXPECT_TRUE(c->closedWithin(10s));
+
+    // A byte at a time keeps no connection open past the request bound.
+    RawClient drip = connect();
+    const std::string request = postForm("/Check_Code.php", std::string(200, 'x'));
+    std::size_t sent = 0;
+    while (sent < request.size() && !drip.closedWithin(50ms))
+        drip.send(request.substr(sent++, 1));
+    EXPECT_LT(sent, request.size());
+}
+
+TEST_F(HttpTest, ConnectionsPastTheCeilingsAreTurnedAwayAtOnce) {
+    server::Listen listen = TestServer::listenDefaults();
+    listen.maxConnections = 4;
+    listen.maxConnectionsPerAddress = 3;
+    start(listen);
+    auto served = [](RawClient& c) {
+        c.send(kProbe);
+        const std::vector<RawReply> r = c.replies(1);
+        return r.size() == 1 && r[0].status == 200;
+    };
+    auto turnedAway = [](RawClient& c) {
+        c.send(kProbe);
+        const std::vector<RawReply> r = c.replies(1, 5s);
+        return (r.empty() || r[0].status == 503) && c.closedWithin(5s);
+    };
+    std::vector<RawClient> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(connect());
+        ASSERT_TRUE(served(open.back()));
+    }
+    RawClient fourthFromHere = connect();
+    EXPECT_TRUE(turnedAway(fourthFromHere)); // past the ceiling of one address
+    open.push_back(connect("127.0.0.2"));
+    ASSERT_TRUE(served(open.back())); // another address still gets in
+    RawClient fifth = connect("127.0.0.3");
+    EXPECT_TRUE(turnedAway(fifth)); // past the ceiling of all
+
+    // A place that frees up is taken again.
+    open.erase(open.begin());
+    bool again = false;
+    for (int attempt = 0; attempt < 100 && !again; ++attempt) {
+        RawClient c = connect();
+        again = served(c);
+    }
+    EXPECT_TRUE(again);
+}
+
+} // namespace
+} // namespace sabora::test

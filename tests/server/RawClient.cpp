@@ -1,0 +1,122 @@
+#include "RawClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace sabora::test {
+namespace {
+
+sockaddr_in loopback(const char* address, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    inet_pton(AF_INET, address, &a.sin_addr);
+    return a;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The length of a reply's body from its Content-Length; 0 when it has none.
+std::size_t bodyLength(const std::string& head) {
+    const std::string h = lower(head);
+    const auto at = h.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::stoul(h.substr(at + 17));
+}
+
+} // namespace
+
+RawClient::RawClient(int port, const char* from) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in local = loopback(from, 0);
+    const sockaddr_in remote = loopback("127.0.0.1", port);
+    if (bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        connect(m_fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+RawClient::RawClient(RawClient&& o) noexcept
+    : m_fd(std::exchange(o.m_fd, -1)), m_in(std::move(o.m_in)), m_closed(o.m_closed) {}
+
+RawClient& RawClient::operator=(RawClient&& o) noexcept {
+    std::swap(m_fd, o.m_fd);
+    std::swap(m_in, o.m_in);
+    std::swap(m_closed, o.m_closed);
+    return *this;
+}
+
+RawClient::~RawClient() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void RawClient::send(std::string_view bytes) {
+    while (m_fd >= 0 && !bytes.empty()) {
+        const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool RawClient::readSome(std::chrono::steady_clock::time_point until) {
+    if (m_fd < 0 || m_closed)
+        return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd p{m_fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        return false;
+    char buffer[65536];
+    const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        m_closed = true;
+        return false;
+    }
+    m_in.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+std::vector<RawReply> RawClient::replies(std::size_t count, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    std::vector<RawReply> out;
+    while (out.size() < count) {
+        const auto end = m_in.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            RawReply r;
+            r.head = m_in.substr(0, end + 2);
+            const std::size_t length = bodyLength(r.head);
+            if (m_in.size() >= end + 4 + length) {
+                r.status = std::stoi(r.head.substr(9, 3));
+                r.body = m_in.substr(end + 4, length);
+                m_in.erase(0, end + 4 + length);
+                out.push_back(std::move(r));
+                continue;
+            }
+        }
+        if (!readSome(until))
+            break;
+    }
+    return out;
+}
+
+bool RawClient::closedWithin(std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (readSome(until)) {
+    }
+    return m_closed;
+}
+
+} // namespace sabora::test
