@@ -4,6 +4,12 @@
 #include "StoreTest.h"
 #include "Subprocess.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace sabora::test {
@@ -288,6 +294,36 @@ TEST_F(HttpTest, ConnectionsPastTheCeilingsAreTurnedAwayAtOnce) {
         again = served(c);
     }
     EXPECT_TRUE(again);
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(HttpTest, TlsServesTheSameEndpoints) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("sabora-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    ASSERT_EQ(runToEnd({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                        "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"}),
+              0);
+    server::Listen listen = TestServer::listenDefaults();
+    listen.tlsCert = cert;
+    listen.tlsKey = key;
+    start(listen);
+    const std::string base = "https://127.0.0.1:" + std::to_string(port());
+    const std::string out = (dir / "reply").string();
+    EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/"}), 0);
+    EXPECT_EQ(fileText(out), "ok");
+    // Plain HTTP on the TLS port is refused, and the server goes on.
+    RawClient plain = connect();
+    plain.send(kProbe);
+    EXPECT_TRUE(plain.closedWithin(10s));
+    EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/index.php"}), 0);
+    EXPECT_EQ(fileText(out), kPicture);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
