@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libboost-dev libssl-dev libsqlite3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libboost-dev libssl-dev libcli11-dev libsqlite3-dev
   libpqxx-dev postgresql libsodium-dev libfribidi-dev libstb-dev
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
   xvfb xauth imagemagick wrk curl openssl clang-format
