@@ -13,6 +13,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -20,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -110,18 +114,128 @@ HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
     }
 }
 
-// Runs the handler on the pool and resumes the awaiting coroutine on its own loop.
+// The threads that run the requests' work. A burst of short jobs is the common load: a worker
+// that just finished looks for the next job for a moment before it sleeps, and a new job wakes
+// a sleeper only when no worker is looking, so a busy server hands work over without a wake-up
+// per request.
+class Workers {
+public:
+    using Job = std::function<void()>;
+    explicit Workers(int count) {
+        for (int i = 0; i < std::max(1, count); ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~Workers() { stop(); }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    void push(Job job) {
+        bool wake;
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            m_unclaimed.fetch_add(1, std::memory_order_release);
+            wake = m_sleepers > 0 && m_looking.load(std::memory_order_acquire) == 0;
+        }
+        if (wake)
+            m_wake.notify_one();
+    }
+    // Ends the threads once the jobs they run have finished; queued jobs are dropped.
+    void stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+        m_jobs.clear();
+    }
+
+private:
+    static constexpr auto kLookFor = std::chrono::microseconds(50);
+    static constexpr int kMostLooking = 2;
+
+    // Claims one queued job without the lock; only a claimer takes the lock to pop it.
+    bool claim() {
+        std::size_t n = m_unclaimed.load(std::memory_order_acquire);
+        while (n > 0)
+            if (m_unclaimed.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel))
+                return true;
+        return false;
+    }
+    Job pop() {
+        std::lock_guard lock(m_mutex);
+        Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        return job;
+    }
+    // Looks for a job for a moment, unless enough workers are looking already.
+    bool look() {
+        if (m_looking.fetch_add(1, std::memory_order_acq_rel) >= kMostLooking) {
+            m_looking.fetch_sub(1, std::memory_order_acq_rel);
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + kLookFor;
+        bool found = false;
+        for (unsigned n = 1; !found; ++n) {
+            found = claim();
+            if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        m_looking.fetch_sub(1, std::memory_order_acq_rel);
+        return found;
+    }
+    // Sleeps until a job is claimed; false when the workers stop.
+    bool sleep() {
+        std::unique_lock lock(m_mutex);
+        ++m_sleepers;
+        bool claimed = false;
+        m_wake.wait(lock, [&] { return m_stopping || (claimed = claim()); });
+        --m_sleepers;
+        return claimed;
+    }
+    void work() {
+        for (;;) {
+            if (!look() && !sleep())
+                return;
+            pop()();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    std::atomic<std::size_t> m_unclaimed{0};
+    std::atomic<int> m_looking{0};
+    int m_sleepers = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Runs the handler on a worker. The awaiting coroutine resumes on its own loop, or, with
+// resumeOnWorker, right there on the worker: then it writes the reply and waits for the next
+// request without the loop being woken for it. That is sound because nothing else touches the
+// connection while its request is being worked on, and every later completion comes back
+// through the loop.
 template <typename Token>
-auto onPool(asio::thread_pool& pool, const HttpHandler& handler, const HttpRequest& request,
-            Token&& token) {
+auto onWorker(Workers& workers, const HttpHandler& handler, const HttpRequest& request,
+              bool resumeOnWorker, Token&& token) {
     return asio::async_initiate<Token, void(HttpReply)>(
-        [&pool, &handler, &request](auto done) {
+        [&workers, &handler, &request, resumeOnWorker](auto done) {
             auto loop = asio::get_associated_executor(done);
-            asio::post(pool, [&handler, &request, loop, done = std::move(done)]() mutable {
+            // Jobs are copied into the queue; the coroutine's handler may only be moved.
+            auto held = std::make_shared<decltype(done)>(std::move(done));
+            workers.push([&handler, &request, loop, held, resumeOnWorker] {
                 HttpReply reply = answer(handler, request);
-                asio::post(loop, [done = std::move(done), reply = std::move(reply)]() mutable {
-                    done(std::move(reply));
-                });
+                if (resumeOnWorker)
+                    (*held)(std::move(reply));
+                else
+                    asio::post(loop, [held, reply = std::move(reply)]() mutable {
+                        (*held)(std::move(reply));
+                    });
             });
         },
         token);
@@ -183,7 +297,7 @@ struct Shared {
     HttpHandler handler;
     std::optional<asio::ssl::context> tls;
     Ceilings ceilings;
-    asio::thread_pool pool;
+    Workers workers;
 };
 
 class Connection {
@@ -201,14 +315,30 @@ public:
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
             const HttpRequest request = toRequest(*req);
-            HttpReply reply = co_await onPool(m_shared.pool, m_shared.handler, request, kAwait);
+            constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
+            HttpReply reply =
+                co_await onWorker(m_shared.workers, m_shared.handler, request, plain, kAwait);
             Response res = makeResponse(reply.status, std::move(reply.body), reply.contentType,
                                         req->version(), req->keep_alive());
             if (!reply.setCookie.empty())
                 res.set(bhttp::field::set_cookie, reply.setCookie);
-            tcpOf(stream).expires_after(m_s.requestTimeout);
+            bhttp::response_serializer<bhttp::string_body> out(res);
             error_code ec;
-            co_await bhttp::async_write(stream, res, asio::redirect_error(kAwait, ec));
+            if constexpr (plain) {
+                // Most replies fit the socket's buffer: written at once, from the worker.
+                tcp::socket& socket = stream.socket();
+                socket.non_blocking(true, ec);
+                if (!ec)
+                    bhttp::write(socket, out, ec);
+                if (ec == asio::error::would_block || ec == asio::error::try_again)
+                    ec = {};
+                else if (ec)
+                    co_return;
+            }
+            if (!out.is_done()) {
+                tcpOf(stream).expires_after(m_s.requestTimeout);
+                co_await bhttp::async_write(stream, out, asio::redirect_error(kAwait, ec));
+            }
             if (ec || !res.keep_alive())
                 co_return;
         }
@@ -349,8 +479,7 @@ void raiseDescriptorLimit() {
 struct HttpServer::Impl {
     Impl(HttpSettings s, HttpHandler h)
         : shared{s, std::move(h), std::nullopt,
-                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress),
-                 asio::thread_pool(static_cast<std::size_t>(std::max(1, s.threads)))} {
+                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress), Workers(s.threads)} {
         if (s.tlsCert.empty() != s.tlsKey.empty())
             throw std::invalid_argument("--tls-cert and --tls-key go together");
         if (!s.tlsCert.empty())
@@ -393,7 +522,7 @@ struct HttpServer::Impl {
         }
     }
 
-    // The pool is destroyed before the loops that its finished work resumes on.
+    // The workers are destroyed before the loops that its finished work resumes on.
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     Shared shared;
@@ -462,8 +591,7 @@ bool HttpServer::run() {
     for (std::thread& t : threads)
         t.join();
     // Work still running finishes before anything it uses goes away.
-    impl.shared.pool.stop();
-    impl.shared.pool.join();
+    impl.shared.workers.stop();
     return true;
 }
 
