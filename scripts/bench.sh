@@ -1,39 +1,83 @@
 #!/usr/bin/env bash
 # Load benchmark of sabora-server: the server on SQLite and on a throw-away PostgreSQL, the demo
-# data plus bench data, wrk at 64 connections, one table of requests/s and p99 latency.
-# Usage: scripts/bench.sh BUILD_DIR   (environment: DURATION=10s THREADS=4 CONNECTIONS=64)
+# data plus bench data, wrk at 64 connections on each endpoint, each beside nginx returning a
+# fixed reply on the same loopback under the same load (the ratio printed); then 1,024
+# keep-alive connections (the fewest replies a connection got against the median), and the
+# time of a request while 2,000 idle and 400 slow connections are open, with the server's
+# peak memory.
+# Usage: scripts/bench.sh BUILD_DIR   (environment: DURATION=10s THREADS=8 CONNECTIONS=64;
+#        OLD=path/to/an/older/sabora-server measures it too, in the same run)
 set -euo pipefail
 
 build=${1:-build}
 bin=$(realpath "$build/server/sabora-server")
+load=$(realpath "$build/bench/http_load")
+old=${OLD:+$(realpath "$OLD")}
 duration=${DURATION:-10s}
-threads=${THREADS:-4}
+threads=${THREADS:-8}
 connections=${CONNECTIONS:-64}
 pgbin=/usr/lib/postgresql/15/bin
 cores=$(nproc)
 
-for tool in wrk curl; do
+for tool in wrk curl nginx; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
-[ -x "$bin" ] || { echo "bench: $bin is missing; build first" >&2; exit 1; }
+[ -x "$bin" ] && [ -x "$load" ] || { echo "bench: $bin or $load is missing; build first" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/sabora-bench-XXXXXX)
 chmod 755 "$work"
 server_pid=""
+nginx_pid=""
 pg_started=""
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   [ -n "$pg_started" ] && as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 port=18473
+nginx_port=18474
 base="http://127.0.0.1:$port"
 
+# nginx with a fixed reply: the yardstick for what this machine's loopback and wrk allow.
+start_nginx() {
+  mkdir -p "$work/nginx"
+  cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    location / { default_type text/plain; return 200 "ok"; }
+  }
+}
+CONF
+  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/start.log" &
+  nginx_pid=$!
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$nginx_port/" && return 0
+    sleep 0.1
+  done
+  echo "bench: nginx did not start:" >&2; cat "$work/nginx/start.log" >&2; exit 1
+}
+
+server_bin=$bin
 start_server() { # DB_URL
-  "$bin" serve --db "$1" --listen "127.0.0.1:$port" --threads 256 2>"$work/server.log" &
+  local extra=()
+  # The older server held a thread per connection: it gets enough of them for the load.
+  [ "$server_bin" != "$bin" ] && extra=(--threads 256)
+  "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" "${extra[@]}" 2>"$work/server.log" &
   server_pid=$!
   for _ in $(seq 100); do
     curl -s -o /dev/null "$base/index.php" && return 0
@@ -97,23 +141,51 @@ LUA
 }
 
 results=()
-run_wrk() { # STORE ENDPOINT LUA
-  local out rps p99
+wrk_once() { # URL LUA -> "rps p99"
+  local out
   # A long timeout, so a login queued behind the bounded hashing counts with its real wait.
-  out=$(wrk -t "$threads" -c "$connections" -d "$duration" --timeout 30s --latency -s "$3" "$base/$2")
+  out=$(wrk -t "$threads" -c "$connections" -d "$duration" --timeout 30s --latency -s "$2" "$1")
   if ! grep -q '^Requests/sec' <<<"$out"; then echo "$out" >&2; exit 1; fi
   if grep -qE "Non-2xx|Socket errors" <<<"$out"; then
-    echo "bench: $2 on $1 got refusals:" >&2; echo "$out" >&2; exit 1
+    echo "bench: $1 got refusals:" >&2; echo "$out" >&2; exit 1
   fi
-  rps=$(awk '/^Requests\/sec/ {printf "%d", $2}' <<<"$out")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  results+=("$(printf '%-26s %-10s %12s %10s %6s' "$2" "$1" "$rps" "$p99" "$cores")")
-  echo "  $2 on $1: $rps requests/s, p99 $p99" >&2
+  echo "$(awk '/^Requests\/sec/ {printf "%d", $2}' <<<"$out") $(awk '$1 == "99%" {print $2}' <<<"$out")"
+}
+
+run_wrk() { # STORE ENDPOINT LUA [no-nginx]
+  local ours yard rps p99 nrps ratio="-"
+  ours=$(wrk_once "$base/$2" "$3")
+  read -r rps p99 <<<"$ours"
+  if [ -z "${4:-}" ]; then
+    yard=$(wrk_once "http://127.0.0.1:$nginx_port/$2" "$3")
+    nrps=${yard%% *}
+    ratio=$(awk -v a="$rps" -v b="$nrps" 'BEGIN {printf "%.2f", a / b}')
+  fi
+  results+=("$(printf '%-26s %-10s %-5s %12s %10s %10s %6s' "$2" "$1" "$label" "$rps" "$p99" "$ratio" "$cores")")
+  echo "  $label $2 on $1: $rps requests/s, p99 $p99, $ratio x nginx" >&2
+}
+
+# The raw bytes of one request, for http_load.
+raw_request() { # FILE PATH COOKIE BODY
+  printf 'POST /%s HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: %s\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: %d\r\n\r\n%s' \
+    "$2" "$3" "${#4}" "$4" >"$1"
+}
+
+crowds=()
+run_crowds() { # STORE REQUEST_FILE
+  local fair crowd peak
+  fair=$("$load" fair "$port" 1024 "${duration%s}" "$2" || true)
+  crowd=$("$load" crowd "$port" 2000 400 "${duration%s}" "$2" | tail -1 || true)
+  peak=$(awk '/VmHWM/ {printf "%d MB", $2 / 1024}' "/proc/$server_pid/status")
+  crowds+=("$label $1 1024 keep-alive: $fair")
+  crowds+=("$label $1 2000 idle + 400 slow: $crowd; peak memory $peak")
+  echo "  $label on $1: $fair" >&2
+  echo "  $label on $1: $crowd; peak memory $peak" >&2
 }
 
 bench_store() { # STORE DB_URL
   echo "bench: $1" >&2
-  "$bin" admin --db "$2" demo >/dev/null
+  "$server_bin" admin --db "$2" demo >/dev/null
   start_server "$2"
   local student staff
   student=$(cookie_of demo.student "${SABORA_DEMO_STUDENT_PASSWORD:-student123}")
@@ -129,17 +201,32 @@ bench_store() { # STORE DB_URL
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
   run_wrk "$1" Update_Student.php "$work/update.lua"
-  run_wrk "$1" Verify_Credentials.php "$work/login.lua"
+  run_wrk "$1" Verify_Credentials.php "$work/login.lua" no-nginx
   # Logins hash with bounded concurrency: reads beside a login load must not stall.
   wrk -t 2 -c 32 -d "$duration" -s "$work/login.lua" "$base/Verify_Credentials.php" >/dev/null &
   local logins=$!
-  run_wrk "$1" "Student_Mode.php" "$work/marks.lua"
+  run_wrk "$1" "Student_Mode.php" "$work/marks.lua" no-nginx
   results[-1]="${results[-1]/Student_Mode.php          /Student_Mode.php+logins   }"
   wait "$logins"
+  raw_request "$work/feed.req" Get_Announcements.php "$student" "teacher=Teacher_Alpha"
+  run_crowds "$1" "$work/feed.req"
   stop_server
 }
 
-bench_store sqlite "sqlite:$work/bench.db"
+start_nginx
+
+# Each binary on each store; a store is fresh for each binary.
+bench_binaries() { # STORE URL ("%n" in it: the binary's number)
+  local n=0
+  for b in "$bin" ${old:+"$old"}; do
+    server_bin=$b
+    label=$([ "$b" = "$bin" ] && echo new || echo old)
+    bench_store "$1" "${2//%n/$n}"
+    n=$((n + 1))
+  done
+}
+
+bench_binaries sqlite "sqlite:$work/bench%n.db"
 
 if [ -x "$pgbin/initdb" ]; then
   mkdir -p "$work/pg"
@@ -149,12 +236,18 @@ if [ -x "$pgbin/initdb" ]; then
     -o "-c listen_addresses= -c unix_socket_directories=$work/pg -c max_connections=400 -c shared_buffers=256MB" \
     start >/dev/null
   pg_started=1
-  bench_store postgres "postgresql:///postgres?host=$work/pg&user=sabora"
+  for n in 0 1; do
+    as_pg "$pgbin/createdb" -h "$work/pg" -U sabora "bench$n"
+  done
+  bench_binaries postgres "postgresql:///bench%n?host=$work/pg&user=sabora"
 else
   echo "bench: PostgreSQL is not installed; only SQLite was measured" >&2
 fi
 
 echo
-printf '%-26s %-10s %12s %10s %6s\n' endpoint store "requests/s" p99 cores
+printf '%-26s %-10s %-5s %12s %10s %10s %6s\n' endpoint store build "requests/s" p99 "x nginx" cores
 for r in "${results[@]}"; do echo "$r"; done
-echo "(wrk -t $threads -c $connections -d $duration; cores = nproc on this machine)"
+echo "(wrk -t $threads -c $connections -d $duration; nginx: a fixed reply, measured right after"
+echo " each row with the same script; cores = nproc on this machine)"
+echo
+for r in "${crowds[@]}"; do echo "$r"; done

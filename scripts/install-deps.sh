@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev libssl-dev libcli11-dev libsqlite3-dev
   libpqxx-dev postgresql libsodium-dev libfribidi-dev libstb-dev
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
-  xvfb xauth imagemagick wrk curl openssl clang-format
+  xvfb xauth imagemagick wrk nginx curl openssl clang-format
 )
 
 missing=()

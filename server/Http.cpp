@@ -201,6 +201,12 @@ private:
         for (;;) {
             if (!look() && !sleep())
                 return;
+            // Jobs pushed while this worker was looking woke nobody: pass them on before this
+            // one, which may take long (a password check), runs.
+            if (m_unclaimed.load(std::memory_order_acquire) > 0 &&
+                m_looking.load(std::memory_order_acquire) == 0 &&
+                m_sleepers.load(std::memory_order_acquire) > 0)
+                m_wake.notify_one();
             pop()();
         }
     }
@@ -210,7 +216,7 @@ private:
     std::deque<Job> m_jobs;
     std::atomic<std::size_t> m_unclaimed{0};
     std::atomic<int> m_looking{0};
-    int m_sleepers = 0;
+    std::atomic<int> m_sleepers{0};
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
