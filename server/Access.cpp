@@ -1,5 +1,6 @@
 #include "server/Access.h"
 
+#include "server/Digest.h"
 #include "server/Refusal.h"
 #include "server/Sessions.h"
 #include "server/Text.h"
@@ -47,7 +48,39 @@ bool isLinked(Connection& c, std::int64_t studentId, std::int64_t teacherId) {
                 .empty();
 }
 
+namespace {
+
+// The session's account, the teacher and whether the account may read that teacher's content,
+// in one statement: one trip to the store instead of three.
+std::int64_t contentReaderAtOnce(Call& call, std::string_view teacherWireName) {
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT a.id, a.kind, a.teacher_id, t.id, "
+                      "CASE WHEN t.id IS NULL THEN 0 "
+                      "WHEN a.kind = 'a' THEN CASE WHEN a.teacher_id = t.id THEN 1 ELSE 0 END "
+                      "WHEN EXISTS (SELECT 1 FROM links l WHERE l.student_id = a.id "
+                      "AND l.teacher_id = t.id) THEN 1 ELSE 0 END "
+                      "FROM sessions s JOIN accounts a ON a.id = s.account_id "
+                      "LEFT JOIN teachers t ON t.name = $3 "
+                      "WHERE s.token_hash = $1 AND s.expires_at > $2",
+                      {hexDigest(call.sessionToken), call.services.clock.now(),
+                       std::string(teacherWireName)});
+    });
+    auto& account = call.account.emplace();
+    if (r.empty())
+        throw notSignedIn();
+    account.emplace(Account{r.integer(0, 0), r.text(0, 1), r.rows[0][2] ? r.integer(0, 2) : 0});
+    if (!r.rows[0][3])
+        throw notFound("No such teacher.");
+    if (r.integer(0, 4) != 1)
+        throw forbidden("Not a student or staff member of this teacher.");
+    return r.integer(0, 3);
+}
+
+} // namespace
+
 std::int64_t requireContentReader(Call& call, std::string_view teacherWireName) {
+    if (!call.account)
+        return contentReaderAtOnce(call, teacherWireName);
     const Account& a = requireSignedIn(call);
     return call.services.db.read([&](Connection& c) {
         const auto teacher = teacherIdByName(c, teacherWireName);

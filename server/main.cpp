@@ -105,8 +105,9 @@ void addServe(CLI::App& serve, ServeOptions& o) {
         ->check(CLI::Range(0, 1024))
         ->capture_default_str();
     serve
-        .add_option("--db-connections", o.dbConnections,
-                    "store connections; 0: the thread count on SQLite, 64 on PostgreSQL")
+        .add_option(
+            "--db-connections", o.dbConnections,
+            "store connections; 0: the thread count on SQLite, the loop count on PostgreSQL")
         ->check(CLI::Range(0, 4096))
         ->capture_default_str();
     serve
@@ -161,11 +162,13 @@ int serve(ServeOptions& o) {
     Passwords passwords(
         hashCost(o.common.cost),
         std::make_unique<HashWorkers>(o.hashSlots > 0 ? o.hashSlots : std::max(1u, cores / 4)));
-    // A PostgreSQL server takes 100 connections by default, shared by every server process;
-    // 64 serve one process at full speed (several processes want --db-connections);
-    // requests beyond the pool wait for a connection.
+    // On SQLite every worker may read at once. A PostgreSQL connection is a process on the
+    // database server: one per event loop keeps that server's cores busy without a crowd of
+    // idle backends (its default limit, 100, is shared by every server process); requests
+    // beyond the pool wait for a connection.
     const bool sqlite = o.common.db.starts_with("sqlite:");
-    const int pool = o.dbConnections > 0 ? o.dbConnections : (sqlite ? o.listen.threads : 64);
+    const int loops = o.listen.loops > 0 ? o.listen.loops : static_cast<int>(cores);
+    const int pool = o.dbConnections > 0 ? o.dbConnections : (sqlite ? o.listen.threads : loops);
     auto db = openDb(o.common.db, static_cast<std::size_t>(pool));
     migrate(*db);
     SystemClock clock;
