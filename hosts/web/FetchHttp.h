@@ -1,0 +1,57 @@
+#pragma once
+// HTTP in the browser through emscripten_fetch. Every request goes to the page's own origin,
+// so the browser sends the session cookie with it and script never sees that cookie; an address
+// on any other origin fails as a transport error without leaving the page. The browser moves
+// requests on between frames; poll() only forgets the ones that have ended.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/platform/Http.h"
+
+namespace sabora::web {
+
+// What one fetch has reported so far; shared by the request object and the fetch in flight.
+struct FetchState {
+    bool done = false;
+    bool transportError = false;
+    int status = 0;
+    std::string errorText;
+    std::string body;
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;
+    std::string requestBody; // must outlive the fetch
+    std::string method;
+};
+
+class FetchHttp final : public Http {
+public:
+    static constexpr unsigned long kTimeoutMs = 60'000;
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+
+    // `origin` is the page's own ("http://host:port"), without a trailing "/".
+    explicit FetchHttp(std::string origin);
+    ~FetchHttp() override;
+    FetchHttp(const FetchHttp&) = delete;
+    FetchHttp& operator=(const FetchHttp&) = delete;
+
+    std::unique_ptr<HttpRequest> post(const std::string& address,
+                                      const std::vector<FormField>& fields) override;
+    std::unique_ptr<HttpRequest> get(const std::string& address) override;
+    void abandon(std::unique_ptr<HttpRequest> request) override;
+    void poll() override;
+    int inFlight() const override;
+
+    // True for an address on the page's origin: the origin itself or a path below it.
+    bool sameOrigin(const std::string& address) const;
+
+private:
+    std::unique_ptr<HttpRequest> start(const char* method, const std::string& address,
+                                       std::string body);
+
+    std::string m_origin;
+    std::vector<std::shared_ptr<FetchState>> m_live;
+};
+
+} // namespace sabora::web
