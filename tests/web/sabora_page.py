@@ -31,6 +31,17 @@ def require_tools(web_dir):
             sys.exit(f"the page is not built: {web_dir}/{name} is missing (make web)")
 
 
+def require_tools_or_none(web_dir):
+    """For the benchmark: a reason to measure nothing when the tools are not installed."""
+    try:
+        require_tools(web_dir)
+    except SystemExit as stop:
+        if stop.code == SKIP:
+            return "skipped"
+        raise
+    return None
+
+
 class DemoServer:
     """sabora-server on 127.0.0.1 and a free port, over a throw-away SQLite store with the demo
     data, serving the page under /app/."""
