@@ -165,6 +165,27 @@ def staff_logs_in(page):
     page.check_layout("staff menu")
 
 
+def staff_sees_the_picture(page):
+    page.log_in("demo.staff", "staff123")
+    page.wait_screen("StaffMenuScreen")
+    page.tap("MainMenu_Manager.UpdateSchedule")
+    page.wait_screen("PublishScheduleScreen")
+    page.tap("Upload_Images.drawImage")
+    page.wait(lambda d: d.execute_script("return document.querySelector('canvas.picture')"),
+              "the picture")
+    # The demo picture (800 x 400), decoded from the server's Base64 in the page, in the
+    # square the drawing pass gave it.
+    width, height, drawn, painted = page.driver.execute_script("""
+        const c = document.querySelector('canvas.picture');
+        const r = c.getBoundingClientRect();
+        const pixel = c.getContext('2d').getImageData(400, 200, 1, 1).data;
+        return [c.width, c.height, r.width > 100 && r.height > 50, pixel[3] === 255];""")
+    assert (width, height) == (800, 400), f"the picture is {width} x {height}"
+    assert drawn and painted, "the picture is not drawn"
+    page.check_layout("the picture")
+    page.shot("picture")
+
+
 def wrong_password_is_refused(page):
     page.log_in("demo.student", "wrong-pass9")
     page.wait(lambda d: page.element("login.ErrorPanel").is_displayed(), "the refusal")
@@ -214,6 +235,7 @@ SCENARIOS = [
     start_screen_probe_enables_login,
     student_logs_in,
     staff_logs_in,
+    staff_sees_the_picture,
     wrong_password_is_refused,
     registration_pages,
 ]

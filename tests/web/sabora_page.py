@@ -10,6 +10,9 @@ import time
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE
 
+PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                       "demo-picture.png")
+
 PHONE = (390, 844)
 WIDE = (1024, 600)
 
@@ -54,7 +57,7 @@ class DemoServer:
         self.log = open(os.path.join(self.work, "server.log"), "w+")
         self.process = subprocess.Popen(
             [binary, "serve", "--db", db, "--listen", "127.0.0.1:0", "--hash-cost", "min",
-             "--threads", "16", "--web", web_dir],
+             "--threads", "16", "--picture", PICTURE, "--web", web_dir],
             stdout=subprocess.DEVNULL, stderr=self.log)
         self.port = self._port()
         self.origin = f"http://127.0.0.1:{self.port}"
