@@ -34,6 +34,7 @@ run: build web-if-installed
 bench: build
 	@$(BUILD)/bench/frame_bench
 	@if [ -x $(BUILD)/bench/paint_bench ]; then $(BUILD)/bench/paint_bench; fi
+	@$(BUILD)/bench/mirror_bench
 	@./scripts/bench.sh $(BUILD)
 	@$(MAKE) --no-print-directory web-if-installed
 	@/usr/bin/python3 tests/web/browser_bench.py --server $(BUILD)/server/sabora-server --web $(BUILD)/web

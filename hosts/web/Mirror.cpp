@@ -5,9 +5,10 @@
 namespace sabora::web {
 namespace {
 
-int parentIndex(const Widget& widget, const std::vector<Widget*>& widgets) {
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        if (widgets[i] == widget.parent())
+// A panel comes before its children in creation order, so its index is known by then.
+int parentIndex(const Widget& widget, const std::vector<Widget*>& before) {
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] == widget.parent())
             return static_cast<int>(i);
     return -1;
 }
@@ -37,7 +38,7 @@ bool Mirror::sameTree(const Screen& screen, const std::vector<Widget*>& widgets)
         return false;
     for (std::size_t i = 0; i < widgets.size(); ++i) {
         if (widgets[i] != m_widgets[i] || widgets[i]->name() != m_names[i] ||
-            widgets[i]->kind() != m_kinds[i] || parentIndex(*widgets[i], widgets) != m_parents[i])
+            widgets[i]->kind() != m_kinds[i] || widgets[i]->parent() != m_parents[i])
             return false;
     }
     return true;
@@ -53,13 +54,12 @@ void Mirror::rebuild(const Screen& screen, const std::vector<Widget*>& widgets) 
     m_shown.assign(widgets.size(), Shown{});
     m_pictures.clear();
     m_sink.reset(m_generation, std::string(screen.name()));
-    // A panel comes before its children in creation order, so every parent exists in time.
     for (std::size_t i = 0; i < widgets.size(); ++i) {
         const Widget& w = *widgets[i];
-        const int parent = parentIndex(w, widgets);
+        const int parent = parentIndex(w, m_widgets);
         m_names.push_back(w.name());
         m_kinds.push_back(w.kind());
-        m_parents.push_back(parent);
+        m_parents.push_back(w.parent());
         const auto* field = dynamic_cast<const TextField*>(&w);
         const auto* panel = dynamic_cast<const Panel*>(&w);
         m_sink.create(static_cast<int>(i), w.kind(), parent, w.name(), field && field->masked,

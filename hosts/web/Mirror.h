@@ -81,7 +81,7 @@ private:
     std::vector<Widget*> m_widgets;
     std::vector<std::string> m_names;
     std::vector<WidgetKind> m_kinds;
-    std::vector<int> m_parents;
+    std::vector<const Panel*> m_parents;
     std::vector<Shown> m_shown;
     std::vector<ShownPicture> m_pictures;
 };

@@ -192,6 +192,7 @@ def wrong_password_is_refused(page):
     page.expect_texts("Wrong user name or password.")
     assert page.screen() == "LoginScreen"
     page.check_layout("refused login")
+    page.shot("refused")
 
 
 def registration_pages(page):
