@@ -1,13 +1,29 @@
 #include "hosts/web/FetchHttp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <emscripten/fetch.h>
 
 #include "app/platform/PercentEncoding.h"
+#include "hosts/web/Origin.h"
 
 namespace sabora::web {
+
+// What one fetch has reported so far; shared by the request object and the fetch in flight.
+struct FetchState {
+    bool done = false;
+    bool transportError = false;
+    int status = 0;
+    std::string errorText;
+    std::string body;
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;
+    std::string requestBody; // must outlive the fetch
+    std::string method;
+};
+
 namespace {
 
 class FetchRequest final : public HttpRequest {
@@ -101,16 +117,9 @@ FetchHttp::FetchHttp(std::string origin) : m_origin(std::move(origin)) {}
 
 FetchHttp::~FetchHttp() = default;
 
-bool FetchHttp::sameOrigin(const std::string& address) const {
-    if (!address.starts_with(m_origin))
-        return false;
-    const std::string_view rest = std::string_view(address).substr(m_origin.size());
-    return rest.empty() || rest.front() == '/' || rest.front() == '?';
-}
-
 std::unique_ptr<HttpRequest> FetchHttp::start(const char* method, const std::string& address,
                                               std::string body) {
-    if (!sameOrigin(address))
+    if (!onOrigin(m_origin, address))
         return std::make_unique<FetchRequest>(
             refused("not sent: " + address + " is not on the page's origin " + m_origin));
     auto state = std::make_shared<FetchState>();

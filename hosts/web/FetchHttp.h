@@ -3,7 +3,6 @@
 // so the browser sends the session cookie with it and script never sees that cookie; an address
 // on any other origin fails as a transport error without leaving the page. The browser moves
 // requests on between frames; poll() only forgets the ones that have ended.
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,18 +11,7 @@
 
 namespace sabora::web {
 
-// What one fetch has reported so far; shared by the request object and the fetch in flight.
-struct FetchState {
-    bool done = false;
-    bool transportError = false;
-    int status = 0;
-    std::string errorText;
-    std::string body;
-    std::uint64_t received = 0;
-    std::uint64_t total = 0;
-    std::string requestBody; // must outlive the fetch
-    std::string method;
-};
+struct FetchState;
 
 class FetchHttp final : public Http {
 public:
@@ -42,9 +30,6 @@ public:
     void abandon(std::unique_ptr<HttpRequest> request) override;
     void poll() override;
     int inFlight() const override;
-
-    // True for an address on the page's origin: the origin itself or a path below it.
-    bool sameOrigin(const std::string& address) const;
 
 private:
     std::unique_ptr<HttpRequest> start(const char* method, const std::string& address,
