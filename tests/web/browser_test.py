@@ -220,6 +220,40 @@ def registration_pages(page):
     page.shot("register-3")
 
 
+# The student home's buttons that open a screen of the app (the schedule picture opens an
+# address outside it).
+STUDENT_HUBS = ["QuizzesAndMarks", "CheckAnnouncements", "WeeklyTimetable", "GuideAnswers",
+                "ViewResources", "LoadVideos", "GetLocations", "ContactUs"]
+
+
+def every_hub_screen_fits(page):
+    from selenium.webdriver.common.by import By
+
+    def visit(home, button):
+        page.tap(button)
+        page.wait(lambda d: page.screen() != home, f"{button} to open its screen")
+        shown = page.screen()
+        # Its opening exchanges are over once no loading overlay shows.
+        page.wait(lambda d: not d.execute_script(
+            "return [...document.querySelectorAll('.overlay')].some((e) => e.getClientRects().length)"),
+            f"{shown} to finish loading")
+        page.check_layout(shown)
+        page.tap("back")
+        page.wait_screen(home)
+
+    page.log_in("demo.student", "student123")
+    page.wait_screen("StudentHomeScreen")
+    for hub in STUDENT_HUBS:
+        visit("StudentHomeScreen", "ManageStudentAccount." + hub)
+    page.log_in("demo.staff", "staff123")
+    page.wait_screen("StaffMenuScreen")
+    hubs = [e.get_attribute("data-name") for e in page.driver.find_elements(
+        By.CSS_SELECTOR, 'button[data-name^="MainMenu_Manager."]') if e.is_displayed()]
+    assert hubs, "the staff menu shows no buttons"
+    for hub in hubs:
+        visit("StaffMenuScreen", hub)
+
+
 def server_serves_the_app_and_the_probe(page):
     def get(path):
         with urllib.request.urlopen(page.server.origin + path) as reply:
@@ -239,6 +273,7 @@ SCENARIOS = [
     staff_sees_the_picture,
     wrong_password_is_refused,
     registration_pages,
+    every_hub_screen_fits,
 ]
 
 
