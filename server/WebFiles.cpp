@@ -16,7 +16,7 @@ struct TypeByExtension {
     std::string_view type;
 };
 
-constexpr std::array<TypeByExtension, 12> kTypes = {{
+constexpr std::array<TypeByExtension, 13> kTypes = {{
     {".html", "text/html; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
     {".mjs", "text/javascript; charset=utf-8"},
@@ -29,6 +29,7 @@ constexpr std::array<TypeByExtension, 12> kTypes = {{
     {".svg", "image/svg+xml"},
     {".ico", "image/x-icon"},
     {".txt", "text/plain; charset=utf-8"},
+    {".conf", "text/plain; charset=utf-8"},
 }};
 
 int hexValue(char c) {

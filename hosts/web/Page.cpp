@@ -27,6 +27,7 @@ EM_JS(void, js_picture, (int slot, const void* pixels, int width, int height, in
       { SaboraPage.picture(slot, pixels, width, height, changed, x, y, w, h); });
 EM_JS(void, js_pictures_end, (int count), { SaboraPage.picturesEnd(count); });
 EM_JS(void, js_ready, (), { SaboraPage.ready(); });
+EM_JS(void, js_fail, (const char* reason), { SaboraPage.fail(UTF8ToString(reason)); });
 EM_JS(void, js_origin, (char* out, int size), { stringToUTF8(location.origin, out, size); });
 EM_JS(int, js_today, (), {
     const d = new Date();
@@ -103,6 +104,9 @@ void PageElements::picturesEnd(int count) {
 }
 void ready() {
     js_ready();
+}
+void fail(const std::string& reason) {
+    js_fail(reason.c_str());
 }
 
 std::string origin() {

@@ -14,6 +14,8 @@ namespace sabora::web::page {
 void attach(void* host);
 // The app has drawn its first frame; tests and the benchmark wait on this.
 void ready();
+// The app cannot start: the reason, in place of the app.
+void fail(const std::string& reason);
 
 class PageElements final : public ElementSink {
 public:

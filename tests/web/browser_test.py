@@ -220,6 +220,28 @@ def registration_pages(page):
     page.shot("register-3")
 
 
+def settings_file_on_another_origin_stops_the_app(page):
+    import shutil
+    import tempfile
+    web = tempfile.mkdtemp(prefix="sabora-web-conf-")
+    other = None
+    try:
+        shutil.copytree(page.server.web_dir, web, dirs_exist_ok=True)
+        with open(os.path.join(web, "sabora.conf"), "w") as conf:
+            conf.write("# a school's settings\nServerBaseAddress = http://elsewhere.example\n")
+        other = sabora_page.DemoServer(page.server.binary, web)
+        page.driver.get(other.origin + "/app/")
+        page.wait(lambda d: d.execute_script("return document.body.dataset.failed === '1'"),
+                  "the settings error")
+        page.expect_texts("ServerBaseAddress must be on the page's own server")
+        origins = set(page.driver.execute_script(REQUESTED_ORIGINS))
+        assert origins == {other.origin}, f"requests went to {origins}"
+    finally:
+        if other:
+            other.close()
+        shutil.rmtree(web, ignore_errors=True)
+
+
 # The student home's buttons that open a screen of the app (the schedule picture opens an
 # address outside it).
 STUDENT_HUBS = ["QuizzesAndMarks", "CheckAnnouncements", "WeeklyTimetable", "GuideAnswers",
@@ -274,6 +296,7 @@ SCENARIOS = [
     wrong_password_is_refused,
     registration_pages,
     every_hub_screen_fits,
+    settings_file_on_another_origin_stops_the_app,
 ]
 
 

@@ -50,6 +50,8 @@ class DemoServer:
     data, serving the page under /app/."""
 
     def __init__(self, binary, web_dir):
+        self.binary = binary
+        self.web_dir = web_dir
         self.work = tempfile.mkdtemp(prefix="sabora-web-")
         db = "sqlite:" + os.path.join(self.work, "demo.db")
         subprocess.run([binary, "admin", "--db", db, "--hash-cost", "min", "demo"], check=True,

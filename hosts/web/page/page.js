@@ -156,5 +156,12 @@
     },
     // The app has drawn its first frame; tests and the benchmark wait on this.
     ready() { document.body.dataset.ready = '1'; },
+    fail(reason) {
+      const e = document.createElement('p');
+      e.className = 'failure';
+      e.textContent = reason;
+      stage.replaceChildren(e);
+      document.body.dataset.failed = '1';
+    },
   };
 })();
