@@ -3,7 +3,7 @@
 probe, student and staff logins, a refused login and the registration pages, at one viewport
 size, with the page's layout checked at every step.
 
-Usage: browser_test.py --server BIN --web DIR --size phone|wide [--shots DIR]
+Usage: browser_test.py --server BIN --app BIN --web DIR --size phone|wide [--shots DIR]
 Exits 77 (skipped) only when Emscripten or Chromium is not installed."""
 import argparse
 import os
@@ -62,7 +62,8 @@ return performance.getEntriesByType('navigation').concat(performance.getEntriesB
 
 
 class Page:
-    def __init__(self, driver, server, size, shots):
+    def __init__(self, driver, server, size, shots, app):
+        self.app = app
         self.driver = driver
         self.server = server
         self.phone = size == sabora_page.PHONE
@@ -135,17 +136,41 @@ class Page:
         self.tap("login.Login")
 
 
+def driver_labels(page, commands):
+    """The visible labels' texts that the headless driver shows after `commands`, by name."""
+    import json
+    import subprocess
+    script = "".join(c + "\n" for c in commands + ["show"])
+    answers = subprocess.run(
+        [page.app, "--headless", "--set", "ProbeAddress=" + page.server.origin + "/",
+         "--set", "ServerBaseAddress=" + page.server.origin],
+        input=script, capture_output=True, text=True, check=True, timeout=120).stdout
+    shown = json.loads(answers.strip().splitlines()[-1])
+    return {name: w["text"] for name, w in shown["widgets"].items()
+            if w["kind"] == "label" and w["visible"]}
+
+
+def expect_driver_labels(page, commands):
+    # The page shows each label exactly as the other hosts do, shaped Arabic included.
+    for name, text in driver_labels(page, commands).items():
+        assert page.element(name).get_property("textContent") == text, \
+            f"{name}: the page shows {page.element(name).get_property('textContent')!r}, " \
+            f"the driver {text!r}"
+
+
 def start_screen_probe_enables_login(page):
     page.open()
     page.wait_enabled("MainMenu_Manager.LoginX")
     assert page.element("MainMenu_Manager.RegisterX").is_enabled()
     page.expect_texts("Sabora", "Login", "Register")
     assert "Kindly check your internet connection." not in page.text()
+    expect_driver_labels(page, ["settle"])
     page.check_layout("start screen")
     page.shot("start")
     page.tap("MainMenu_Manager.LoginX")
     page.wait_screen("LoginScreen")
     page.expect_texts("Log in", "Forgot your password?")
+    expect_driver_labels(page, ["settle", "click MainMenu_Manager.LoginX", "frames 2"])
     page.check_layout("login screen")
     page.shot("login")
 
@@ -305,6 +330,7 @@ def main():
     parser.add_argument("--server", required=True)
     parser.add_argument("--web", required=True)
     parser.add_argument("--size", choices=["phone", "wide"], required=True)
+    parser.add_argument("--app", required=True, help="the sabora binary, for its driver")
     parser.add_argument("--shots")
     args = parser.parse_args()
     sabora_page.require_tools(args.web)
@@ -314,7 +340,7 @@ def main():
     driver = sabora_page.chromium(size)
     failed = 0
     try:
-        page = Page(driver, server, size, args.shots)
+        page = Page(driver, server, size, args.shots, args.app)
         for scenario in SCENARIOS:
             try:
                 scenario(page)
