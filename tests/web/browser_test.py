@@ -152,10 +152,19 @@ def driver_labels(page, commands):
 
 def expect_driver_labels(page, commands):
     # The page shows each label exactly as the other hosts do, shaped Arabic included.
+    # Shaped text is in display order already: the browser must lay it out as it lies.
+    shaped = 0
     for name, text in driver_labels(page, commands).items():
-        assert page.element(name).get_property("textContent") == text, \
-            f"{name}: the page shows {page.element(name).get_property('textContent')!r}, " \
-            f"the driver {text!r}"
+        element = page.element(name)
+        assert element.get_property("textContent") == text, \
+            f"{name}: the page shows {element.get_property('textContent')!r}, the driver {text!r}"
+        if any(0xFE70 <= ord(c) <= 0xFEFF for c in text):
+            shaped += 1
+            order = page.driver.execute_script(
+                "const s = getComputedStyle(arguments[0]); return [s.unicodeBidi, s.direction];",
+                element)
+            assert order == ["bidi-override", "ltr"], f"{name} is laid out with {order}"
+    assert shaped, "no shaped label on this screen"
 
 
 def start_screen_probe_enables_login(page):

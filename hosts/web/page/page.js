@@ -10,6 +10,14 @@
   let elements = [];
   let pictures = [];
 
+  // Arabic letters in their logical form: a text the app did not shape (a typed announcement,
+  // a name from the server). The shaper turns every letter into a presentation form, so such a
+  // text is left to the browser's own bidirectional layout instead of being shown as it lies.
+  const kLogicalArabic = /[\u0621-\u064A\u0671-\u06D3]/;
+  function markOrder(e, text) {
+    e.classList.toggle('logical', kLogicalArabic.test(text));
+  }
+
   function send(name, types, values) {
     Module.ccall(name, null, ['number', 'number', 'number'].concat(types),
                  [host, generation, values[0]].concat(values.slice(1)));
@@ -111,6 +119,7 @@
         if (e.value !== text) e.value = text; // a property, never an attribute
       } else {
         e.textContent = text;
+        markOrder(e, text);
       }
     },
     placeholder(id, text) { elements[id].placeholder = text; },
@@ -123,6 +132,7 @@
       e.replaceChildren(...texts.map((t) => {
         const o = document.createElement('option');
         o.textContent = t;
+        markOrder(o, t);
         return o;
       }));
     },
