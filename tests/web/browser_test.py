@@ -254,16 +254,20 @@ def registration_pages(page):
     page.shot("register-3")
 
 
-def settings_file_on_another_origin_stops_the_app(page):
+def settings_file_is_optional_and_checked(page):
     import shutil
     import tempfile
     web = tempfile.mkdtemp(prefix="sabora-web-conf-")
     other = None
     try:
         shutil.copytree(page.server.web_dir, web, dirs_exist_ok=True)
+        os.remove(os.path.join(web, "sabora.conf"))
+        other = sabora_page.DemoServer(page.server.binary, web)
+        # Without the file the defaults serve.
+        page.driver.get(other.origin + "/app/")
+        page.wait_enabled("MainMenu_Manager.LoginX")
         with open(os.path.join(web, "sabora.conf"), "w") as conf:
             conf.write("# a school's settings\nServerBaseAddress = http://elsewhere.example\n")
-        other = sabora_page.DemoServer(page.server.binary, web)
         page.driver.get(other.origin + "/app/")
         page.wait(lambda d: d.execute_script("return document.body.dataset.failed === '1'"),
                   "the settings error")
@@ -330,7 +334,7 @@ SCENARIOS = [
     wrong_password_is_refused,
     registration_pages,
     every_hub_screen_fits,
-    settings_file_on_another_origin_stops_the_app,
+    settings_file_is_optional_and_checked,
 ]
 
 
