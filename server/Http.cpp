@@ -110,7 +110,10 @@ HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
         return handler(request);
     } catch (const std::exception& e) {
         std::cerr << "sabora-server: " << request.path << ": " << e.what() << "\n";
-        return HttpReply{500, "Server error.", HttpReply{}.contentType, {}};
+        HttpReply failed;
+        failed.status = 500;
+        failed.body = "Server error.";
+        return failed;
     }
 }
 
@@ -328,6 +331,8 @@ public:
                                         req->version(), req->keep_alive());
             if (!reply.setCookie.empty())
                 res.set(bhttp::field::set_cookie, reply.setCookie);
+            for (const auto& [name, value] : reply.headers)
+                res.set(name, value);
             bhttp::response_serializer<bhttp::string_body> out(res);
             error_code ec;
             if constexpr (plain) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sabora::server {
 
@@ -24,7 +26,8 @@ struct HttpReply {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
-    std::string setCookie; // empty: no Set-Cookie header
+    std::string setCookie;                                    // empty: no Set-Cookie header
+    std::vector<std::pair<std::string, std::string>> headers; // any others
 };
 
 // Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.

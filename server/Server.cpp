@@ -2,6 +2,7 @@
 
 #include "server/Refusal.h"
 #include "server/Sessions.h"
+#include "server/WebFiles.h"
 
 #include <iostream>
 
@@ -67,6 +68,27 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
         std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
         return text(500, "Server error.");
     }
+}
+
+void Server::serveWebFiles(std::shared_ptr<const WebFiles> files) {
+    // The files first: "/app" alone is the second route's.
+    serveGetPrefix(std::string(WebFiles::kPrefix), [files](const HttpRequest& request) {
+        auto file = files->lookup(request.path); // as sent: lookup decodes it once
+        if (!file)
+            return text(404, "No such file.");
+        HttpReply reply;
+        reply.body = std::move(file->body);
+        reply.contentType = std::move(file->contentType);
+        reply.headers = std::move(file->headers);
+        return reply;
+    });
+    serveGetPrefix("/app", [](const HttpRequest& request) {
+        if (request.path != "/app")
+            return text(404, "No such endpoint.");
+        HttpReply moved = text(302, "");
+        moved.headers.emplace_back("Location", "/app/");
+        return moved;
+    });
 }
 
 int Server::bind() {

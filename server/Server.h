@@ -11,6 +11,8 @@
 
 namespace sabora::server {
 
+class WebFiles;
+
 // Where and how the server listens; the body bound comes from Settings.
 using Listen = HttpSettings;
 
@@ -24,6 +26,9 @@ public:
     // GET requests whose path starts with prefix (and is no endpoint) go to handler, which runs
     // on a worker thread: files under "/app/", say. Call before run().
     void serveGetPrefix(std::string prefix, HttpHandler handler);
+
+    // Also serves the browser app's files under /app/ (GET only; "/app" moves to "/app/").
+    void serveWebFiles(std::shared_ptr<const WebFiles> files);
 
     // Binds the socket; returns the port (useful with port 0). Throws on failure.
     int bind();

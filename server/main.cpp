@@ -4,6 +4,7 @@
 #include "server/HashWorkers.h"
 #include "server/Migrations.h"
 #include "server/Server.h"
+#include "server/WebFiles.h"
 
 #include <CLI/CLI.hpp>
 #include <sodium.h>
@@ -76,6 +77,7 @@ struct ServeOptions {
     std::string listenText = "127.0.0.1:8080";
     Settings settings;
     std::string picture;
+    std::string web;
     int hashSlots = 0;
     int dbConnections = 0;
     double requestSeconds = 5;
@@ -91,6 +93,7 @@ void addServe(CLI::App& serve, ServeOptions& o) {
     cert->needs(key);
     key->needs(cert);
     serve.add_option("--picture", o.picture, "the picture that index.php serves");
+    serve.add_option("--web", o.web, "the built browser app's folder, served under /app/");
     serve
         .add_option("--threads", o.listen.threads,
                     "threads for the requests' store work and password checks")
@@ -155,6 +158,14 @@ int serve(ServeOptions& o) {
     o.listen.requestTimeout = millis(o.requestSeconds);
     o.listen.idleTimeout = millis(o.idleSeconds);
     const std::string picture = o.picture.empty() ? std::string() : base64File(o.picture);
+    std::shared_ptr<const WebFiles> web;
+    if (!o.web.empty()) {
+        try {
+            web = std::make_shared<const WebFiles>(o.web);
+        } catch (const std::invalid_argument& e) {
+            throw CLI::ValidationError("--web", e.what());
+        }
+    }
     o.settings.secureCookies = !o.listen.tlsCert.empty();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // Hashing runs in helper processes, started first, before any thread or open store; more
@@ -173,6 +184,8 @@ int serve(ServeOptions& o) {
     migrate(*db);
     SystemClock clock;
     Server server(Services{*db, clock, passwords, o.settings, picture}, o.listen);
+    if (web)
+        server.serveWebFiles(web);
     const int port = server.bind();
     std::cerr << "sabora-server: serving on " << o.listen.host << ":" << port << " ("
               << o.common.db.substr(0, o.common.db.find(':')) << ")\n";
