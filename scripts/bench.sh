@@ -39,7 +39,7 @@ cleanup() {
 trap cleanup EXIT
 
 port=18473
-nginx_port=18474
+nginx_port=18470
 base="http://127.0.0.1:$port"
 
 # nginx with a fixed reply: the yardstick for what this machine's loopback and wrk allow.
@@ -97,7 +97,7 @@ cookie_of() { # USER PASSWORD -> "sabora_session=..."
 
 # Bench data beside the demo: a full year of marks and a feed of announcements.
 load_bench_data() { # STAFF_COOKIE
-  local key
+  local key m q n
   for m in $(seq 10); do
     for q in 1 2 3 4; do
       key="Quiz${m}_${q}"
@@ -217,16 +217,19 @@ start_nginx
 
 # Each binary on each store; a store is fresh for each binary.
 bench_binaries() { # STORE URL ("%n" in it: the binary's number)
-  local n=0
+  local bin_n=0
   for b in "$bin" ${old:+"$old"}; do
     server_bin=$b
     label=$([ "$b" = "$bin" ] && echo new || echo old)
-    bench_store "$1" "${2//%n/$n}"
-    n=$((n + 1))
+    # A port of its own: the sockets the last server closed may still hold the previous one.
+    port=$((18473 + 10 * bin_n + ${store_n:-0}))
+    base="http://127.0.0.1:$port"
+    bench_store "$1" "${2//%n/$bin_n}"
+    bin_n=$((bin_n + 1))
   done
 }
 
-bench_binaries sqlite "sqlite:$work/bench%n.db"
+store_n=0 bench_binaries sqlite "sqlite:$work/bench%n.db"
 
 if [ -x "$pgbin/initdb" ]; then
   mkdir -p "$work/pg"
@@ -239,7 +242,7 @@ if [ -x "$pgbin/initdb" ]; then
   for n in 0 1; do
     as_pg "$pgbin/createdb" -h "$work/pg" -U sabora "bench$n"
   done
-  bench_binaries postgres "postgresql:///bench%n?host=$work/pg&user=sabora"
+  store_n=5 bench_binaries postgres "postgresql:///bench%n?host=$work/pg&user=sabora"
 else
   echo "bench: PostgreSQL is not installed; only SQLite was measured" >&2
 fi

@@ -124,7 +124,8 @@ HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
 class Workers {
 public:
     using Job = std::function<void()>;
-    explicit Workers(int count) {
+    // mostLooking: how many idle workers look for work before they sleep (0: none).
+    Workers(int count, int mostLooking) : m_mostLooking(mostLooking) {
         for (int i = 0; i < std::max(1, count); ++i)
             m_threads.emplace_back([this] { work(); });
     }
@@ -159,7 +160,6 @@ public:
 
 private:
     static constexpr auto kLookFor = std::chrono::microseconds(50);
-    static constexpr int kMostLooking = 2;
 
     // Claims one queued job without the lock; only a claimer takes the lock to pop it.
     bool claim() {
@@ -177,7 +177,7 @@ private:
     }
     // Looks for a job for a moment, unless enough workers are looking already.
     bool look() {
-        if (m_looking.fetch_add(1, std::memory_order_acq_rel) >= kMostLooking) {
+        if (m_looking.fetch_add(1, std::memory_order_acq_rel) >= m_mostLooking) {
             m_looking.fetch_sub(1, std::memory_order_acq_rel);
             return false;
         }
@@ -214,6 +214,7 @@ private:
         }
     }
 
+    const int m_mostLooking;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
@@ -306,7 +307,11 @@ struct Shared {
     HttpHandler handler;
     std::optional<asio::ssl::context> tls;
     Ceilings ceilings;
+    HttpLane lane;
     Workers workers;
+    // Work that may wait long (password checks) has threads of its own: a burst of it never
+    // holds up the rest.
+    Workers slowWorkers;
 };
 
 class Connection {
@@ -325,8 +330,10 @@ public:
                 co_return;
             const HttpRequest request = toRequest(*req);
             constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
-            HttpReply reply =
-                co_await onWorker(m_shared.workers, m_shared.handler, request, plain, kAwait);
+            HttpReply reply = co_await onWorker(m_shared.lane && m_shared.lane(request.path)
+                                                    ? m_shared.slowWorkers
+                                                    : m_shared.workers,
+                                                m_shared.handler, request, plain, kAwait);
             Response res = makeResponse(reply.status, std::move(reply.body), reply.contentType,
                                         req->version(), req->keep_alive());
             if (!reply.setCookie.empty())
@@ -488,9 +495,14 @@ void raiseDescriptorLimit() {
 } // namespace
 
 struct HttpServer::Impl {
-    Impl(HttpSettings s, HttpHandler h)
-        : shared{s, std::move(h), std::nullopt,
-                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress), Workers(s.threads)} {
+    Impl(HttpSettings s, HttpHandler h, HttpLane lane)
+        : shared{s,
+                 std::move(h),
+                 std::nullopt,
+                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress),
+                 std::move(lane),
+                 Workers(s.threads, 2),
+                 Workers(s.slowThreads, 0)} {
         if (s.tlsCert.empty() != s.tlsKey.empty())
             throw std::invalid_argument("--tls-cert and --tls-key go together");
         if (!s.tlsCert.empty())
@@ -541,8 +553,8 @@ struct HttpServer::Impl {
     std::atomic<bool> stopped{false};
 };
 
-HttpServer::HttpServer(HttpSettings settings, HttpHandler handler)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(handler))) {}
+HttpServer::HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(handler), std::move(slow))) {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -603,6 +615,7 @@ bool HttpServer::run() {
         t.join();
     // Work still running finishes before anything it uses goes away.
     impl.shared.workers.stop();
+    impl.shared.slowWorkers.stop();
     return true;
 }
 

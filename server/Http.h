@@ -32,14 +32,18 @@ struct HttpReply {
 
 // Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+// True for a request whose work may wait long (a password check): it runs on threads of its
+// own, so a burst of logins never holds up the other requests.
+using HttpLane = std::function<bool(const std::string& path)>;
 
 struct HttpSettings {
     std::string host = "127.0.0.1";
     int port = 8080; // 0: any free port
     std::string tlsCert;
     std::string tlsKey;
-    int loops = 0;    // event loops; 0: one per core
-    int threads = 64; // threads for the requests' work (store and password hashing)
+    int loops = 0;        // event loops; 0: one per core
+    int threads = 64;     // threads for the requests' work
+    int slowThreads = 16; // threads for the work that may wait long (password checks)
     std::size_t maxBodyBytes = 16 * 1024; // the body of one request, exactly
 
     std::size_t maxHeaderBytes = 8 * 1024;
@@ -56,7 +60,7 @@ struct HttpSettings {
 
 class HttpServer {
 public:
-    HttpServer(HttpSettings settings, HttpHandler handler);
+    HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

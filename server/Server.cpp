@@ -20,6 +20,10 @@ HttpReply text(int status, std::string body) {
 
 Server::Server(Services services, Listen listen) : m_services(std::move(services)) {
     addAccountEndpoints(m_endpoints);
+    // Every account endpoint checks or sets a password or a security answer: seconds of
+    // queueing for a hashing slot in a burst of logins.
+    for (const Endpoint& e : m_endpoints)
+        m_slowPaths.emplace(e.path);
     addLinkEndpoints(m_endpoints);
     addMarkEndpoints(m_endpoints);
     addStudentRecordEndpoints(m_endpoints);
@@ -29,7 +33,8 @@ Server::Server(Services services, Listen listen) : m_services(std::move(services
         m_routes.emplace(e.path, &e);
     listen.maxBodyBytes = m_services.settings.maxBodyBytes;
     m_http = std::make_unique<HttpServer>(
-        std::move(listen), [this](const HttpRequest& request) { return answer(request); });
+        std::move(listen), [this](const HttpRequest& request) { return answer(request); },
+        [this](const std::string& path) { return m_slowPaths.contains(path); });
 }
 
 Server::~Server() = default;

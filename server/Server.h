@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace sabora::server {
@@ -43,6 +44,7 @@ private:
     Services m_services;
     Endpoints m_endpoints;
     std::unordered_map<std::string, const Endpoint*> m_routes;
+    std::unordered_set<std::string> m_slowPaths;
     std::vector<std::pair<std::string, HttpHandler>> m_prefixRoutes;
     std::unique_ptr<HttpServer> m_http;
 };

@@ -265,6 +265,11 @@ int main(int argc, char** argv) {
     // A client that drops its connection mid-reply must not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     try {
+        // CLI11 would only say that a command is missing.
+        if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "serve" &&
+            std::string_view(argv[1]) != "admin")
+            throw CLI::ExtrasError("unknown mode " + std::string(argv[1]) + " (serve or admin)",
+                                   CLI::ExitCodes::ExtrasError);
         app.parse(argc, argv);
         if (serveCommand->parsed())
             return serve(serveOptions);

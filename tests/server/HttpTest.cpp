@@ -6,11 +6,14 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace sabora::test {
 namespace {
@@ -324,6 +327,54 @@ TEST_F(HttpTest, TlsServesTheSameEndpoints) {
     EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/index.php"}), 0);
     EXPECT_EQ(fileText(out), kPicture);
     std::filesystem::remove_all(dir);
+}
+
+// Work that waits long (a password check) has threads of its own: however many such requests
+// wait, the others are answered.
+TEST(HttpServerTest, RequestsThatWaitLongNeverHoldUpTheOthers) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    server::HttpSettings settings;
+    settings.port = 0;
+    settings.loops = 1;
+    settings.threads = 2;
+    settings.slowThreads = 2;
+    server::HttpServer http(
+        settings,
+        [&](const server::HttpRequest& r) {
+            if (r.path == "/slow") {
+                std::unique_lock lock(mutex);
+                released.wait(lock, [&] { return open; });
+            }
+            server::HttpReply reply;
+            reply.body = r.path;
+            return reply;
+        },
+        [](const std::string& path) { return path == "/slow"; });
+    const int port = http.bind();
+    std::thread serving([&] { http.run(); });
+    std::vector<RawClient> waiting;
+    for (int i = 0; i < 8; ++i) {
+        waiting.emplace_back(port);
+        waiting.back().send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    for (int i = 0; i < 4; ++i) {
+        RawClient quick(port);
+        quick.send(kProbe);
+        const std::vector<RawReply> r = quick.replies(1);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].body, "/");
+    }
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    released.notify_all();
+    for (RawClient& c : waiting)
+        EXPECT_EQ(c.replies(1).size(), 1u);
+    http.stop();
+    serving.join();
 }
 
 } // namespace
