@@ -14,7 +14,7 @@ using namespace layout;
 // A short how-to over the screen, with its own button to put it away.
 Panel& helpPanel(Screen& screen) {
     auto& help = messagePanel(screen, "teacher_schedule.HelpPanel",
-                              "Paste the schedule's web address, then Save.");
+                              "Paste the schedule's address, then Save.");
     help.frame = {262, 210, 500, 170};
     help.children.front()->frame = {282, 236, 460, 40};
     button(screen, &help, "teacher_schedule.HelpPanel.OK", "OK", {452, 310, 120, 44},
