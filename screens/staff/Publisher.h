@@ -75,11 +75,9 @@ class Publisher : public Controller {
 public:
     using Controller::Controller;
 
-    // The form of a rule, its fields in the rule's order.
-    Form publishForm(const PublishRule& rule, const std::string& value,
-                     const std::string& choice = {});
-
 protected:
+    // The form of a rule, its fields in the rule's order.
+    Form publishForm(const PublishRule& rule, const std::string& value, const std::string& choice);
     // The publishing task: sends the form, and on success does what the rule says after it.
     Task publish(const PublishRule& rule, std::string value, std::string choice,
                  Panel* loadingScreen, Panel* donePanel);
