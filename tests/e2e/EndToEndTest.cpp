@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/School.h"
+#include "tests/server/PgCluster.h"
 
 namespace sabora::e2e {
 namespace {
@@ -28,6 +34,27 @@ constexpr ExchangeRow kExchanges[] = {
     {"ChangePassword.php", 22},
 };
 
+bool onPostgres() {
+    const char* store = std::getenv("SABORA_E2E_STORE");
+    return store && std::string(store) == "postgres";
+}
+
+// The store of a fresh school: a SQLite file, or a new database on the throw-away PostgreSQL
+// server that the server tests' fixture started.
+std::string freshStore() {
+    if (!onPostgres())
+        return "sqlite";
+    static test::PgCluster cluster = [] {
+        std::ifstream in(std::getenv("SABORA_TEST_PG_FILE"));
+        std::string dir;
+        std::getline(in, dir);
+        return test::PgCluster::attach(dir);
+    }();
+    static int counter = 0;
+    return cluster.createDatabase("e2e_" + std::to_string(getpid()) + "_" +
+                                  std::to_string(counter++));
+}
+
 // What the scenarios of this run made, across tests.
 std::vector<SeenExchange>& everySeen() {
     static std::vector<SeenExchange> seen;
@@ -41,7 +68,7 @@ protected:
         all.insert(all.end(), scenario.seen().begin(), scenario.seen().end());
     }
 
-    School school;
+    School school{freshStore()};
     Scenario scenario{school};
 };
 
@@ -78,3 +105,12 @@ TEST(EndToEndCoverage, EveryExchangeOfTheAppWasMadeFromItsScreen) {
 
 } // namespace
 } // namespace sabora::e2e
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (sabora::e2e::onPostgres() && !sabora::test::PgCluster::available()) {
+        std::cout << "PostgreSQL is not installed: the end-to-end run on it is skipped\n";
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}
