@@ -27,13 +27,14 @@ Panel& helpPanel(Screen& screen) {
 void buildPublishScheduleScreen(Screen& screen, App& app) {
     navigation(screen, app);
     // The server's picture is drawn in the viewer's fixed area (x 200 to 800, y 20 to 460), so
-    // the title sits to its right and the form and buttons below it.
+    // the title sits to its right and the form and buttons below it, in reading order: the
+    // caption, the address, Save, Help.
     auto& heading = title(screen, "Schedule");
     heading.frame = {808, 12, 200, 40};
 
     auto& c = screen.make<teacher_schedule>(app);
     auto& caption = label(screen, nullptr, "PublishScheduleScreen.Caption", "رابط الجدول",
-                          {808, 474, 200, 40}, TextStyle::centred());
+                          {16, 476, 168, 40}, TextStyle::centred());
     c.ScheduleAddress = &field(screen, nullptr, "teacher_schedule.ScheduleAddress",
                                "Schedule address", {200, 474, 440, 44});
     c.ScheduleAddress->on_change.push_back([&c] { c.Check_Interactability(); });
@@ -41,7 +42,7 @@ void buildPublishScheduleScreen(Screen& screen, App& app) {
                         [&c] { c.UploadSchedule(); });
     c.saveBtn->interactable = false;
     auto& help = helpPanel(screen);
-    button(screen, nullptr, "teacher_schedule.ShowPanel(HelpPanel)", "Help", {16, 474, 168, 44},
+    button(screen, nullptr, "teacher_schedule.ShowPanel(HelpPanel)", "Help", {816, 474, 168, 44},
            [&c, &help] { c.ShowPanel(&help); });
 
     auto& viewer = screen.make<Upload_Images>(app);
