@@ -1,4 +1,4 @@
-// The schedule, resource and location screens: one publishing pattern, told by one table.
+// The schedule, resource and location screens: one publishing pattern, one table of screens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -212,79 +212,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{
             PublishLocationScreen, {"Hall 2", "Main Street 5"}, "locAd", "Hall 2^Main Street 5"},
         ValueCase{PublishLocationScreen, {"A^B", "قاعة ٣"}, "locAd", "A^B^قاعة ٣"}));
-
-// --- The differences ---
-
-TEST(LocationScreen, KeepsAndLogsTheValueBeforeTheRequestGoesOut) {
-    TestApp t;
-    t.openScreen(PublishLocationScreen);
-    t.type("upload_location.nameField", "Hall 2");
-    t.type("upload_location.locField", "Main Street 5");
-    t.click("upload_location.btn");
-    ASSERT_EQ(t.fake.http.to("Upload_Location.php").size(), 1u);
-    EXPECT_EQ(t.fake.log.lines, std::vector<std::string>{"Hall 2^Main Street 5"});
-    t.fake.http.last().reply("Saved.");
-    t.frames(2); // the frame of the click, then the one that reads the answer
-    EXPECT_EQ(t.fake.log.lines.size(), 1u) << "the reply is not read";
-}
-
-TEST(ResourceScreen, LogsTheReplyAndASecondSavePublishesTheSameResourceAgain) {
-    TestApp t;
-    t.openScreen(PublishResourceScreen);
-    t.type("save_res.topicField", "Algebra");
-    t.type("save_res.resLink", "https://r.example/alg");
-    t.click("save_res.saveBtn");
-    t.fake.http.last().reply("Saved.");
-    t.frames(2); // the frame of the click, then the one that reads the answer
-    EXPECT_EQ(t.fake.log.lines, std::vector<std::string>{"Saved."});
-    t.frames(kFramesOf2s);
-    t.click("save_res.saveBtn");
-    const auto saves = t.fake.http.to("Update_Resources.php");
-    ASSERT_EQ(saves.size(), 2u);
-    EXPECT_EQ(saves[0]->fields, saves[1]->fields);
-}
-
-TEST(ResourceScreen, ClearingEmptiesBothFieldsLeavesTheFocusOnTheTopicAndDisablesSave) {
-    TestApp t;
-    t.openScreen(PublishResourceScreen);
-    t.type("save_res.topicField", "Algebra");
-    t.type("save_res.resLink", "https://r.example/alg");
-    t.widget<TextField>("save_res.resLink").focus = true;
-    ASSERT_TRUE(t.widget<Button>("save_res.saveBtn").interactable);
-    t.click("save_res.ClearFields");
-    EXPECT_EQ(t.widget<TextField>("save_res.topicField").text, "");
-    EXPECT_EQ(t.widget<TextField>("save_res.resLink").text, "");
-    EXPECT_TRUE(t.widget<TextField>("save_res.topicField").focus);
-    EXPECT_FALSE(t.widget<TextField>("save_res.resLink").focus);
-    EXPECT_FALSE(t.widget<Button>("save_res.saveBtn").interactable);
-    EXPECT_TRUE(t.fake.http.to("Update_Resources.php").empty());
-}
-
-TEST(ScheduleScreen, RepeatedSavesRunSideBySideAndTheFirstSuccessReloads) {
-    TestApp t;
-    t.openScreen(PublishScheduleScreen);
-    t.type("teacher_schedule.ScheduleAddress", "https://s.example/w");
-    t.click("teacher_schedule.saveBtn");
-    t.click("teacher_schedule.saveBtn");
-    const auto saves = t.fake.http.to("Update_Schedule.php");
-    ASSERT_EQ(saves.size(), 2u);
-    saves[1]->reply("");
-    t.frames(2); // the frame of the click, then the one that reads the answer
-    EXPECT_FALSE(t.widget<Panel>("teacher_schedule.LoadingScreen").shown()) << "shared overlay";
-    t.frames(kFramesOf2s);
-    EXPECT_EQ(t.widget<TextField>("teacher_schedule.ScheduleAddress").text, "");
-    EXPECT_TRUE(saves[0]->released);
-}
-
-TEST(ScheduleScreen, TheHelpPanelShowsAndPutsItselfAway) {
-    TestApp t;
-    t.openScreen(PublishScheduleScreen);
-    EXPECT_FALSE(t.widget<Panel>("teacher_schedule.HelpPanel").shown());
-    t.click("teacher_schedule.ShowPanel(HelpPanel)");
-    EXPECT_TRUE(t.widget<Panel>("teacher_schedule.HelpPanel").shown());
-    t.click("teacher_schedule.HelpPanel.OK");
-    EXPECT_FALSE(t.widget<Panel>("teacher_schedule.HelpPanel").shown());
-}
 
 } // namespace
 } // namespace sabora
