@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "app/Text.h"
 #include "app/platform/Services.h"
+#include "wire/Text.h"
 
 namespace sabora::desktop {
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
-#include "app/Dates.h"
-#include "app/Text.h"
+#include "wire/Dates.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {
