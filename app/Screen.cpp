@@ -1,7 +1,6 @@
 #include "app/Screen.h"
 
 #include "app/Controller.h"
-#include "app/Screens.h"
 
 namespace sabora {
 
@@ -12,10 +11,6 @@ Screen::~Screen() {
     // Tasks go before the controllers and widgets they refer to.
     m_tasks = TaskScope();
     m_controllers.clear();
-}
-
-std::string_view Screen::name() const {
-    return isScreenNumber(m_number) ? kScreenNames[m_number] : std::string_view("Screen");
 }
 
 void Screen::adopt(Panel* parent, std::unique_ptr<Widget> widget) {

@@ -1,7 +1,6 @@
 #pragma once
-// The 23 numbered screens.
-#include <array>
-#include <string_view>
+// The 23 numbered screens. Their names, layouts and Back rules are the rows of the screen
+// table (screens/ScreenTable.h).
 
 namespace sabora {
 
@@ -32,32 +31,6 @@ enum ScreenNumber : int {
 };
 
 inline constexpr int kScreenCount = 23;
-
-inline constexpr std::array<std::string_view, kScreenCount> kScreenNames{
-    "StartScreen",
-    "LoginScreen",
-    "RegistrationScreen",
-    "MarksScreen",
-    "StaffMenuScreen",
-    "AddStudentScreen",
-    "EditStudentScreen",
-    "ViewStudentScreen",
-    "StudentHomeScreen",
-    "GuideAnswersScreen",
-    "PublishAnnouncementScreen",
-    "AnnouncementsScreen",
-    "PublishAnswersScreen",
-    "PublishScheduleScreen",
-    "ScheduleScreen",
-    "ResourcesScreen",
-    "PublishResourceScreen",
-    "LocationsScreen",
-    "PublishLocationScreen",
-    "GradesScreen",
-    "VideosScreen",
-    "ContactScreen",
-    "ForgotPasswordScreen",
-};
 
 inline constexpr bool isScreenNumber(int n) {
     return n >= 0 && n < kScreenCount;
