@@ -1,4 +1,4 @@
-#include "hosts/headless/Driver.h"
+#include "hosts/shared/Driver.h"
 
 #include <charconv>
 #include <cmath>
