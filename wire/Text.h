@@ -30,9 +30,11 @@ std::string toDisplayName(std::string_view wire);
 // valid UTF-8, no blanks, control characters or reply separators.
 bool isWireName(std::string_view name);
 
-// Number of characters (code points) of a UTF-8 text; the length rules of the forms count these.
+// Number of characters of a UTF-8 text, as the decoder of wire/Utf8.h reads them (a bad byte
+// is one character); the length rules of the forms count these.
 std::size_t characterCount(std::string_view utf8);
 
+// No bad byte in the sense of wire/Utf8.h.
 bool isValidUtf8(std::string_view text);
 
 } // namespace sabora
