@@ -1,6 +1,7 @@
 #include "screens/shell/MainMenu_Manager.h"
 
 #include "app/App.h"
+#include "app/Backend.h"
 #include "app/Screens.h"
 #include "screens/ScreenTable.h"
 
@@ -110,25 +111,9 @@ void MainMenu_Manager::update() {
 
 Task MainMenu_Manager::CheckConnection() {
     connected = true;
-    auto request = platform().http.get(settings().ProbeAddress());
-    float elapsedTime = 0;
-    bool unlimited = false; // past the deadline with more than half the reply: wait it out
-    bool gaveUp = false;
-    while (!request->done()) {
-        elapsedTime += static_cast<float>(app().clock().seconds);
-        if (!unlimited && elapsedTime >= kProbeSeconds) {
-            if (request->progress() <= kProbeHalfway) {
-                gaveUp = true;
-                break;
-            }
-            unlimited = true;
-        }
-        co_await next_frame();
-    }
-    probeFinished(request->done() && request->errorText().empty());
-    // A probe given up on is not cancelled: it runs on, unobserved.
-    if (gaveUp)
-        platform().http.abandon(std::move(request));
+    const Reply reply = co_await backend().uncheckedGetAddress(
+        settings().ProbeAddress(), Deadline(kProbeSeconds, kProbeHalfway));
+    probeFinished(!reply.lost());
 }
 
 void MainMenu_Manager::probeFinished(bool succeeded) {
