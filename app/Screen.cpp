@@ -1,6 +1,7 @@
 #include "app/Screen.h"
 
 #include "app/Controller.h"
+#include "app/Screens.h"
 
 namespace sabora {
 
@@ -11,6 +12,10 @@ Screen::~Screen() {
     // Tasks go before the controllers and widgets they refer to.
     m_tasks = TaskScope();
     m_controllers.clear();
+}
+
+std::string_view Screen::name() const {
+    return screenName(m_number);
 }
 
 void Screen::adopt(Panel* parent, std::unique_ptr<Widget> widget) {

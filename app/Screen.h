@@ -25,9 +25,7 @@ public:
     Screen& operator=(const Screen&) = delete;
 
     int number() const { return m_number; }
-    // The screen's name, set by the screen builder; "Screen" until then.
-    std::string_view name() const { return m_name; }
-    void set_name(std::string_view name) { m_name = std::string(name); }
+    std::string_view name() const;
 
     // Creates a widget inside `parent` (at the top when null). Names are unique on a screen.
     template <class W, class... Args> W& add(Panel* parent, std::string name, Args&&... args) {
@@ -63,7 +61,6 @@ private:
     void adopt(Panel* parent, std::unique_ptr<Widget> widget);
 
     int m_number;
-    std::string m_name = "Screen";
     std::vector<std::unique_ptr<Widget>> m_widgets;
     std::unordered_map<std::string_view, Widget*> m_byName;
     std::vector<Widget*> m_roots;

@@ -10,41 +10,14 @@
 namespace sabora {
 namespace {
 
-constexpr std::array<ScreenRow, kScreenCount> kScreens{{
-    {StartScreen, "StartScreen", buildStartScreen, StartScreen},
-    {LoginScreen, "LoginScreen", buildLoginScreen, StartScreen},
-    {RegistrationScreen, "RegistrationScreen", buildRegistrationScreen, kBackByPanels},
-    {MarksScreen, "MarksScreen", buildMarksScreen, StudentHomeScreen},
-    {StaffMenuScreen, "StaffMenuScreen", buildStaffMenuScreen, StartScreen},
-    {AddStudentScreen, "AddStudentScreen", buildAddStudentScreen, StaffMenuScreen},
-    {EditStudentScreen, "EditStudentScreen", buildEditStudentScreen, StaffMenuScreen},
-    {ViewStudentScreen, "ViewStudentScreen", buildViewStudentScreen, kBackByPanels},
-    {StudentHomeScreen, "StudentHomeScreen", buildStudentHomeScreen, kBackByPanels},
-    {GuideAnswersScreen, "GuideAnswersScreen", buildGuideAnswersScreen, StudentHomeScreen},
-    {PublishAnnouncementScreen, "PublishAnnouncementScreen", buildPublishAnnouncementScreen,
-     StaffMenuScreen},
-    {AnnouncementsScreen, "AnnouncementsScreen", buildAnnouncementsScreen, StudentHomeScreen},
-    {PublishAnswersScreen, "PublishAnswersScreen", buildPublishAnswersScreen, kBackByPanels},
-    {PublishScheduleScreen, "PublishScheduleScreen", buildPublishScheduleScreen, StaffMenuScreen},
-    {ScheduleScreen, "ScheduleScreen", buildScheduleScreen, StudentHomeScreen},
-    {ResourcesScreen, "ResourcesScreen", buildResourcesScreen, StudentHomeScreen},
-    {PublishResourceScreen, "PublishResourceScreen", buildPublishResourceScreen, StaffMenuScreen},
-    {LocationsScreen, "LocationsScreen", buildLocationsScreen, StudentHomeScreen},
-    {PublishLocationScreen, "PublishLocationScreen", buildPublishLocationScreen, StaffMenuScreen},
-    {GradesScreen, "GradesScreen", buildGradesScreen, StaffMenuScreen},
-    {VideosScreen, "VideosScreen", buildVideosScreen, StudentHomeScreen},
-    {ContactScreen, "ContactScreen", buildContactScreen, StudentHomeScreen},
-    {ForgotPasswordScreen, "ForgotPasswordScreen", buildForgotPasswordScreen, StartScreen},
-}};
+using Builder = void (*)(Screen&, App&);
 
-// Rows are looked up by position: each row must sit at its own number.
-constexpr bool rowsInOrder() {
-    for (int n = 0; n < kScreenCount; ++n)
-        if (kScreens[n].number != n)
-            return false;
-    return true;
-}
-static_assert(rowsInOrder(), "a screen row out of its place");
+// The builder column of the screen table.
+constexpr Builder kBuilders[] = {
+#define SABORA_SCREEN_BUILDER(number, name, back) build##name,
+    SABORA_SCREEN_TABLE(SABORA_SCREEN_BUILDER)
+#undef SABORA_SCREEN_BUILDER
+};
 
 constexpr unsigned First = slotBit(Slot::First), Second = slotBit(Slot::Second),
                    Third = slotBit(Slot::Third), Fourth = slotBit(Slot::Fourth);
@@ -88,10 +61,6 @@ static_assert(casesGrouped(), "the panel cases of a screen must stand together")
 
 } // namespace
 
-const ScreenRow* screenRow(int number) {
-    return isScreenNumber(number) ? &kScreens[number] : nullptr;
-}
-
 std::span<const PanelCase> panelCasesOf(int screen) {
     const auto first = std::find_if(std::begin(kPanelCases), std::end(kPanelCases),
                                     [screen](const PanelCase& c) { return c.screen == screen; });
@@ -101,11 +70,9 @@ std::span<const PanelCase> panelCasesOf(int screen) {
 }
 
 void buildScreen(Screen& screen, App& app) {
-    const ScreenRow* row = screenRow(screen.number());
-    if (!row)
+    if (!isScreenNumber(screen.number()))
         throw std::out_of_range("no screen " + std::to_string(screen.number()));
-    screen.set_name(row->name);
-    row->build(screen, app);
+    kBuilders[screen.number()](screen, app);
 }
 
 } // namespace sabora

@@ -1,30 +1,12 @@
 #pragma once
-// The one table of the screens: a row per screen with its number, its name, the builder of its
-// layout and where its Back button leads; beside it, the panel cases of the screens whose Back
-// depends on which of the navigation controller's four slot panels are shown.
+// Beside the screen table (app/Screens.h): the panel cases of the screens whose Back depends on
+// which of the navigation controller's four slot panels are shown.
 #include <array>
 #include <span>
-#include <string_view>
 
 #include "app/Screens.h"
 
 namespace sabora {
-
-class App;
-class Screen;
-
-// Back on a screen with this target runs the screen's panel cases.
-inline constexpr int kBackByPanels = -1;
-
-struct ScreenRow {
-    ScreenNumber number;
-    std::string_view name;
-    void (*build)(Screen&, App&);
-    int backTo; // a screen number, or kBackByPanels
-};
-
-// The row of a screen number; null outside 0 .. kScreenCount - 1.
-const ScreenRow* screenRow(int number);
 
 enum class Slot { None, First, Second, Third, Fourth };
 

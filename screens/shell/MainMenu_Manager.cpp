@@ -20,13 +20,12 @@ void setShown(Panel* panel, bool shown) {
 
 void MainMenu_Manager::ToMainMenu() {
     const int n = shown_screen();
-    const ScreenRow* row = screenRow(n);
-    if (!row)
+    if (!isScreenNumber(n))
         open(StartScreen);
-    else if (row->backTo == kBackByPanels)
+    else if (kScreens[n].backTo == kBackByPanels)
         backOnPanels(n);
     else
-        open(row->backTo);
+        open(kScreens[n].backTo);
 }
 
 Panel* MainMenu_Manager::slot(Slot which) const {
