@@ -61,10 +61,8 @@ inline constexpr PublishRule kLocation{
     {{{"AdminID", FieldSource::AdminID}, {"locAd", FieldSource::Value}}},
     AfterSave::ConfirmAndReload};
 
-// Two texts joined by the separator, with no escaping: a separator typed into either text goes
-// into the value unchanged.
-inline constexpr char kResourceJoin = '@';
-inline constexpr char kLocationJoin = '^';
+// Two texts joined by a separator (wire/Separators.h), with no escaping: a separator typed into
+// either text goes into the value unchanged.
 std::string joined(std::string_view first, char separator, std::string_view second);
 
 // True when every field holds at least one character (a blank counts).

@@ -1,5 +1,7 @@
 #include "screens/staff/save_res.h"
 
+#include "wire/Separators.h"
+
 namespace sabora {
 
 void save_res::start() {
@@ -25,8 +27,8 @@ void save_res::ClearFields() {
 
 Task save_res::Upload_Resources() {
     return publish(publishing::kResource,
-                   publishing::joined(topicField->text, publishing::kResourceJoin, resLink->text),
-                   {}, LoadingScreen, DonePanel);
+                   publishing::joined(topicField->text, kResourceLinkSeparator, resLink->text), {},
+                   LoadingScreen, DonePanel);
 }
 
 } // namespace sabora

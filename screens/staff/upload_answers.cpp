@@ -1,12 +1,13 @@
 #include "screens/staff/upload_answers.h"
 
-#include "app/Screens.h"
+#include "wire/AssessmentKey.h"
 
 namespace sabora {
 namespace {
 
-constexpr int kMonths = 10;
-constexpr int kQuizzesAMonth = 4;
+// The answer keys cover the same months and quizzes as the marks.
+constexpr int kMonths = AssessmentKey::kMonths;
+constexpr int kQuizzesAMonth = AssessmentKey::kQuizzesPerMonth;
 
 void append(Dropdown* dropdown, const std::vector<std::string>& options) {
     dropdown->options.insert(dropdown->options.end(), options.begin(), options.end());

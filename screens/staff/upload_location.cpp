@@ -1,6 +1,7 @@
 #include "screens/staff/upload_location.h"
 
 #include "app/platform/Platform.h"
+#include "wire/Separators.h"
 
 namespace sabora {
 
@@ -18,7 +19,7 @@ void upload_location::Save_Location() {
 
 Task upload_location::saveLoation() {
     // Kept and logged before the request goes out.
-    locAddress = publishing::joined(nameField->text, publishing::kLocationJoin, locField->text);
+    locAddress = publishing::joined(nameField->text, kLocationAddressSeparator, locField->text);
     platform().log.write(locAddress);
     return publish(publishing::kLocation, locAddress, {}, LoadingScreen, DonePanel);
 }

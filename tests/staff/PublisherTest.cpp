@@ -56,11 +56,11 @@ const PublishScreen kLocation{PublishLocationScreen,
                               true};
 
 void PrintTo(const PublishScreen& s, std::ostream* os) {
-    *os << kScreenNames[s.screen];
+    *os << screenName(s.screen);
 }
 
 std::string nameOf(const ::testing::TestParamInfo<PublishScreen>& info) {
-    return std::string(kScreenNames[info.param.screen]);
+    return std::string(screenName(info.param.screen));
 }
 
 class Publishing : public ::testing::TestWithParam<PublishScreen> {

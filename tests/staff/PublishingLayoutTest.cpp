@@ -85,8 +85,10 @@ void expectNoOverlap(TestApp& t, const std::string& state) {
 TEST(StaffPublishingLayout, NoWidgetsOverlapOnAnyPage) {
     TestApp t;
     for (int screen :
-         {AddStudentScreen, PublishScheduleScreen, PublishResourceScreen, PublishLocationScreen})
-        t.openScreen(screen), expectNoOverlap(t, std::string(kScreenNames[screen]));
+         {AddStudentScreen, PublishScheduleScreen, PublishResourceScreen, PublishLocationScreen}) {
+        t.openScreen(screen);
+        expectNoOverlap(t, std::string(screenName(screen)));
+    }
 
     t.openScreen(PublishAnswersScreen);
     const char* pages[] = {"MainMenu_Manager.FirstPanel", "MainMenu_Manager.SecondPanel",
