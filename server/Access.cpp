@@ -3,7 +3,7 @@
 #include "server/Digest.h"
 #include "server/Refusal.h"
 #include "server/Sessions.h"
-#include "server/Text.h"
+#include "wire/Text.h"
 
 namespace sabora::server {
 void requireSameAccount(const Call& call, const Account& a, std::string_view field) {
