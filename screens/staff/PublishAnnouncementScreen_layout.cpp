@@ -22,7 +22,7 @@ void buildPublishAnnouncementScreen(Screen& screen, App& app) {
            [&c] { c.UploadAnnouncement(); });
     column.skip(30);
     label(screen, nullptr, "PublishAnnouncementScreen.ClearHint",
-          "The server keeps a limited number; clearing drops the old ones.", column.row(36),
+          "Clearing drops the announcements past their time.", column.row(36),
           TextStyle::centred(0.9f));
     c.ClearAnnouncements =
         &button(screen, nullptr, "announcements.ClearAnnouncements", "Clear old announcements",

@@ -122,7 +122,7 @@ std::vector<Label*> buildAddTeacher(Screen& screen, ManageStudentAccount& home) 
            subjectColumn.row(), [&home] { home.Fill_Our_Teachers(); });
     subjectColumn.skip(6);
     hint(screen, subjects, "StudentHomeScreen.TeacherHint",
-         "Pick your teacher and type the code they gave you", subjectColumn);
+         "Pick your teacher, then type their code", subjectColumn);
     // Empty until the server names the subject's teachers.
     home.TeachersDD =
         &dropdown(screen, &subjects, "ManageStudentAccount.TeachersDD", {}, subjectColumn.row());
