@@ -1,11 +1,11 @@
 #include "screens/staff/announcements.h"
 
 #include "app/Backend.h"
-#include "app/Dates.h"
 #include "app/Screen.h"
 #include "app/Screens.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
+#include "wire/Dates.h"
 
 namespace sabora {
 

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/Catalogue.h"
 #include "screens/Layout.h"
 #include "screens/Layouts.h"
 #include "screens/shell/ArabicTextFixer.h"
 #include "screens/shell/MainMenu_Manager.h"
 #include "screens/student/ManageStudentAccount.h"
+#include "wire/Catalogue.h"
 
 namespace sabora {
 namespace {

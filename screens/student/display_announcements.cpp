@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "app/Backend.h"
-#include "app/Dates.h"
-#include "app/Text.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
 #include "screens/staff/announcements.h"
+#include "wire/Dates.h"
+#include "wire/Text.h"
 
 namespace sabora {
 

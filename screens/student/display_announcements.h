@@ -5,7 +5,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
-#include "app/platform/Services.h"
+#include "wire/Dates.h"
 
 namespace sabora {
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/Catalogue.h"
 #include "app/Screens.h"
 #include "tests/support/TestApp.h"
+#include "wire/Catalogue.h"
 
 namespace sabora {
 namespace {
