@@ -24,8 +24,8 @@ struct ColumnPanel {
 };
 
 constexpr std::array<ColumnPanel, 6> kColumnPanels{{
-    {"Name", "Update_Data.NamePanel", "Update_Data.NameField", "New name",
-     &Update_Data::NamePanel, &Update_Data::NameField},
+    {"Name", "Update_Data.NamePanel", "Update_Data.NameField", "New name", &Update_Data::NamePanel,
+     &Update_Data::NameField},
     {"Student_Mobile_Number", "Update_Data.StudentPhonePanel", "Update_Data.StudentPhoneField",
      "New student mobile", &Update_Data::StudentPhonePanel, &Update_Data::StudentPhoneField},
     {"Parent_Mobile_Number", "Update_Data.ParentPhonePanel", "Update_Data.ParentPhoneField",
@@ -67,8 +67,8 @@ void buildChoiceStep(Screen& screen, Update_Data& c, Column& column) {
 void buildColumnPanels(Screen& screen, Update_Data& c, Column& column) {
     const auto [value, save] = column.split(0.65f, 44);
     for (const ColumnPanel& p : kColumnPanels) {
-        auto& box = panel(screen, nullptr, p.panel, {0, value.y - 4, kCanvasWidth, value.h + 8},
-                          false);
+        auto& box =
+            panel(screen, nullptr, p.panel, {0, value.y - 4, kCanvasWidth, value.h + 8}, false);
         c.*p.panelSlot = &box;
         c.*p.fieldSlot = &field(screen, &box, p.field, p.placeholder, value);
         const std::string choice = p.column;

@@ -35,10 +35,8 @@ public:
     static constexpr double kNoticeSeconds = 1;
     static constexpr const char* kUnknownId = "ERROR";
     static constexpr const char* kIdNotFound = "ID Not found !";
-    static constexpr const char* kNoAnswer =
-        "Connection problem:\nthe id was not checked.";
-    static constexpr const char* kNotSaved =
-        "Connection problem:\nnothing was saved.";
+    static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
+    static constexpr const char* kNotSaved = "Connection problem:\nnothing was saved.";
     static constexpr const char* kIdNotANumber = "The student id must be\na whole number.";
 
     void CallCheckID();

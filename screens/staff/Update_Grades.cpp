@@ -93,8 +93,11 @@ Task Update_Grades::UpdateChoosen() {
         co_return;
     }
     Form form;
-    form.add("NewValue", mark).add("UPDATEx", key).add(key, key).add("AdminID", user().id).add(
-        "ID", *id);
+    form.add("NewValue", mark)
+        .add("UPDATEx", key)
+        .add(key, key)
+        .add("AdminID", user().id)
+        .add("ID", *id);
     Reply reply = co_await backend().unchecked("Update_Student.php", form, LoadingScreen);
     if (reply.lost()) {
         // Nothing was stored: the key step stays as it is, so the mark can be sent again.

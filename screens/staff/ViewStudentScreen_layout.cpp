@@ -124,8 +124,8 @@ void buildViewStudentScreen(Screen& screen, App& app) {
         const auto more = pages(screen, c, nav);
         arabic.insert(arabic.end(), more.begin(), more.end());
     }
-    c.ErrorPanel = &notice(screen, "getUser.ErrorPanel", "getUser.ERROR", "لا يوجد طالب بهذا الرقم",
-                           &c.ERROR);
+    c.ErrorPanel =
+        &notice(screen, "getUser.ErrorPanel", "getUser.ERROR", "لا يوجد طالب بهذا الرقم", &c.ERROR);
     arabic.push_back(c.ERROR);
     c.LoadingScreen = &loadingOverlay(screen, "getUser.LoadingScreen");
     auto& fixer = screen.make<ArabicTextFixer>(app);

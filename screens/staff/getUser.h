@@ -38,8 +38,7 @@ public:
 
     static constexpr double kErrorSeconds = 2;
     static constexpr const char* kUnknownId = "ERROR";
-    static constexpr const char* kNoAnswer =
-        "Connection problem:\nthe id was not checked.";
+    static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
     static constexpr const char* kExamNotice = "Looking up an exam mark";
 
     void start() override;

@@ -82,9 +82,9 @@ TEST_F(ViewStudent, TheCheckSendsTheIdAsTypedWithTheStaffId) {
     EXPECT_TRUE(shown("getUser.LoadingScreen"));
 }
 
-class Confirming : public ViewStudent, public ::testing::WithParamInterface<const char*> {};
+class LookupConfirming : public ViewStudent, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(Confirming, AnyReplyButErrorLocksTheIdAndEnablesTheWayOn) {
+TEST_P(LookupConfirming, AnyReplyButErrorLocksTheIdAndEnablesTheWayOn) {
     markCopy("getUser.IDField");
     answer(check("315"), GetParam());
     EXPECT_FALSE(shown("getUser.LoadingScreen"));
@@ -97,7 +97,7 @@ TEST_P(Confirming, AnyReplyButErrorLocksTheIdAndEnablesTheWayOn) {
     EXPECT_TRUE(sameCopy("getUser.IDField"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, Confirming,
+INSTANTIATE_TEST_SUITE_P(Replies, LookupConfirming,
                          ::testing::Values("OK", "", "error", "Error", "ERROR ", " ERROR",
                                            "ERROR\n"));
 
@@ -194,9 +194,9 @@ TEST_F(ViewStudent, Id315Quiz3_2ShowsNameMarkAndQuiz) {
     EXPECT_TRUE(shown("getUser.LoadingScreen"));
     answer(request, "StudentA%17");
     EXPECT_FALSE(shown("getUser.LoadingScreen"));
-    EXPECT_EQ(quizLabels(), (Lines{kName + std::string(11, ' ') + "StudentA",
-                                   kMark + std::string(6, ' ') + "17",
-                                   kQuiz + std::string(6, ' ') + "3_2"}));
+    EXPECT_EQ(quizLabels(),
+              (Lines{kName + std::string(11, ' ') + "StudentA", kMark + std::string(6, ' ') + "17",
+                     kQuiz + std::string(6, ' ') + "3_2"}));
     EXPECT_EQ(t.fake.log.lines, Lines{"StudentA"});
 }
 
@@ -207,11 +207,10 @@ TEST_F(ViewStudent, ExamLookupShowsNameMarkAndMonth) {
     EXPECT_EQ(fieldsOf(request),
               (Fields{{"ID", "315"}, {"AdminID", "9001"}, {"ExamNum", "Monthly_Exam_3"}}));
     answer(request, "StudentA%45");
-    EXPECT_EQ(examLabels(), (Lines{kName + std::string(11, ' ') + "StudentA",
-                                   kMark + std::string(6, ' ') + "45",
-                                   kMonth + std::string(6, ' ') + "3"}));
-    EXPECT_EQ(t.fake.log.lines,
-              (Lines{getUser::kExamNotice, "Monthly_Exam_3", "StudentA%45"}));
+    EXPECT_EQ(examLabels(),
+              (Lines{kName + std::string(11, ' ') + "StudentA", kMark + std::string(6, ' ') + "45",
+                     kMonth + std::string(6, ' ') + "3"}));
+    EXPECT_EQ(t.fake.log.lines, (Lines{getUser::kExamNotice, "Monthly_Exam_3", "StudentA%45"}));
 }
 
 struct KeyCase {
@@ -297,7 +296,6 @@ TEST_F(ViewStudent, NoMarkReplyCrashesTheScreen) {
     for (const std::string& reply : test::hostileReplies()) {
         answer(lookUp("getUser.getQuiz", 1), reply);
         answer(lookUp("getUser.getExam", 1), reply);
-        t.fake.http.to("Retrieve_Record.php"); // no request of its own yet
         t.click("getUser.getData");
         answer(t.fake.http.last(), reply);
     }
