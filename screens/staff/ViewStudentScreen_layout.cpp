@@ -12,7 +12,7 @@ using namespace layout;
 
 constexpr Rect kPage{0, 60, kCanvasWidth, 540};
 // Result lines grow with every lookup: they take the width of the screen.
-constexpr float kResultX = 112, kResultWidth = 800;
+constexpr float kResultX = 162, kResultWidth = 700;
 constexpr const char* kQuizLines[3] = {"getUser.QlblName", "getUser.lblQuizNum",
                                        "getUser.QlblGrade"};
 constexpr const char* kExamLines[3] = {"getUser.ElblName", "getUser.lblExamNum",
@@ -71,7 +71,8 @@ struct ResultLabels {
     Label* mark;
 };
 
-// Captions start with the colon: shaped right to left it stands between caption and value.
+// Captions start with the colon: shaped right to left it stands between caption and value,
+// since lookups append their values after the shaped caption.
 ResultLabels resultLines(Screen& screen, Panel& page, float y, const char* const (&names)[3],
                          const char* keyCaption) {
     Column lines(kResultX, y, kResultWidth, 8);

@@ -95,6 +95,13 @@ void routes(httplib::Server& server, test::Gate&) {
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    // The staff screens' student: known, with a mark under every key.
+    server.Post("/ValidateID.php",
+                [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
+    server.Post("/Get_Quiz.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%17", "text/plain"); });
+    server.Post("/Get_Exam.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%45", "text/plain"); });
     server.Post(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
     server.Get(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
 }
@@ -158,6 +165,48 @@ constexpr Hub kStudentHubs[] = {
 
 const std::string kSchool = "مدرسة النصر الثانوية";
 
+// The staff screens in a filled state: a looked-up student with marks, the grade form, a record
+// being edited. Each ends where the hub loop's Back leads to the staff menu.
+void fillStaffScreen(Walk& w, int screen) {
+    switch (screen) {
+    case 6:
+        w.command("type Update_Data.IDField 1001");
+        w.open("Update_Data.CallCheckID");
+        w.command("select Update_Data.Rows 5");
+        w.command("type Update_Data.SchoolField " + kSchool);
+        w.stop("screen06-editing", 6);
+        break;
+    case 7:
+        w.command("type getUser.IDField 01001");
+        w.open("getUser.CallCheckID");
+        w.open("getUser.b1");
+        w.command("select getUser.quizesDropdown 10");
+        w.open("getUser.getQuiz");
+        w.command("select getUser.quizesDropdown 40");
+        w.open("getUser.getQuiz");
+        w.stop("screen07-quiz-marks", 7);
+        w.open("back"); // a fresh copy, at the id step
+        w.command("type getUser.IDField 1001");
+        w.open("getUser.CallCheckID");
+        w.open("getUser.b2");
+        w.command("select getUser.examsDropdown 10");
+        w.open("getUser.getExam");
+        w.stop("screen07-exam-marks", 7);
+        w.open("back");
+        break;
+    case 19:
+        w.command("type Update_Grades.IDField 1001");
+        w.open("Update_Grades.CallCheckID");
+        w.command("select Update_Grades.Rows 2");
+        w.command("select Update_Grades.ChooseExamOrQuiz 2");
+        w.command("type Update_Grades.GradeField 45");
+        w.stop("screen19-grade-form", 19);
+        break;
+    default:
+        break;
+    }
+}
+
 Walk everyScreen(const fs::path& shots) {
     Walk w(shots);
     w.stop("screen00", 0);
@@ -214,6 +263,7 @@ Walk everyScreen(const fs::path& shots) {
             w.open("Upload_Images.drawImage");
             w.stop("screen13-picture", 13);
         }
+        fillStaffScreen(w, hub.screen);
         w.open("back");
     }
     w.open("back");
@@ -304,7 +354,8 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
         const auto* panel = dynamic_cast<const Panel*>(w);
         if (!panel || !(panel->opaque || panel->overlay) || isAncestor(*panel, label))
             continue;
-        const bool panelShown = widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
+        const bool panelShown =
+            widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
         const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : panel->frame;
         if (panelShown && intersects(area, label.frame))
             return true;
