@@ -178,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, GettingTheId,
                                            IdCase{"2147483648", 41}, IdCase{"", 41},
                                            IdCase{"31 5", 41}, IdCase{"abc", 41}));
 
-TEST_F(ViewStudent, WithoutGetIdTheLookupSendsZero) {
+TEST_F(ViewStudent, LookupsSendTheIdThatGetIdTookNotTheFieldText) {
     answer(check("315"), "OK");
-    t.click("getUser.b1"); // the layout's way runs GetID: here the key lists alone are filled
-    t.type("getUser.IDField", "x");
+    t.click("getUser.b1"); // runs GetID
+    t.type("getUser.IDField", "316");
     EXPECT_EQ(lookUp("getUser.getQuiz", 1).field("ID"), "315");
 }
 
