@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::string_view kQuizPrefix = "Quiz";
 constexpr std::string_view kExamPrefix = "Monthly_Exam_";
-// What the labels gain before each appended part.
-const std::string kNameGap(11, ' ');
-const std::string kGap(6, ' ');
+// The blanks that the labels gain before each appended part.
+constexpr std::size_t kNameGap = 11;
+constexpr std::size_t kGap = 6;
 
 void append(std::vector<std::string>& options, const std::vector<std::string>& keys) {
     options.insert(options.end(), keys.begin(), keys.end());
@@ -142,9 +142,9 @@ Task getUser::GetQuiz(Dropdown& dropdown, std::int32_t id) {
     std::string quiz;
     if (!readMark(reply.text, dropdown, AssessmentKey::quizKeys(), kQuizPrefix, quiz))
         co_return;
-    QlblName->text += kNameGap + sName;
-    QlblGrade->text += kGap + grade;
-    lblQuizNum->text += kGap + quiz;
+    QlblName->text.append(kNameGap, ' ').append(sName);
+    QlblGrade->text.append(kGap, ' ').append(grade);
+    lblQuizNum->text.append(kGap, ' ').append(quiz);
     platform().log.write(sName);
 }
 
@@ -160,9 +160,9 @@ Task getUser::GetExam(Dropdown& dropdown, std::int32_t id) {
     std::string month;
     if (!readMark(reply.text, dropdown, AssessmentKey::examKeys(), kExamPrefix, month))
         co_return;
-    ElblName->text += kNameGap + sName;
-    ElblGrade->text += kGap + grade;
-    lblExamNum->text += kGap + month;
+    ElblName->text.append(kNameGap, ' ').append(sName);
+    ElblGrade->text.append(kGap, ' ').append(grade);
+    lblExamNum->text.append(kGap, ' ').append(month);
 }
 
 Task getUser::getUsers() {
