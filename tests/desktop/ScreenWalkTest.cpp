@@ -179,6 +179,7 @@ void fillStaffScreen(Walk& w, int screen) {
     case 7:
         w.command("type getUser.IDField 01001");
         w.open("getUser.CallCheckID");
+        w.stop("screen07-confirmed", 7);
         w.open("getUser.b1");
         w.command("select getUser.quizesDropdown 10");
         w.open("getUser.getQuiz");
