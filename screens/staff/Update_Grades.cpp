@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AssessmentKey.h"
 #include "app/Backend.h"
-#include "app/Text.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
+#include "wire/AssessmentKey.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {

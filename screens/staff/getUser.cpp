@@ -1,15 +1,14 @@
 #include "screens/staff/getUser.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "app/AssessmentKey.h"
 #include "app/Backend.h"
 #include "app/Screens.h"
-#include "app/Text.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
+#include "wire/AssessmentKey.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {
@@ -22,10 +21,6 @@ constexpr std::size_t kGap = 6;
 
 void append(std::vector<std::string>& options, const std::vector<std::string>& keys) {
     options.insert(options.end(), keys.begin(), keys.end());
-}
-
-bool isKey(const std::string& text, const std::vector<std::string>& keys) {
-    return std::find(keys.begin(), keys.end(), text) != keys.end();
 }
 
 } // namespace
@@ -111,7 +106,7 @@ Task getUser::CheckID() {
 }
 
 bool getUser::readMark(const std::string& reply, const Dropdown& dropdown,
-                       const std::vector<std::string>& keys, std::string_view keyPrefix,
+                       bool (*isKey)(std::string_view), std::string_view keyPrefix,
                        std::string& keyPart) {
     const auto fields = splitReply(reply, '%');
     if (fields.size() < 2) {
@@ -119,7 +114,7 @@ bool getUser::readMark(const std::string& reply, const Dropdown& dropdown,
         return false;
     }
     const std::string key = dropdown.selected_text();
-    if (!isKey(key, keys)) {
+    if (!isKey(key)) {
         platform().log.write("The option picked is not an assessment key: \"" + key +
                              "\"; nothing shown");
         return false;
@@ -140,7 +135,7 @@ Task getUser::GetQuiz(Dropdown& dropdown, std::int32_t id) {
         co_return;
     }
     std::string quiz;
-    if (!readMark(reply.text, dropdown, AssessmentKey::quizKeys(), kQuizPrefix, quiz))
+    if (!readMark(reply.text, dropdown, isQuizKey, kQuizPrefix, quiz))
         co_return;
     QlblName->text.append(kNameGap, ' ').append(sName);
     QlblGrade->text.append(kGap, ' ').append(grade);
@@ -158,7 +153,7 @@ Task getUser::GetExam(Dropdown& dropdown, std::int32_t id) {
         co_return;
     platform().log.write(reply.text);
     std::string month;
-    if (!readMark(reply.text, dropdown, AssessmentKey::examKeys(), kExamPrefix, month))
+    if (!readMark(reply.text, dropdown, isExamKey, kExamPrefix, month))
         co_return;
     ElblName->text.append(kNameGap, ' ').append(sName);
     ElblGrade->text.append(kGap, ' ').append(grade);

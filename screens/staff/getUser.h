@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
@@ -65,7 +64,7 @@ private:
     // Takes name and mark from a mark reply and the key's part from the dropdown; false, with
     // one log line and nothing taken, when either is missing.
     bool readMark(const std::string& reply, const Dropdown& dropdown,
-                  const std::vector<std::string>& keys, std::string_view keyPrefix,
+                  bool (*isKey)(std::string_view), std::string_view keyPrefix,
                   std::string& keyPart);
     std::string m_unknownIdText;
 };

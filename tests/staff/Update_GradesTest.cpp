@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AssessmentKey.h"
 #include "app/Screens.h"
 #include "screens/staff/Update_Grades.h"
 #include "tests/staff/StaffTest.h"
+#include "wire/AssessmentKey.h"
 
 namespace sabora {
 namespace {
