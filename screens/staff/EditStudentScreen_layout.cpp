@@ -77,12 +77,12 @@ void buildColumnPanels(Screen& screen, Update_Data& c, Column& column) {
     }
 }
 
-// A message box over the screen with room for two lines.
+// A message box with room for two lines, below the steps, so that what was typed stays in view.
 Panel& notice(Screen& screen, std::string name, std::string textName, std::string text,
               Label** message) {
-    auto& box = panel(screen, nullptr, std::move(name), {262, 220, 500, 160}, false);
+    auto& box = panel(screen, nullptr, std::move(name), {262, 390, 500, 140}, false);
     box.opaque = true;
-    auto& words = label(screen, &box, std::move(textName), std::move(text), {282, 240, 460, 120},
+    auto& words = label(screen, &box, std::move(textName), std::move(text), {282, 400, 460, 120},
                         TextStyle::centred(1.2f));
     if (message)
         *message = &words;

@@ -18,12 +18,12 @@ constexpr const char* kQuizLines[3] = {"getUser.QlblName", "getUser.lblQuizNum",
 constexpr const char* kExamLines[3] = {"getUser.ElblName", "getUser.lblExamNum",
                                        "getUser.ElblGrade"};
 
-// A message box over the screen with room for two lines.
+// A message box with room for two lines, below the id step, so that the typed id stays in view.
 Panel& notice(Screen& screen, std::string name, std::string textName, std::string text,
               Label** message) {
-    auto& box = panel(screen, nullptr, std::move(name), {262, 220, 500, 160}, false);
+    auto& box = panel(screen, nullptr, std::move(name), {262, 340, 500, 140}, false);
     box.opaque = true;
-    *message = &label(screen, &box, std::move(textName), std::move(text), {282, 240, 460, 120},
+    *message = &label(screen, &box, std::move(textName), std::move(text), {282, 350, 460, 120},
                       TextStyle::centred(1.2f));
     return box;
 }
