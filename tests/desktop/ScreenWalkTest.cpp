@@ -95,6 +95,24 @@ void routes(httplib::Server& server, test::Gate&) {
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    // The student's teachers, marks and feed.
+    const auto text = [&server](const char* path, std::string body) {
+        server.Post(path, [body](const auto&, auto& res) { res.set_content(body, "text/plain"); });
+    };
+    text("/GetTeachers.php", "Teacher_Alpha%Omar_Hassan%");
+    text("/Get_Our_Teachers.php", "Teacher_Alpha");
+    text("/Student_Mode.php", "8%9%7%10%45");
+    text("/Get_Announcements.php", "Welcome to Physics!%01-12-2026@"
+                                   "Monthly exam next Saturday.%20-12-2026@"
+                                   "Bring your calculator.%20-12-2026@"
+                                   "No lesson on Thursday%15-11-2026@");
+    // The staff screens' student: known, with a mark under every key.
+    server.Post("/ValidateID.php",
+                [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
+    server.Post("/Get_Quiz.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%17", "text/plain"); });
+    server.Post("/Get_Exam.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%45", "text/plain"); });
     // An enrolment that the server refuses by status keeps the staff member on the form.
     server.Post("/Add_Student.php", [](const auto&, auto& res) {
         res.status = 500;
@@ -165,7 +183,8 @@ const std::string kSchool = "مدرسة النصر الثانوية";
 const std::string kStudentName = "عمر علي";
 const std::string kTopic = "الجبر - الباب الأول";
 
-// The staff forms filled in, each as staff would leave it before saving.
+// The staff forms filled in, each as staff would leave it before saving, and the staff lookup
+// with a student's marks on view. Each ends where the hub loop's Back leads to the staff menu.
 void fillStaffForms(Walk& w, int screen) {
     switch (screen) {
     case 5:
@@ -178,6 +197,39 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("click Registration.submitbutton");
         w.command("frames 10");
         w.snap("screen05-error", 5);
+        w.command("settle");
+        break;
+    case 6:
+        w.command("type Update_Data.IDField 1001");
+        w.open("Update_Data.CallCheckID");
+        w.command("select Update_Data.Rows 5");
+        w.command("type Update_Data.SchoolField " + kSchool);
+        w.stop("screen06-editing", 6);
+        break;
+    case 7:
+        w.command("type getUser.IDField 01001");
+        w.open("getUser.CallCheckID");
+        w.stop("screen07-confirmed", 7);
+        w.open("getUser.b1");
+        w.command("select getUser.quizesDropdown 10");
+        w.open("getUser.getQuiz");
+        w.command("select getUser.quizesDropdown 40");
+        w.open("getUser.getQuiz");
+        w.stop("screen07-quiz-marks", 7);
+        w.open("back"); // a fresh copy, at the id step
+        w.command("type getUser.IDField 1001");
+        w.open("getUser.CallCheckID");
+        w.open("getUser.b2");
+        w.command("select getUser.examsDropdown 10");
+        w.open("getUser.getExam");
+        w.stop("screen07-exam-marks", 7);
+        w.open("back");
+        break;
+    case 10:
+        w.command("type announcements.textfield Exam on Sunday");
+        w.command("click announcements.UploadAnnouncement");
+        w.command("frames 30"); // the answer is in; its panel shows for 2 s
+        w.snap("screen10-published", 10);
         w.command("settle");
         break;
     case 12:
@@ -213,6 +265,14 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("type upload_location.nameField Hall 2");
         w.command("type upload_location.locField 5 Main Street, Dokki");
         w.stop("screen18-filled", 18);
+        break;
+    case 19:
+        w.command("type Update_Grades.IDField 1001");
+        w.open("Update_Grades.CallCheckID");
+        w.command("select Update_Grades.Rows 2");
+        w.command("select Update_Grades.ChooseExamOrQuiz 2");
+        w.command("type Update_Grades.GradeField 45");
+        w.stop("screen19-grade-form", 19);
         break;
     default:
         break;
@@ -287,12 +347,36 @@ Walk everyScreen(const fs::path& shots) {
     w.command("frames 1");
     w.open("login.Login");
     w.stop("screen08", 8);
+    // Linking a new teacher: the subject's teachers and the code.
+    w.command("click ManageStudentAccount.AddTeacher");
+    w.stop("screen08-branches", 8);
+    w.command("click ManageStudentAccount.SwitchPanels(oloom)");
+    w.command("select ManageStudentAccount.oloom 3");
+    w.command("click ManageStudentAccount.Fill_Our_Teachers");
+    w.command("type ManageStudentAccount.EnteredCode DEMO1");
+    w.stop("screen08-link", 8);
+    w.open("back");
+    // Every student screen is reached through a linked teacher, picked anew after each Back.
+    const auto chooseTeacher = [&w] {
+        w.command("click ManageStudentAccount.ConfirmChoosingTeacher");
+        w.command("settle");
+    };
+    chooseTeacher();
+    w.stop("screen08-teachers", 8);
+    w.command("click ManageStudentAccount.ExistingTeacher");
+    w.stop("screen08-hub", 8);
     for (const Hub& hub : kStudentHubs) {
         w.open(hub.button);
+        if (hub.screen == 3) {
+            w.command("select Student_Mode.Choices 1");
+            w.command("frames 1");
+        }
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
         w.stop(name, hub.screen);
         w.open("back");
+        chooseTeacher();
+        w.command("click ManageStudentAccount.ExistingTeacher");
     }
     w.command("quit");
     return w;
