@@ -545,7 +545,16 @@ struct HttpServer::Impl {
         }
     }
 
-    // The workers are destroyed before the loops that its finished work resumes on.
+    // The work still queued or running ends first; then the loops go, and with them the
+    // connections they hold, each giving its place under the ceilings back.
+    ~Impl() {
+        shared.workers.stop();
+        shared.slowWorkers.stop();
+        acceptor.reset();
+        guards.clear();
+        loops.clear();
+    }
+
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     Shared shared;
