@@ -79,8 +79,31 @@ std::string pictureReply() {
     return base64(png);
 }
 
-// The backend: the probe, a staff and a student account, the picture, and an empty answer to
-// everything else.
+// What the student screens read, filled as a teacher's would be.
+struct Filled {
+    const char* endpoint;
+    const char* reply;
+};
+constexpr Filled kFilled[] = {
+    {"/Read_Schedule.php", "Physics@10:00@12:00@**Physics@16:00@18:00@^Revision@18:30@19:30@**"
+                           "Physics@10:00@12:00@*Exam@09:00@11:00@*"},
+    {"/Get_Guide_Answers.php", "https://example.com/q1_1`https://example.com/q1_2`"
+                               "https://example.com/q1_3`https://example.com/q1_4`"
+                               "https://example.com/q2_1`"},
+    {"/Get_Exams_Answers.php", "https://example.com/e1`https://example.com/e2`"},
+    {"/Get_Contacts.php", "Teacher_Alpha@Assistant One@Assistant Two@Assistant Three@Assistant "
+                          "Four@Assistant Five/01000000100@01000000101@01000000102@01000000103@"
+                          "01000000104@01000000105"},
+    {"/Get_Resources.php", "Mechanics notes@https://example.com/m.pdf`Past papers@"
+                           "https://example.com/p`"},
+    {"/Get_Videos.php", "Newton's laws@https://example.com/v1`Electric circuits@"
+                        "https://example.com/v2`"},
+    {"/Get_Locations.php", "Nasr City centre^https://maps.example.com/?q=1*Dokki centre^"
+                           "https://maps.example.com/?q=2*"},
+};
+
+// The backend: the probe, a staff and a student account, the picture, the student screens'
+// lists, and an empty answer to everything else.
 void routes(httplib::Server& server, test::Gate&) {
     const std::string picture = pictureReply();
     server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
@@ -95,6 +118,9 @@ void routes(httplib::Server& server, test::Gate&) {
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    for (const Filled& f : kFilled)
+        server.Post(f.endpoint,
+                    [f](const auto&, auto& res) { res.set_content(f.reply, "text/plain"); });
     server.Post(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
     server.Get(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
 }
@@ -157,6 +183,35 @@ constexpr Hub kStudentHubs[] = {
 };
 
 const std::string kSchool = "مدرسة النصر الثانوية";
+
+// The student screens whose lists show only once picked or loaded, in that state.
+void studentScreenFilled(Walk& w, int screen) {
+    const auto picked = [&](const std::string& dropdown, const std::string& name) {
+        w.command("select " + dropdown + " 1");
+        w.command("frames 1");
+        w.stop(name, screen);
+    };
+    switch (screen) {
+    case 9:
+        w.open("guide_answers.FillGuideAnswers");
+        picked("guide_answers.qGuideAnswers", "screen09-quizzes");
+        w.open("guide_answers.HidePanel(quizesPanel)");
+        w.open("guide_answers.FillExamsAnswers");
+        picked("guide_answers.eGuideAnswers", "screen09-exams");
+        break;
+    case 15:
+        picked("load_res.resourcesList", "screen15-picked");
+        break;
+    case 17:
+        picked("get_locations.dd", "screen17-picked");
+        break;
+    case 20:
+        picked("load_videos.VidsList", "screen20-picked");
+        break;
+    default:
+        break;
+    }
+}
 
 Walk everyScreen(const fs::path& shots) {
     Walk w(shots);
@@ -230,6 +285,7 @@ Walk everyScreen(const fs::path& shots) {
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
         w.stop(name, hub.screen);
+        studentScreenFilled(w, hub.screen);
         w.open("back");
     }
     w.command("quit");
@@ -304,7 +360,8 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
         const auto* panel = dynamic_cast<const Panel*>(w);
         if (!panel || !(panel->opaque || panel->overlay) || isAncestor(*panel, label))
             continue;
-        const bool panelShown = widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
+        const bool panelShown =
+            widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
         const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : panel->frame;
         if (panelShown && intersects(area, label.frame))
             return true;
