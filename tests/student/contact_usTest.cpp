@@ -87,6 +87,18 @@ TEST_F(ContactTest, AFailureChangesNoLabel) {
     EXPECT_FALSE(t.widget<Panel>("contact_us.LoadingScreen").shown());
 }
 
+TEST_F(ContactTest, ALongMalformedReplyIsReadWithoutFault) {
+    std::string reply;
+    for (int i = 0; i < 30000; ++i)
+        reply += "x@_/"[i % 4];
+    answerLast(reply);
+    EXPECT_EQ(text("contact_us.Teacher"), "x");
+    EXPECT_EQ(text("contact_us.Phone"), "x");
+    EXPECT_EQ(text("contact_us.Asst1"), "_");
+    EXPECT_EQ(text("contact_us.Phone1"), "_");
+    EXPECT_EQ(text("contact_us.Asst2"), "Assistant 2");
+}
+
 TEST_F(ContactTest, EachCallButtonDialsTheNumberItsLabelShows) {
     answerLast("T@B1@B2@B3@B4@B5/0123@101@102@103@104@");
     for (const char* phone : {"Phone", "Phone1", "Phone2", "Phone3", "Phone4", "Phone5"})

@@ -163,6 +163,18 @@ TEST_F(GuideAnswersTest, AnEmptyListLeavesAnEmptyDropdownThatOpensNothing) {
     EXPECT_TRUE(opened().empty());
 }
 
+TEST_F(GuideAnswersTest, ALongListIsNamedAndReadToItsEndWithoutFault) {
+    std::string reply;
+    for (int i = 0; i < 10000; ++i)
+        reply += i % 3 ? "`" : "https://a.example/`";
+    loadQuizzes(reply);
+    ASSERT_EQ(options(kQuizzes).size(), 10000u);
+    EXPECT_EQ(options(kQuizzes).back(), "Quiz 2500.4");
+    openOption(kQuizzes, 9999);
+    openOption(kQuizzes, 9998);
+    EXPECT_EQ(opened(), (std::vector<std::string>{"https://a.example/", ""}));
+}
+
 TEST_F(GuideAnswersTest, OtherAnswerKeysGoesBackToTheChoice) {
     t.click("guide_answers.FillExamsAnswers");
     t.click("guide_answers.HidePanel(examsPanel)");
