@@ -3,7 +3,8 @@
 #include "server/AccountIds.h"
 
 #include "server/Codes.h"
-#include "server/Text.h"
+#include "wire/PasswordRules.h"
+#include "wire/Text.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/App.h"
-#include "hosts/headless/Driver.h"
-#include "hosts/main/HostPlatform.h"
+#include "hosts/shared/Driver.h"
+#include "hosts/shared/HostPlatform.h"
 
 namespace sabora {
 

@@ -1,4 +1,4 @@
-#include "app/Dates.h"
+#include "wire/Dates.h"
 
 #include <cstdio>
 

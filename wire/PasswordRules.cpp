@@ -1,8 +1,8 @@
-#include "screens/accounts/PasswordRules.h"
+#include "wire/PasswordRules.h"
 
 #include <algorithm>
 
-#include "app/Text.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {

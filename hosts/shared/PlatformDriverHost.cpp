@@ -1,4 +1,4 @@
-#include "hosts/main/PlatformDriverHost.h"
+#include "hosts/shared/PlatformDriverHost.h"
 
 namespace sabora {
 namespace {

@@ -1,6 +1,10 @@
-#include "app/Text.h"
+#include "wire/Text.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "wire/Separators.h"
+#include "wire/Utf8.h"
 
 namespace sabora {
 
@@ -57,12 +61,37 @@ std::string replaceAll(std::string text, char from, char to) {
     return text;
 }
 
+std::string toWireName(std::string_view display) {
+    return replaceAll(std::string(display), ' ', '_');
+}
+
+std::string toDisplayName(std::string_view wire) {
+    return replaceAll(std::string(wire), '_', ' ');
+}
+
+bool isWireName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || !isValidUtf8(name))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ' ||
+               kReplySeparators.find(c) != std::string_view::npos;
+    });
+}
+
 std::size_t characterCount(std::string_view utf8) {
     std::size_t count = 0;
-    for (unsigned char c : utf8)
-        if ((c & 0xC0) != 0x80)
-            ++count;
+    forEachCodePoint(utf8, [&](char32_t) { ++count; });
     return count;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const DecodedCharacter c = decodeUtf8At(text, at);
+        if (!c.wellFormed)
+            return false;
+        at += c.length;
+    }
+    return true;
 }
 
 } // namespace sabora

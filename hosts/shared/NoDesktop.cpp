@@ -1,7 +1,7 @@
 // Stands in for the window host where it is not built.
 #include <iostream>
 
-#include "hosts/main/Launch.h"
+#include "hosts/shared/Launch.h"
 
 namespace sabora {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/AssessmentKey.h"
-#include "app/Dates.h"
-#include "app/Text.h"
+#include "wire/AssessmentKey.h"
+#include "wire/Dates.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {
@@ -69,6 +69,33 @@ TEST(TeacherNames, WireAndDisplayForms) {
     EXPECT_EQ(toWireName("Teacher One"), "Teacher_One");
     EXPECT_EQ(toDisplayName("Teacher_One"), "Teacher One");
     EXPECT_EQ(toWireName(toDisplayName("A_B_C")), "A_B_C");
+}
+
+TEST(TeacherNames, WireNamesHoldNoBlankControlOrSeparator) {
+    struct Case {
+        std::string name;
+        bool wire;
+    };
+    const Case cases[] = {
+        {"Teacher_Alpha", true},
+        {"\xD9\x85\xD9\x86\xD9\x89", true}, // Arabic letters
+        {std::string(100, 'a'), true},
+        {std::string(101, 'a'), false},
+        {"", false},
+        {"Teacher Alpha", false},
+        {"Tab\there", false},
+        {"A%B", false},
+        {"A$B", false},
+        {"A@B", false},
+        {"A^B", false},
+        {"A`B", false},
+        {"A*B", false},
+        {"A/B", false},
+        {"bad\xC3", false}, // cut UTF-8
+        {"\x7F", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isWireName(c.name), c.wire) << '"' << c.name << '"';
 }
 
 TEST(CharacterCount, CountsCodePointsNotBytes) {

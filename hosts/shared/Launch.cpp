@@ -1,4 +1,4 @@
-#include "hosts/main/Launch.h"
+#include "hosts/shared/Launch.h"
 
 #include <iostream>
 

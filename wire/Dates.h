@@ -1,12 +1,25 @@
 #pragma once
 // The "dd-MM-yyyy" form in which announcements carry their date, independent of any locale.
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/platform/Services.h"
-
 namespace sabora {
+
+struct Date {
+    int day = 1;
+    int month = 1;
+    int year = 1970;
+    auto operator<=>(const Date& other) const {
+        if (auto c = year <=> other.year; c != 0)
+            return c;
+        if (auto c = month <=> other.month; c != 0)
+            return c;
+        return day <=> other.day;
+    }
+    bool operator==(const Date&) const = default;
+};
 
 // Exactly two digits, "-", two digits, "-", four digits, and a real calendar day.
 std::optional<Date> parseDdMmYyyy(std::string_view text);

@@ -1,12 +1,12 @@
-#include "hosts/headless/Driver.h"
+#include "hosts/shared/Driver.h"
 
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
-#include "app/Dates.h"
-#include "app/Text.h"
+#include "wire/Dates.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
-// Reply splitting, integers typed by users, and the two forms of a teacher's name.
+// Text rules that the app and the server must read alike: reply splitting, the integers that
+// users type, the two forms of a teacher's name and the character count of the length rules.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,14 +23,18 @@ std::optional<std::int32_t> parseInt32(std::string_view text);
 std::string replaceAll(std::string text, char from, char to);
 
 // On the wire a teacher's name has "_" wherever its display form has a space.
-inline std::string toWireName(std::string display) {
-    return replaceAll(std::move(display), ' ', '_');
-}
-inline std::string toDisplayName(std::string wire) {
-    return replaceAll(std::move(wire), '_', ' ');
-}
+std::string toWireName(std::string_view display);
+std::string toDisplayName(std::string_view wire);
 
-// Number of characters (code points) of a UTF-8 text; the length rules of the forms count these.
+// A wire name as the server accepts it for a new teacher: non-empty, at most 100 bytes of
+// valid UTF-8, no blanks, control characters or reply separators.
+bool isWireName(std::string_view name);
+
+// Number of characters of a UTF-8 text, as the decoder of wire/Utf8.h reads them (a bad byte
+// is one character); the length rules of the forms count these.
 std::size_t characterCount(std::string_view utf8);
+
+// No bad byte in the sense of wire/Utf8.h.
+bool isValidUtf8(std::string_view text);
 
 } // namespace sabora

@@ -1,4 +1,4 @@
-#include "hosts/main/HostPlatform.h"
+#include "hosts/shared/HostPlatform.h"
 
 namespace sabora {
 
