@@ -9,6 +9,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Separators.h"
 
 namespace sabora {
 
@@ -25,9 +26,12 @@ struct LinkListRules {
 };
 
 // The differences between the three screens, one row each.
-inline constexpr LinkListRules kResourceRules{"Get_Resources.php", '`', '@', true, false};
-inline constexpr LinkListRules kVideoRules{"Get_Videos.php", '`', '@', true, false};
-inline constexpr LinkListRules kLocationRules{"Get_Locations.php", '*', '^', false, true};
+inline constexpr LinkListRules kResourceRules{"Get_Resources.php", '`', kResourceLinkSeparator,
+                                              true, false};
+inline constexpr LinkListRules kVideoRules{"Get_Videos.php", '`', kResourceLinkSeparator, true,
+                                           false};
+inline constexpr LinkListRules kLocationRules{"Get_Locations.php", '*', kLocationAddressSeparator,
+                                              false, true};
 
 class LinkList : public Controller {
 protected:

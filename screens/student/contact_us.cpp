@@ -5,8 +5,8 @@
 
 #include "app/Backend.h"
 #include "app/Settings.h"
-#include "app/Text.h"
 #include "app/platform/Platform.h"
+#include "wire/Text.h"
 
 namespace sabora {
 

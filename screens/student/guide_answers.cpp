@@ -1,9 +1,9 @@
 #include "screens/student/guide_answers.h"
 
 #include "app/Backend.h"
-#include "app/Text.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {
