@@ -102,8 +102,8 @@ constexpr Filled kFilled[] = {
                            "https://maps.example.com/?q=2*"},
 };
 
-// The backend: the probe, a staff and a student account, the picture, the student screens'
-// lists, and an empty answer to everything else.
+// The backend: the probe, a staff and a student account, the picture, a refused enrolment, the
+// student screens' lists, and an empty answer to everything else.
 void routes(httplib::Server& server, test::Gate&) {
     const std::string picture = pictureReply();
     server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
@@ -121,6 +121,11 @@ void routes(httplib::Server& server, test::Gate&) {
     for (const Filled& f : kFilled)
         server.Post(f.endpoint,
                     [f](const auto&, auto& res) { res.set_content(f.reply, "text/plain"); });
+    // An enrolment that the server refuses by status keeps the staff member on the form.
+    server.Post("/Add_Student.php", [](const auto&, auto& res) {
+        res.status = 500;
+        res.set_content("Refused", "text/plain");
+    });
     server.Post(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
     server.Get(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
 }
@@ -183,6 +188,62 @@ constexpr Hub kStudentHubs[] = {
 };
 
 const std::string kSchool = "مدرسة النصر الثانوية";
+const std::string kStudentName = "عمر علي";
+const std::string kTopic = "الجبر - الباب الأول";
+
+// The staff forms filled in, each as staff would leave it before saving.
+void fillStaffForms(Walk& w, int screen) {
+    switch (screen) {
+    case 5:
+        w.command("type Registration.NameField " + kStudentName);
+        w.command("type Registration.PhoneNumberField 01001234567");
+        w.command("type Registration.Quiz 18");
+        w.command("type Registration.Center Dokki");
+        w.stop("screen05-filled", 5);
+        w.command("frames 1");
+        w.command("click Registration.submitbutton");
+        w.command("frames 10");
+        w.snap("screen05-error", 5);
+        w.command("settle");
+        break;
+    case 12:
+        w.command("click upload_answers.ShowPanel(SecondPanel)");
+        w.command("select upload_answers.quizDD 6");
+        w.command("type upload_answers.quizField https://answers.example/q2_3.pdf");
+        w.stop("screen12-quiz", 12);
+        w.open("back");
+        w.command("click upload_answers.ShowPanel(ThirdPanel)");
+        w.command("select upload_answers.examDD 9");
+        w.command("type upload_answers.examField https://answers.example/e10.pdf");
+        w.stop("screen12-exam", 12);
+        w.open("back");
+        break;
+    case 13:
+        w.command("type teacher_schedule.ScheduleAddress https://schedule.example/week.png");
+        w.stop("screen13-filled", 13);
+        w.command("click teacher_schedule.ShowPanel(HelpPanel)");
+        w.snap("screen13-help", 13);
+        w.command("click teacher_schedule.HelpPanel.OK");
+        break;
+    case 16:
+        w.command("type save_res.topicField " + kTopic);
+        w.command("type save_res.resLink https://resources.example/algebra.pdf");
+        w.stop("screen16-filled", 16);
+        // Saved: the short confirmation over the form, which stays filled.
+        w.command("click save_res.saveBtn");
+        w.command("frames 10");
+        w.snap("screen16-saved", 16);
+        w.command("settle");
+        break;
+    case 18:
+        w.command("type upload_location.nameField Hall 2");
+        w.command("type upload_location.locField 5 Main Street, Dokki");
+        w.stop("screen18-filled", 18);
+        break;
+    default:
+        break;
+    }
+}
 
 // The student screens whose lists show only once picked or loaded, in that state.
 void studentScreenFilled(Walk& w, int screen) {
@@ -265,6 +326,7 @@ Walk everyScreen(const fs::path& shots) {
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
         w.stop(name, hub.screen);
+        fillStaffForms(w, hub.screen);
         if (hub.screen == 13) {
             w.open("Upload_Images.drawImage");
             w.stop("screen13-picture", 13);
