@@ -102,8 +102,9 @@ constexpr Filled kFilled[] = {
                            "https://maps.example.com/?q=2*"},
 };
 
-// The backend: the probe, a staff and a student account, the picture, a refused enrolment, the
-// student screens' lists, and an empty answer to everything else.
+// The backend: the probe, a staff and a student account, the picture, the staff screens'
+// student, a refused enrolment, the student screens' lists, and an empty answer to everything
+// else.
 void routes(httplib::Server& server, test::Gate&) {
     const std::string picture = pictureReply();
     server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
@@ -121,6 +122,13 @@ void routes(httplib::Server& server, test::Gate&) {
     for (const Filled& f : kFilled)
         server.Post(f.endpoint,
                     [f](const auto&, auto& res) { res.set_content(f.reply, "text/plain"); });
+    // The staff screens' student: known, with a mark under every key.
+    server.Post("/ValidateID.php",
+                [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
+    server.Post("/Get_Quiz.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%17", "text/plain"); });
+    server.Post("/Get_Exam.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%45", "text/plain"); });
     // An enrolment that the server refuses by status keeps the staff member on the form.
     server.Post("/Add_Student.php", [](const auto&, auto& res) {
         res.status = 500;
@@ -191,7 +199,8 @@ const std::string kSchool = "مدرسة النصر الثانوية";
 const std::string kStudentName = "عمر علي";
 const std::string kTopic = "الجبر - الباب الأول";
 
-// The staff forms filled in, each as staff would leave it before saving.
+// The staff forms filled in, each as staff would leave it before saving, and the staff lookup
+// with a student's marks on view. Each ends where the hub loop's Back leads to the staff menu.
 void fillStaffForms(Walk& w, int screen) {
     switch (screen) {
     case 5:
@@ -205,6 +214,32 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("frames 10");
         w.snap("screen05-error", 5);
         w.command("settle");
+        break;
+    case 6:
+        w.command("type Update_Data.IDField 1001");
+        w.open("Update_Data.CallCheckID");
+        w.command("select Update_Data.Rows 5");
+        w.command("type Update_Data.SchoolField " + kSchool);
+        w.stop("screen06-editing", 6);
+        break;
+    case 7:
+        w.command("type getUser.IDField 01001");
+        w.open("getUser.CallCheckID");
+        w.stop("screen07-confirmed", 7);
+        w.open("getUser.b1");
+        w.command("select getUser.quizesDropdown 10");
+        w.open("getUser.getQuiz");
+        w.command("select getUser.quizesDropdown 40");
+        w.open("getUser.getQuiz");
+        w.stop("screen07-quiz-marks", 7);
+        w.open("back"); // a fresh copy, at the id step
+        w.command("type getUser.IDField 1001");
+        w.open("getUser.CallCheckID");
+        w.open("getUser.b2");
+        w.command("select getUser.examsDropdown 10");
+        w.open("getUser.getExam");
+        w.stop("screen07-exam-marks", 7);
+        w.open("back");
         break;
     case 12:
         w.command("click upload_answers.ShowPanel(SecondPanel)");
@@ -239,6 +274,14 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("type upload_location.nameField Hall 2");
         w.command("type upload_location.locField 5 Main Street, Dokki");
         w.stop("screen18-filled", 18);
+        break;
+    case 19:
+        w.command("type Update_Grades.IDField 1001");
+        w.open("Update_Grades.CallCheckID");
+        w.command("select Update_Grades.Rows 2");
+        w.command("select Update_Grades.ChooseExamOrQuiz 2");
+        w.command("type Update_Grades.GradeField 45");
+        w.stop("screen19-grade-form", 19);
         break;
     default:
         break;

@@ -28,10 +28,11 @@ struct ExchangeRow {
 
 // Every exchange of the app: the endpoint and the screen that calls it.
 constexpr ExchangeRow kExchanges[] = {
-    {"Verify_Credentials.php", 1},
-    {"registration.php", 2},
-    {"ForgotPassword.php", 22},
-    {"ChangePassword.php", 22},
+    {"Verify_Credentials.php", 1}, {"registration.php", 2},    {"ForgotPassword.php", 22},
+    {"ChangePassword.php", 22},    {"ValidateID.php", 7},      {"ValidateID.php", 19},
+    {"ValidateID.php", 6},         {"Get_Quiz.php", 7},        {"Get_Exam.php", 7},
+    {"Retrieve_Record.php", 7},    {"Update_Student.php", 19}, {"Update_Student.php", 6},
+    {"Add_Student.php", 5},
 };
 
 bool onPostgres() {
@@ -87,6 +88,14 @@ TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
     scenario.set("USER", "demo.student");
     scenario.set("PASSWORD", "student123");
     scenario.run("login-refused.sabora");
+}
+
+TEST_F(EndToEnd, StaffEnterMarksEditARecordAndEnrolAStudent) {
+    scenario.set("STUDENT_ID", "1001");
+    scenario.set("QUIZ_MARK", "17");
+    scenario.set("EXAM_MARK", "44");
+    scenario.run("staff-grades.sabora");
+    scenario.run("staff-records.sabora");
 }
 
 // Direct requests with the cookie of a real login, past the app.

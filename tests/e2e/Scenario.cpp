@@ -246,6 +246,14 @@ void Scenario::capture(const std::string& what, const Step& step) {
     std::istringstream in(what);
     std::string var, how, name;
     in >> var >> how >> name;
+    if (how == "reply") {
+        const auto all = m_school.relay().exchanges();
+        const auto last = std::find_if(all.rbegin(), all.rend(),
+                                       [&](const Exchange& e) { return e.path == "/" + name; });
+        ASSERT_NE(last, all.rend()) << step.where() << ": no exchange with " << name;
+        m_vars[var] = last->reply;
+        return;
+    }
     const Json* w = widget(name, step);
     if (!w)
         return;
