@@ -119,6 +119,17 @@ void routes(httplib::Server& server, test::Gate&) {
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    // The student's teachers, marks and feed.
+    const auto text = [&server](const char* path, std::string body) {
+        server.Post(path, [body](const auto&, auto& res) { res.set_content(body, "text/plain"); });
+    };
+    text("/GetTeachers.php", "Teacher_Alpha%Omar_Hassan%");
+    text("/Get_Our_Teachers.php", "Teacher_Alpha");
+    text("/Student_Mode.php", "8%9%7%10%45");
+    text("/Get_Announcements.php", "Welcome to Physics!%01-12-2026@"
+                                   "Monthly exam next Saturday.%20-12-2026@"
+                                   "Bring your calculator.%20-12-2026@"
+                                   "No lesson on Thursday%15-11-2026@");
     for (const Filled& f : kFilled)
         server.Post(f.endpoint,
                     [f](const auto&, auto& res) { res.set_content(f.reply, "text/plain"); });
@@ -240,6 +251,13 @@ void fillStaffForms(Walk& w, int screen) {
         w.open("getUser.getExam");
         w.stop("screen07-exam-marks", 7);
         w.open("back");
+        break;
+    case 10:
+        w.command("type announcements.textfield Exam on Sunday");
+        w.command("click announcements.UploadAnnouncement");
+        w.command("frames 30"); // the answer is in; its panel shows for 2 s
+        w.snap("screen10-published", 10);
+        w.command("settle");
         break;
     case 12:
         w.command("click upload_answers.ShowPanel(SecondPanel)");
@@ -385,13 +403,37 @@ Walk everyScreen(const fs::path& shots) {
     w.command("frames 1");
     w.open("login.Login");
     w.stop("screen08", 8);
+    // Linking a new teacher: the subject's teachers and the code.
+    w.command("click ManageStudentAccount.AddTeacher");
+    w.stop("screen08-branches", 8);
+    w.command("click ManageStudentAccount.SwitchPanels(oloom)");
+    w.command("select ManageStudentAccount.oloom 3");
+    w.command("click ManageStudentAccount.Fill_Our_Teachers");
+    w.command("type ManageStudentAccount.EnteredCode DEMO1");
+    w.stop("screen08-link", 8);
+    w.open("back");
+    // Every student screen is reached through a linked teacher, picked anew after each Back.
+    const auto chooseTeacher = [&w] {
+        w.command("click ManageStudentAccount.ConfirmChoosingTeacher");
+        w.command("settle");
+    };
+    chooseTeacher();
+    w.stop("screen08-teachers", 8);
+    w.command("click ManageStudentAccount.ExistingTeacher");
+    w.stop("screen08-hub", 8);
     for (const Hub& hub : kStudentHubs) {
         w.open(hub.button);
+        if (hub.screen == 3) {
+            w.command("select Student_Mode.Choices 1");
+            w.command("frames 1");
+        }
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
         w.stop(name, hub.screen);
         studentScreenFilled(w, hub.screen);
         w.open("back");
+        chooseTeacher();
+        w.command("click ManageStudentAccount.ExistingTeacher");
     }
     w.command("quit");
     return w;
