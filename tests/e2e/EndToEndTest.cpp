@@ -28,11 +28,40 @@ struct ExchangeRow {
 
 // Every exchange of the app: the endpoint and the screen that calls it.
 constexpr ExchangeRow kExchanges[] = {
-    {"Verify_Credentials.php", 1}, {"registration.php", 2},    {"ForgotPassword.php", 22},
-    {"ChangePassword.php", 22},    {"ValidateID.php", 7},      {"ValidateID.php", 19},
-    {"ValidateID.php", 6},         {"Get_Quiz.php", 7},        {"Get_Exam.php", 7},
-    {"Retrieve_Record.php", 7},    {"Update_Student.php", 19}, {"Update_Student.php", 6},
+    {"Verify_Credentials.php", 1},
+    {"registration.php", 2},
+    {"ForgotPassword.php", 22},
+    {"ChangePassword.php", 22},
+    {"ValidateID.php", 7},
+    {"ValidateID.php", 19},
+    {"ValidateID.php", 6},
+    {"Get_Quiz.php", 7},
+    {"Get_Exam.php", 7},
+    {"Retrieve_Record.php", 7},
+    {"Update_Student.php", 19},
+    {"Update_Student.php", 6},
     {"Add_Student.php", 5},
+    {"Check_Code.php", 8},
+    {"Get_Our_Teachers.php", 8},
+    {"GetTeachers.php", 8},
+    {"Student_Mode.php", 3},
+    {"Get_Announcements.php", 11},
+    {"Remove_Announcement.php", 11},
+    {"Remove_Announcement.php", 10},
+    {"Upload_Announcements.php", 10},
+    {"Read_Schedule.php", 14},
+    {"Get_Guide_Answers.php", 9},
+    {"Get_Exams_Answers.php", 9},
+    {"Get_Contacts.php", 21},
+    {"Get_Resources.php", 15},
+    {"Get_Videos.php", 20},
+    {"Get_Locations.php", 17},
+    {"Upload_Answers.php", 12},
+    {"Upload_Exam_Answers.php", 12},
+    {"Update_Schedule.php", 13},
+    {"index.php", 13},
+    {"Update_Resources.php", 16},
+    {"Upload_Location.php", 18},
 };
 
 bool onPostgres() {
@@ -73,13 +102,22 @@ protected:
     Scenario scenario{school};
 };
 
-TEST_F(EndToEnd, AStudentRegistersAndLogsIn) {
+// The typical road: a new student registers, links to a teacher with a code, and reads the
+// marks that a staff member entered for them.
+TEST_F(EndToEnd, ANewStudentLinksToATeacherAndReadsTheMarksStaffEntered) {
     scenario.set("NAME", "Mona Adel");
     scenario.set("MOBILE", "01001234567");
     scenario.set("PARENT", "01112345678");
     scenario.set("USER", "mona.adel");
     scenario.set("PASSWORD", "mona2026");
     scenario.run("register-and-login.sabora");
+    scenario.set("CODE", school.issueCodes("Teacher_Alpha", 1).at(0));
+    scenario.run("student-link.sabora");
+    ASSERT_FALSE(scenario.get("STUDENT_ID").empty());
+    scenario.set("QUIZ_MARK", "17");
+    scenario.set("EXAM_MARK", "44");
+    scenario.run("staff-grades.sabora");
+    scenario.run("student-marks.sabora");
 }
 
 TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
@@ -96,6 +134,21 @@ TEST_F(EndToEnd, StaffEnterMarksEditARecordAndEnrolAStudent) {
     scenario.set("EXAM_MARK", "44");
     scenario.run("staff-grades.sabora");
     scenario.run("staff-records.sabora");
+}
+
+// What staff publish, the student reads back and opens.
+TEST_F(EndToEnd, WhatStaffPublishTheStudentReadsAndOpens) {
+    scenario.set("ANNOUNCEMENT", "Revision class on Friday at 5");
+    scenario.set("QUIZ_KEY", "https://answers.example/quiz1_3.pdf");
+    scenario.set("EXAM_KEY", "https://answers.example/exam2.pdf");
+    scenario.set("SCHEDULE", "https://school.example/week.png");
+    scenario.set("TOPIC", "Optics summary");
+    scenario.set("RESOURCE", "https://resources.example/optics.pdf");
+    scenario.set("PLACE", "Hall 2");
+    scenario.set("ADDRESS", "https://maps.example.com/?q=hall2");
+    scenario.run("staff-publish.sabora");
+    scenario.set("SECOND_CODE", school.issueCodes("Omar_Hassan", 1).at(0));
+    scenario.run("student-reads.sabora");
 }
 
 // Direct requests with the cookie of a real login, past the app.
@@ -169,6 +222,10 @@ TEST_F(EndToEnd, StaffOfAnotherTeacherCannotReachTheStudent) {
     EXPECT_TRUE(refused(other.post("Update_Student.php",
                                    {{"ID", "1001"}, {"AdminID", adminId}, {"Quiz1_1", "0"}})));
     EXPECT_EQ(markNow(), before) << "the refused edit changed the mark";
+
+    scenario.set("USER", "omar.staff");
+    scenario.set("PASSWORD", "omar2026");
+    scenario.run("staff-other-teacher.sabora");
 }
 
 // Last: every row of the table was reached by some scenario above, from its own screen.

@@ -6,6 +6,7 @@
 //   #expect screen 8                   the last `show` was on screen 8
 //   #expect NAME = TEXT                the widget's text is TEXT (labels, fields, buttons)
 //   #expect NAME ~ TEXT                ... holds TEXT;  NAME !~ TEXT: does not
+//   #expect PREFIX* ~ TEXT             some widget whose name starts with PREFIX holds TEXT
 //   #expect NAME has TEXT              a dropdown holds the option TEXT
 //   #expect NAME selected TEXT         a dropdown's selected option is TEXT
 //   #expect NAME shown | hidden        visible or not
@@ -17,6 +18,8 @@
 //   #capture VAR = NAME                remembers the widget's text as ${VAR}
 //   #capture VAR digits NAME           ... the first run of digits in it
 //   #capture VAR reply ENDPOINT        ... the server's last reply to ENDPOINT
+//   #await NAME shown | hidden         runs frames (and shows) until it is so, at most 10 s;
+//                                      the #expect lines after it read that screen
 //   #select NAME TEXT                  the driver's `select` of the option whose text is TEXT
 // ${VAR} anywhere in a line is replaced by the scenario's value. A command answered with "!"
 // fails the scenario unless the next line expects it.
