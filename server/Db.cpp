@@ -22,6 +22,24 @@ std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
     return v;
 }
 
+namespace {
+// Set for the span of a request tried on an event loop: one flag per thread, as each loop runs
+// one request at a time.
+thread_local bool t_onLoop = false;
+} // namespace
+
+Db::LoopScope::LoopScope() {
+    t_onLoop = true;
+}
+
+Db::LoopScope::~LoopScope() {
+    t_onLoop = false;
+}
+
+bool Db::onLoop() {
+    return t_onLoop;
+}
+
 void Db::runWrite(const Work& work) {
     for (int attempt = 0;; ++attempt) {
         auto lease = m_lease();

@@ -42,6 +42,14 @@ struct RetryableConflict : std::runtime_error {
 
 enum class Dialect { Sqlite, Postgres };
 
+// Thrown where a request tried on an event loop needs what a loop must never do: a write, a
+// lock held by another connection, or a connection when none is free. The request is then
+// answered on a worker, from the start. It is no std::exception, so no handler's catch takes
+// it. always: every request of this endpoint will need a worker (it writes).
+struct MovesToWorker {
+    bool always;
+};
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -53,6 +61,8 @@ public:
     virtual void rollback() = 0;
     // A connection whose link to the store failed is dropped instead of going back to the pool.
     virtual bool broken() const { return false; }
+    // Off: a lock held elsewhere fails at once (RetryableConflict) instead of being waited for.
+    virtual void waitForLocks(bool) {}
 
     Rows exec(std::string_view sql, std::initializer_list<Param> params = {}) {
         return exec(sql, std::span<const Param>(params.begin(), params.size()));
@@ -67,8 +77,22 @@ public:
     virtual ~Db() = default;
     virtual Dialect dialect() const = 0;
 
+    // While one is alive on a thread, that thread is an event loop: read() there takes only a
+    // connection that is free at once and never waits on a lock, and write() is refused; both
+    // throw MovesToWorker instead of waiting.
+    class LoopScope {
+    public:
+        LoopScope();
+        ~LoopScope();
+        LoopScope(const LoopScope&) = delete;
+        LoopScope& operator=(const LoopScope&) = delete;
+    };
+    static bool onLoop();
+
     // Runs fn on a leased connection without a transaction: single reads.
     template <typename F> auto read(F&& fn) {
+        if (onLoop())
+            return readOnLoop(fn);
         auto lease = m_lease();
         return fn(*lease);
     }
@@ -77,6 +101,8 @@ public:
     // fn kept) when fn throws or the commit fails. fn may run on another thread, and again
     // after a serialisation conflict; it must not call the Db itself.
     template <typename F> auto write(F&& fn) {
+        if (onLoop())
+            throw MovesToWorker{true};
         using Result = decltype(fn(std::declval<Connection&>()));
         if constexpr (std::is_void_v<Result>) {
             runWrite([&](Connection& c) { fn(c); });
@@ -96,6 +122,22 @@ protected:
     }
 
 private:
+    template <typename F> auto readOnLoop(F& fn) {
+        ConnectionPool::Lease lease = m_pool.tryAcquire();
+        if (!lease)
+            throw MovesToWorker{false};
+        struct Waits {
+            Connection& c;
+            ~Waits() { c.waitForLocks(true); }
+        } restore{*lease};
+        lease->waitForLocks(false);
+        try {
+            return fn(*lease);
+        } catch (const RetryableConflict&) {
+            throw MovesToWorker{false};
+        }
+    }
+
     ConnectionPool m_pool;
 };
 

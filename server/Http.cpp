@@ -105,15 +105,27 @@ private:
     Ceilings::Key m_key;
 };
 
+HttpReply failed(const HttpRequest& request, const std::exception& e) {
+    std::cerr << "sabora-server: " << request.path << ": " << e.what() << "\n";
+    HttpReply reply;
+    reply.status = 500;
+    reply.body = "Server error.";
+    return reply;
+}
+
 HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
     try {
         return handler(request);
     } catch (const std::exception& e) {
-        std::cerr << "sabora-server: " << request.path << ": " << e.what() << "\n";
-        HttpReply failed;
-        failed.status = 500;
-        failed.body = "Server error.";
-        return failed;
+        return failed(request, e);
+    }
+}
+
+std::optional<HttpReply> answerOnLoop(const HttpLoopHandler& handler, const HttpRequest& request) {
+    try {
+        return handler(request);
+    } catch (const std::exception& e) {
+        return failed(request, e);
     }
 }
 
@@ -305,6 +317,7 @@ template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
 struct Shared {
     HttpSettings settings;
     HttpHandler handler;
+    HttpLoopHandler onLoop;
     std::optional<asio::ssl::context> tls;
     Ceilings ceilings;
     HttpLane lane;
@@ -330,10 +343,17 @@ public:
                 co_return;
             const HttpRequest request = toRequest(*req);
             constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
-            HttpReply reply = co_await onWorker(m_shared.lane && m_shared.lane(request.path)
-                                                    ? m_shared.slowWorkers
-                                                    : m_shared.workers,
-                                                m_shared.handler, request, plain, kAwait);
+            const bool slow = m_shared.lane && m_shared.lane(request.path);
+            // Work that never waits is done right here: no hand-off, no thread woken for it.
+            // (No co_await inside a conditional expression: gcc 12 destroys its temporaries
+            // twice.)
+            std::optional<HttpReply> quick;
+            if (!slow && m_shared.onLoop)
+                quick = answerOnLoop(m_shared.onLoop, request);
+            if (!quick)
+                quick = co_await onWorker(slow ? m_shared.slowWorkers : m_shared.workers,
+                                          m_shared.handler, request, plain, kAwait);
+            HttpReply& reply = *quick;
             Response res = makeResponse(reply.status, std::move(reply.body), reply.contentType,
                                         req->version(), req->keep_alive());
             if (!reply.setCookie.empty())
@@ -495,9 +515,10 @@ void raiseDescriptorLimit() {
 } // namespace
 
 struct HttpServer::Impl {
-    Impl(HttpSettings s, HttpHandler h, HttpLane lane)
+    Impl(HttpSettings s, HttpHandler h, HttpLane lane, HttpLoopHandler onLoop)
         : shared{s,
                  std::move(h),
+                 std::move(onLoop),
                  std::nullopt,
                  Ceilings(s.maxConnections, s.maxConnectionsPerAddress),
                  std::move(lane),
@@ -562,8 +583,10 @@ struct HttpServer::Impl {
     std::atomic<bool> stopped{false};
 };
 
-HttpServer::HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(handler), std::move(slow))) {}
+HttpServer::HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow,
+                       HttpLoopHandler onLoop)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(handler), std::move(slow),
+                                    std::move(onLoop))) {}
 
 HttpServer::~HttpServer() {
     stop();

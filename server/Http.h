@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ struct HttpReply {
 
 // Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
+// Tried on the event loop itself before a request goes to a worker, for work that never waits
+// (reads of a local store): the reply, or nothing when the request must go to a worker after
+// all. It must not block and should not throw (a throw is answered with 500).
+using HttpLoopHandler = std::function<std::optional<HttpReply>(const HttpRequest&)>;
 // True for a request whose work may wait long (a password check): it runs on threads of its
 // own, so a burst of logins never holds up the other requests.
 using HttpLane = std::function<bool(const std::string& path)>;
@@ -60,7 +65,8 @@ struct HttpSettings {
 
 class HttpServer {
 public:
-    HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow = {});
+    HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow = {},
+               HttpLoopHandler onLoop = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -1,5 +1,6 @@
 #include "server/Passwords.h"
 
+#include "server/Db.h"
 #include "server/HashWorkers.h"
 
 #include <sodium.h>
@@ -44,6 +45,9 @@ Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
 Passwords::~Passwords() = default;
 
 std::string Passwords::hash(std::string_view secret) {
+    // Hashing takes a tenth of a second: never on an event loop.
+    if (Db::onLoop())
+        throw MovesToWorker{true};
     if (m_helpers) {
         try {
             return m_helpers->hash(secret, m_cost);
@@ -62,6 +66,8 @@ std::string Passwords::hash(std::string_view secret) {
 bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
+    if (Db::onLoop())
+        throw MovesToWorker{true};
     if (m_helpers) {
         try {
             return m_helpers->verify(storedHash, secret);

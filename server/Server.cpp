@@ -30,11 +30,12 @@ Server::Server(Services services, Listen listen) : m_services(std::move(services
     addContentEndpoints(m_endpoints);
     addPublicEndpoints(m_endpoints);
     for (const Endpoint& e : m_endpoints)
-        m_routes.emplace(e.path, &e);
+        m_routes.try_emplace(e.path, &e);
     listen.maxBodyBytes = m_services.settings.maxBodyBytes;
     m_http = std::make_unique<HttpServer>(
         std::move(listen), [this](const HttpRequest& request) { return answer(request); },
-        [this](const std::string& path) { return m_slowPaths.contains(path); });
+        [this](const std::string& path) { return m_slowPaths.contains(path); },
+        [this](const HttpRequest& request) { return answerOnLoop(request); });
 }
 
 Server::~Server() = default;
@@ -45,7 +46,7 @@ void Server::serveGetPrefix(std::string prefix, HttpHandler handler) {
 
 HttpReply Server::answer(const HttpRequest& request) {
     if (auto it = m_routes.find(request.path); it != m_routes.end()) {
-        const Endpoint& e = *it->second;
+        const Endpoint& e = *it->second.endpoint;
         if (request.method == (e.get ? "GET" : "POST"))
             return serve(e, request);
     } else if (request.method == "GET") {
@@ -72,6 +73,27 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
         // Only the endpoint and the failure are logged, never form values.
         std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
         return text(500, "Server error.");
+    }
+}
+
+// A SQLite read in WAL mode on a connection of its own waits on no writer, and costs less than
+// handing it to a worker and back. So an endpoint is first tried on the loop; the first time it
+// writes (or meets a lock, or finds no connection free) it moves to a worker and is answered
+// there from the start, which is sound because nothing it did before that point is kept.
+// PostgreSQL reads are round trips to another process: they always run on workers.
+std::optional<HttpReply> Server::answerOnLoop(const HttpRequest& request) {
+    if (m_services.db.dialect() != Dialect::Sqlite)
+        return std::nullopt;
+    auto it = m_routes.find(request.path);
+    if (it == m_routes.end() || it->second.writes.load(std::memory_order_relaxed))
+        return std::nullopt;
+    try {
+        Db::LoopScope loop;
+        return answer(request);
+    } catch (const MovesToWorker& moves) {
+        if (moves.always)
+            it->second.writes.store(true, std::memory_order_relaxed);
+        return std::nullopt;
     }
 }
 

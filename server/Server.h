@@ -4,7 +4,9 @@
 #include "server/Call.h"
 #include "server/Http.h"
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,10 +42,18 @@ public:
 private:
     HttpReply answer(const HttpRequest& request);
     HttpReply serve(const Endpoint& e, const HttpRequest& request);
+    std::optional<HttpReply> answerOnLoop(const HttpRequest& request);
+
+    struct Route {
+        explicit Route(const Endpoint* e) : endpoint(e) {}
+        const Endpoint* endpoint;
+        // Set once a request of it wrote: its requests then go straight to a worker.
+        std::atomic<bool> writes{false};
+    };
 
     Services m_services;
     Endpoints m_endpoints;
-    std::unordered_map<std::string, const Endpoint*> m_routes;
+    std::unordered_map<std::string, Route> m_routes;
     std::unordered_set<std::string> m_slowPaths;
     std::vector<std::pair<std::string, HttpHandler>> m_prefixRoutes;
     std::unique_ptr<HttpServer> m_http;

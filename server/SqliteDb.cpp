@@ -37,13 +37,15 @@ public:
         if (rc != SQLITE_OK)
             throw std::runtime_error("cannot open the SQLite file " + path + ": " +
                                      (raw ? sqlite3_errmsg(raw) : "out of memory"));
-        sqlite3_busy_timeout(m_db.get(), 10000);
+        waitForLocks(true);
         // WAL lets readers run beside the writer; FULL syncs the log at every commit, so an
         // answered write survives a crash of the process and of the machine.
         simple("PRAGMA journal_mode=WAL");
         simple("PRAGMA synchronous=FULL");
         simple("PRAGMA foreign_keys=ON");
     }
+
+    void waitForLocks(bool wait) override { sqlite3_busy_timeout(m_db.get(), wait ? 10000 : 0); }
 
     Rows exec(std::string_view sql, std::span<const Param> params) override {
         sqlite3_stmt* stmt = prepared(sql);
