@@ -1,8 +1,9 @@
 // The store layer under concurrent writers: each write commits or fails on its own, even
-// when SQLite runs several of them in one transaction.
+// when SQLite runs several of them in one transaction. On an event loop it never waits.
 #include "StoreTest.h"
 #include "server/Migrations.h"
 
+#include <future>
 #include <map>
 #include <thread>
 
@@ -48,6 +49,56 @@ TEST_P(DbTest, ConcurrentWritesCommitOrFailEachOnItsOwn) {
         EXPECT_EQ(rows.count(key) ? rows[key] : 0, w % 2 == 0 ? 20 : 0) << "writer " << w;
         EXPECT_EQ(failures[static_cast<std::size_t>(w)], w % 2 == 0 ? 0 : 20) << "writer " << w;
     }
+}
+
+std::int64_t attempts(server::Db& db) {
+    return db.read([](server::Connection& c) { return c.exec("SELECT COUNT(*) FROM attempts"); })
+        .integer(0, 0);
+}
+
+TEST_P(DbTest, OnAnEventLoopReadsTakeOnlyAFreeConnectionAndWritesAreRefused) {
+    TestStore store(GetParam());
+    auto db = server::openDb(store.url(), 1);
+    server::migrate(*db); // leaves the pool's one connection idle
+    const auto write = [&] {
+        db->write([](server::Connection& c) {
+            c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'loop', 0)");
+        });
+    };
+    {
+        server::Db::LoopScope loop;
+        EXPECT_EQ(attempts(*db), 0);
+        try {
+            write();
+            ADD_FAILURE() << "a write ran on the loop";
+        } catch (const server::MovesToWorker& moves) {
+            EXPECT_TRUE(moves.always);
+        }
+    }
+    std::promise<void> leased, release;
+    std::thread holder([&] {
+        db->read([&](server::Connection&) {
+            leased.set_value();
+            release.get_future().wait();
+            return 0;
+        });
+    });
+    leased.get_future().wait();
+    {
+        server::Db::LoopScope loop;
+        try {
+            attempts(*db);
+            ADD_FAILURE() << "the loop got a connection that was leased";
+        } catch (const server::MovesToWorker& moves) {
+            EXPECT_FALSE(moves.always);
+        }
+    }
+    release.set_value();
+    holder.join();
+    // Off the loop the same calls run as ever; the refused write left nothing behind.
+    EXPECT_EQ(attempts(*db), 0);
+    write();
+    EXPECT_EQ(attempts(*db), 1);
 }
 
 SABORA_ON_EVERY_STORE(DbTest);

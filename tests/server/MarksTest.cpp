@@ -2,6 +2,9 @@
 // reads the month's five marks.
 #include "StoreTest.h"
 
+#include <future>
+#include <thread>
+
 namespace sabora::test {
 namespace {
 
@@ -50,6 +53,33 @@ TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
     EXPECT_EQ(month(10).body, "%%%9%");
     ASSERT_EQ(update("Quiz3_1", "8", m_studentId).status, 200);
     EXPECT_EQ(month(3).body, "8%%%10%45");
+}
+
+TEST_P(MarksTest, ReadsAreAnsweredWhileAWriteWaitsForTheStore) {
+    // Another writer holds the store; the mark's write waits behind it, on a worker.
+    std::promise<void> holding, release;
+    std::thread holder([&] {
+        server().db().write([&](server::Connection& c) {
+            // SQLite has one writer at a time; PostgreSQL lets reads past this lock, not writes.
+            if (server().db().dialect() == server::Dialect::Sqlite)
+                c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'hold', 0)");
+            else
+                c.exec("LOCK TABLE marks IN EXCLUSIVE MODE");
+            holding.set_value();
+            release.get_future().wait();
+        });
+    });
+    holding.get_future().wait();
+    Reply written;
+    std::thread writer([&] { written = update("Quiz3_1", "7", m_studentId); });
+    // Each request comes on a new connection, so these reach every loop.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(month(3).body, "%%%%") << "read " << i;
+    release.set_value();
+    holder.join();
+    writer.join();
+    EXPECT_EQ(written.status, 200);
+    EXPECT_EQ(month(3).body, "7%%%%");
 }
 
 TEST_P(MarksTest, MonthTheAppDoesNotKnowSendsNoKeysAndGetsAnEmptyReply) {
