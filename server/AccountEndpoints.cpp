@@ -93,26 +93,27 @@ std::string registration(Call& call) {
 std::string verifyCredentials(Call& call) {
     const std::string userName(call.form.require("UserName"));
     const std::string_view password = call.form.require("Password");
-    const auto found = call.services.db.read([&](Connection& c) -> std::optional<Rows> {
-        if (guessingBlocked(call, c, kLoginGuess, userName))
-            return std::nullopt;
+    if (userName.empty())
+        return std::string(kNoMatch);
+    const auto rules = accountGuessRules(call, kLoginGuess, userName);
+    // The guess is counted before the password is checked; a blocked one is neither checked
+    // nor counted, and the block ends with its window.
+    const auto reservation =
+        call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
+    if (!reservation)
+        return std::string(kNoMatch);
+    const Rows r = call.services.db.read([&](Connection& c) {
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
                       "FROM accounts WHERE username = $1",
                       {userName});
     });
-    // A blocked user name is neither checked nor counted: the block ends with its window.
-    if (!found)
+    if (r.empty() || !call.services.passwords.verify(r.text(0, 2), password))
         return std::string(kNoMatch);
-    const Rows& r = *found;
-    const bool match = !r.empty() && call.services.passwords.verify(r.text(0, 2), password);
-    if (!match) {
-        if (!userName.empty())
-            call.services.db.write(
-                [&](Connection& c) { recordWrongGuess(call, c, kLoginGuess, userName); });
-        return std::string(kNoMatch);
-    }
     const std::int64_t id = r.integer(0, 0);
-    call.services.db.write([&](Connection& c) { startSession(call, c, id); });
+    call.services.db.write([&](Connection& c) {
+        releaseGuess(c, rules, *reservation);
+        startSession(call, c, id);
+    });
     return std::to_string(id) + "%" + clean(r.text(0, 1), "%") + "%" + clean(r.text(0, 3), "%") +
            "%" + clean(r.text(0, 4), "%") + "%" + clean(r.text(0, 5), "%");
 }

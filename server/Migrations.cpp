@@ -8,7 +8,7 @@ namespace {
 
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 1> kMigrations{R"sql(
+constexpr std::array<std::string_view, 2> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -95,6 +95,11 @@ CREATE TABLE links_published (
     address TEXT NOT NULL
 );
 CREATE INDEX links_published_list ON links_published (teacher_id, list, id);
+)sql",
+                                                      // A guess is counted before it is checked;
+                                                      // one that proves right gives its row back.
+                                                      R"sql(
+ALTER TABLE attempts ADD COLUMN reservation TEXT NOT NULL DEFAULT '';
 )sql"};
 
 std::string forDialect(std::string_view sql, Dialect dialect) {
