@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kNoMatch = "Not match found!";
 constexpr std::string_view kLoginGuess = "login";
+constexpr std::string_view kRecoveryGuess = "recovery";
 
 struct FieldRule {
     std::string_view field;
@@ -126,7 +127,13 @@ std::string forgotPassword(Call& call) {
     const auto id = parseInt32(f.require("ID"));
     const std::string question(f.require("SQ"));
     const std::string_view answer = f.require("SQA");
-    if (!id)
+    if (!id || userName.empty())
+        return "ERROR";
+    // Counted like a login, before the answer is checked.
+    const auto rules = accountGuessRules(call, kRecoveryGuess, userName);
+    const auto reservation =
+        call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
+    if (!reservation)
         return "ERROR";
     const Rows r = call.services.db.read([&](Connection& c) {
         return c.exec("SELECT security_answer_hash FROM accounts WHERE username = $1 AND "
@@ -136,7 +143,10 @@ std::string forgotPassword(Call& call) {
     });
     if (r.empty() || !call.services.passwords.verify(r.text(0, 0), answer))
         return "ERROR";
-    call.services.db.write([&](Connection& c) { grantPasswordReset(call, c, *id); });
+    call.services.db.write([&](Connection& c) {
+        releaseGuess(c, rules, *reservation);
+        grantPasswordReset(call, c, *id);
+    });
     return "VALID";
 }
 

@@ -24,11 +24,26 @@ Fields loginForm(const std::string& user, const std::string& password) {
     return {{"UserName", user}, {"Password", password}};
 }
 
+Fields recoveryForm(std::int64_t id, const std::string& answer) {
+    return {{"UserName", "mona"},
+            {"StudnetPhoneNuber", "01012345678"},
+            {"ParentPhoneNuber", "01087654321"},
+            {"ID", std::to_string(id)},
+            {"SQ", "First school?"},
+            {"SQA", answer}};
+}
+
 Guess loginGuess() {
     return {"login", "/Verify_Credentials.php",
             [](int i) { return loginForm("mona", "wrong" + std::to_string(i)); },
             loginForm("mona", "secret123"),
             [](const Reply& r) { return r.status == 200 && r.body != "Not match found!"; }};
+}
+
+Guess recoveryGuess(std::int64_t id) {
+    return {"recovery", "/ForgotPassword.php",
+            [id](int i) { return recoveryForm(id, "river" + std::to_string(i)); },
+            recoveryForm(id, "Nile"), [](const Reply& r) { return r.body == "VALID"; }};
 }
 
 // Sends every form at once, each from its own connection; the replies in the order given.
@@ -73,7 +88,7 @@ protected:
             return;
         m_id = server().student("mona").second;
     }
-    std::vector<Guess> guesses() const { return {loginGuess()}; }
+    std::vector<Guess> guesses() const { return {loginGuess(), recoveryGuess(m_id)}; }
     std::int64_t m_id = 0;
 };
 
