@@ -20,7 +20,10 @@ std::string newReservation() {
 
 std::vector<GuessRule> accountGuessRules(const Call& call, std::string_view kind,
                                          std::string_view userKey) {
-    return {{std::string(kind), std::string(userKey), call.services.settings.guessLimit}};
+    const Settings& s = call.services.settings;
+    return {{std::string(kind) + "-client", std::string(userKey) + "\n" + call.clientAddress,
+             s.guessLimit},
+            {std::string(kind), std::string(userKey), s.guessNameCeiling}};
 }
 
 void serialiseOn(Db& db, Connection& c, std::string_view key) {

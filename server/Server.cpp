@@ -69,7 +69,8 @@ void Server::route(const Endpoint& e) {
                       Form::parse(e.get ? std::string_view() : req.body),
                       sessionTokenFromCookies(req.get_header_value("Cookie")),
                       {},
-                      {}};
+                      {},
+                      req.remote_addr};
             std::string body = e.handler(call);
             if (!call.setCookie.empty())
                 res.set_header("Set-Cookie", call.setCookie);

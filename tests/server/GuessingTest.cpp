@@ -80,6 +80,12 @@ std::int64_t failuresRecorded(TestServer& s, const std::string& subject) {
     });
 }
 
+Browser from(const TestServer& s, const std::string& address) {
+    Browser b = s.browser();
+    b.setSourceAddress(address);
+    return b;
+}
+
 class GuessingTest : public StoreTest {
 protected:
     void SetUp() override {
@@ -103,6 +109,25 @@ TEST_P(GuessingTest, ParallelGuessesAreCountedBeforeAnyIsChecked) {
         EXPECT_FALSE(g.accepted(server().browser().post(g.path, g.right))) << g.name;
         server().clock().advance(15 * 60 + 1);
         EXPECT_TRUE(g.accepted(server().browser().post(g.path, g.right))) << g.name;
+    }
+}
+
+TEST_P(GuessingTest, TenFailuresBlockOneClientOnlyAndTheCeilingBlocksTheName) {
+    for (const Guess& g : guesses()) {
+        Browser attacker = from(server(), "127.0.0.2");
+        for (int i = 0; i < 10; ++i)
+            attacker.post(g.path, g.wrong(i));
+        EXPECT_FALSE(g.accepted(attacker.post(g.path, g.right))) << g.name;
+        EXPECT_TRUE(g.accepted(from(server(), "127.0.0.3").post(g.path, g.right))) << g.name;
+        // A spread-out attack, ten clients at ten guesses each, reaches the name's ceiling.
+        for (int client = 4; client < 14; ++client) {
+            Browser b = from(server(), "127.0.0." + std::to_string(client));
+            for (int i = 0; i < 10; ++i)
+                b.post(g.path, g.wrong(i));
+        }
+        EXPECT_FALSE(g.accepted(from(server(), "127.0.0.99").post(g.path, g.right))) << g.name;
+        server().clock().advance(15 * 60 + 1);
+        EXPECT_TRUE(g.accepted(from(server(), "127.0.0.99").post(g.path, g.right))) << g.name;
     }
 }
 
