@@ -166,6 +166,7 @@ std::string changePassword(Call& call) {
         if (!takePasswordReset(call, c, *id))
             return false;
         c.exec("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, std::int64_t{*id}});
+        endOtherSessions(call, c, *id);
         return true;
     });
     if (!changed)

@@ -155,6 +155,30 @@ TEST_P(AccountsTest, ResetGrantAllowsOneChangeForThatIdInThatSession) {
     EXPECT_NE(login(fresh, "mona", "newpass42").body, "Not match found!");
 }
 
+TEST_P(AccountsTest, PasswordChangeEndsTheAccountsOtherSessionsAndEveryGrant) {
+    auto [signedIn, id] = server().student("mona");
+    auto [survivor, survivorId] = server().student("other");
+    Browser first = server().browser();
+    Browser second = server().browser();
+    ASSERT_EQ(first.post("/ForgotPassword.php", identity(id)).body, "VALID");
+    ASSERT_EQ(second.post("/ForgotPassword.php", identity(id)).body, "VALID");
+    EXPECT_EQ(
+        first.post("/ChangePassword.php", {{"Password", "newpass42"}, {"ID", std::to_string(id)}})
+            .status,
+        200);
+    const Fields none{{"ID", std::to_string(id)}, {"NumOfTeachers", "0"}};
+    EXPECT_EQ(signedIn.post("/GetTeachers.php", none).status, 401);
+    EXPECT_EQ(
+        second.post("/ChangePassword.php", {{"Password", "again42x"}, {"ID", std::to_string(id)}})
+            .status,
+        403);
+    EXPECT_EQ(
+        survivor
+            .post("/GetTeachers.php", {{"ID", std::to_string(survivorId)}, {"NumOfTeachers", "0"}})
+            .status,
+        200);
+}
+
 TEST_P(AccountsTest, ResetGrantRunsOutAfterTenMinutes) {
     auto [s, id] = server().student("mona");
     Browser b = server().browser();
