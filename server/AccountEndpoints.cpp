@@ -108,7 +108,9 @@ std::string verifyCredentials(Call& call) {
                       "FROM accounts WHERE username = $1",
                       {userName});
     });
-    if (r.empty() || !call.services.passwords.verify(r.text(0, 2), password))
+    // An unknown name costs the same check as a wrong password.
+    Passwords& passwords = call.services.passwords;
+    if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 2), password) || r.empty())
         return std::string(kNoMatch);
     const std::int64_t id = r.integer(0, 0);
     call.services.db.write([&](Connection& c) {
@@ -127,7 +129,7 @@ std::string forgotPassword(Call& call) {
     const auto id = parseInt32(f.require("ID"));
     const std::string question(f.require("SQ"));
     const std::string_view answer = f.require("SQA");
-    if (!id || userName.empty())
+    if (userName.empty())
         return "ERROR";
     // Counted like a login, before the answer is checked.
     const auto rules = accountGuessRules(call, kRecoveryGuess, userName);
@@ -135,13 +137,15 @@ std::string forgotPassword(Call& call) {
         call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
     if (!reservation)
         return "ERROR";
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const Rows r = !id ? Rows{} : call.services.db.read([&](Connection& c) {
         return c.exec("SELECT security_answer_hash FROM accounts WHERE username = $1 AND "
                       "id = $2 AND kind = 's' AND student_mobile = $3 AND parent_mobile = $4 "
                       "AND security_question = $5",
                       {userName, std::int64_t{*id}, studentPhone, parentPhone, question});
     });
-    if (r.empty() || !call.services.passwords.verify(r.text(0, 0), answer))
+    // A wrong field costs the same check as a wrong answer.
+    Passwords& passwords = call.services.passwords;
+    if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 0), answer) || r.empty())
         return "ERROR";
     call.services.db.write([&](Connection& c) {
         releaseGuess(c, rules, *reservation);

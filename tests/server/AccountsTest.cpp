@@ -10,6 +10,15 @@ Reply login(Browser& b, const std::string& user, const std::string& password) {
     return b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", password}});
 }
 
+Fields identity(std::int64_t id) {
+    return {{"UserName", "mona"},
+            {"StudnetPhoneNuber", "01012345678"},
+            {"ParentPhoneNuber", "01087654321"},
+            {"ID", std::to_string(id)},
+            {"SQ", "First school?"},
+            {"SQA", "Nile"}};
+}
+
 TEST_P(AccountsTest, RegisteredStudentLogsInWithTheIdSentAndASessionCookie) {
     Browser b = server().browser();
     const Reply reg = b.post("/registration.php", registrationFields("mona", 417));
@@ -103,21 +112,32 @@ TEST_P(AccountsTest, TenFailedLoginsBlockTheUserNameUntilTheWindowPasses) {
     EXPECT_NE(login(b, "mona", "secret123").body, "Not match found!");
 }
 
+// Timing must not tell which accounts exist: every refusal checks one hash, known name or not.
+TEST_P(AccountsTest, EveryRefusedLoginOrRecoveryCostsOneHashCheck) {
+    const std::int64_t id = server().student("mona").second;
+    std::vector<std::pair<std::string, Fields>> refused{
+        {"/Verify_Credentials.php", {{"UserName", "mona"}, {"Password", "wrong123"}}},
+        {"/Verify_Credentials.php", {{"UserName", "nobody"}, {"Password", "wrong123"}}},
+    };
+    for (std::size_t i = 0; i < identity(id).size(); ++i) {
+        Fields f = identity(id);
+        f[i].second += "x";
+        refused.emplace_back("/ForgotPassword.php", f);
+    }
+    for (const auto& [path, form] : refused) {
+        const std::uint64_t before = server().passwords().runs();
+        const Reply r = server().browser().post(path, form);
+        EXPECT_TRUE(r.body == "ERROR" || r.body == "Not match found!") << r.body;
+        EXPECT_EQ(server().passwords().runs() - before, 1u) << path << " " << form.front().second;
+    }
+}
+
 TEST_P(AccountsTest, SessionsRunOut) {
     auto [b, id] = server().student("mona");
     const Fields f{{"ID", std::to_string(id)}, {"NumOfTeachers", "0"}};
     EXPECT_EQ(b.post("/GetTeachers.php", f).status, 200);
     server().clock().advance(13 * 3600);
     EXPECT_EQ(b.post("/GetTeachers.php", f).status, 401);
-}
-
-Fields identity(std::int64_t id) {
-    return {{"UserName", "mona"},
-            {"StudnetPhoneNuber", "01012345678"},
-            {"ParentPhoneNuber", "01087654321"},
-            {"ID", std::to_string(id)},
-            {"SQ", "First school?"},
-            {"SQA", "Nile"}};
 }
 
 TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {

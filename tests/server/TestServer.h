@@ -87,6 +87,7 @@ public:
 
     server::Db& db() { return *m_db; }
     ManualClock& clock() { return m_clock; }
+    server::Passwords& passwords() { return *m_passwords; }
     int port() const { return m_port; }
     Browser browser() const { return Browser(m_port); }
 
