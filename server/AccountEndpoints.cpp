@@ -12,6 +12,7 @@ namespace sabora::server {
 namespace {
 
 constexpr std::string_view kNoMatch = "Not match found!";
+constexpr std::string_view kNameTaken = "This user name is already taken.";
 constexpr std::string_view kLoginGuess = "login";
 constexpr std::string_view kRecoveryGuess = "recovery";
 
@@ -58,23 +59,35 @@ std::string registrationProblem(const Form& form) {
     return {};
 }
 
+bool userNameTaken(Connection& c, const std::string& userName) {
+    return !c.exec("SELECT 1 FROM accounts WHERE username = $1", {userName}).empty();
+}
+
+bool userNameTaken(Db& db, const std::string& userName) {
+    return db.read([&](Connection& c) { return userNameTaken(c, userName); });
+}
+
 std::string registration(Call& call) {
     const Form& f = call.form;
     if (std::string problem = registrationProblem(f); !problem.empty())
         return problem;
     const std::string userName(f.require("User_Name"));
+    const auto wantedId = parseInt32(f.require("ID"));
     auto text = [&](std::string_view name) { return std::string(f.find(name).value_or("")); };
     const std::string location = text("Location");
     const std::string centre = location == "Other" ? text("Other_Location") : location;
+    // Every field and the user name are checked before any hashing, so a taken name costs
+    // nothing; the name is checked again in the transaction, as another may take it meanwhile.
+    if (userNameTaken(call.services.db, userName))
+        return std::string(kNameTaken);
     // Hashing happens before the transaction, so the store is never held during it.
     const std::string passwordHash = call.services.passwords.hash(f.require("Password"));
     const std::string answerHash =
         call.services.passwords.hash(f.require("Security_Question_Answer"));
-    const auto wantedId = parseInt32(f.require("ID"));
     return retryOnConstraint([&] {
         return call.services.db.write([&](Connection& c) -> std::string {
-            if (!c.exec("SELECT 1 FROM accounts WHERE username = $1", {userName}).empty())
-                return "This user name is already taken.";
+            if (userNameTaken(c, userName))
+                return std::string(kNameTaken);
             const std::int64_t id =
                 freeAccountId(c, wantedId ? std::optional<std::int64_t>(*wantedId) : std::nullopt);
             c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, "

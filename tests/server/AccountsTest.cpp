@@ -92,6 +92,19 @@ TEST_P(AccountsTest, RegistrationRefusalsAreOneShortTextAndCreateNothing) {
     EXPECT_EQ(server().snapshot(), before);
 }
 
+TEST_P(AccountsTest, RefusedRegistrationHashesNothing) {
+    server().student("taken");
+    Fields missingId = registrationFields("newcomer");
+    missingId.pop_back();
+    Fields badPassword = registrationFields("newcomer");
+    badPassword[11].second = "abcdef";
+    for (const Fields& f : {registrationFields("taken"), missingId, badPassword}) {
+        const std::uint64_t before = server().passwords().runs();
+        server().browser().post("/registration.php", f);
+        EXPECT_EQ(server().passwords().runs(), before) << f[10].second;
+    }
+}
+
 TEST_P(AccountsTest, WrongPasswordOrUnknownUserIsTheNegativeWord) {
     server().student("mona");
     Browser b = server().browser();
