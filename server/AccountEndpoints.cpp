@@ -5,6 +5,7 @@
 #include "server/Refusal.h"
 #include "server/Sessions.h"
 #include "server/Text.h"
+#include "server/UserNames.h"
 
 #include <array>
 
@@ -60,7 +61,8 @@ std::string registrationProblem(const Form& form) {
 }
 
 bool userNameTaken(Connection& c, const std::string& userName) {
-    return !c.exec("SELECT 1 FROM accounts WHERE username = $1", {userName}).empty();
+    return !c.exec("SELECT 1 FROM accounts WHERE username_key = $1", {userNameKey(userName)})
+                .empty();
 }
 
 bool userNameTaken(Db& db, const std::string& userName) {
@@ -71,7 +73,11 @@ std::string registration(Call& call) {
     const Form& f = call.form;
     if (std::string problem = registrationProblem(f); !problem.empty())
         return problem;
-    const std::string userName(f.require("User_Name"));
+    const std::string userName(trimUserName(f.require("User_Name")));
+    if (userName.empty())
+        return "User name is required.";
+    if (auto problem = userNameProblem(userName))
+        return *problem;
     const auto wantedId = parseInt32(f.require("ID"));
     auto text = [&](std::string_view name) { return std::string(f.find(name).value_or("")); };
     const std::string location = text("Location");
@@ -86,6 +92,8 @@ std::string registration(Call& call) {
         call.services.passwords.hash(f.require("Security_Question_Answer"));
     return retryOnConstraint([&] {
         return call.services.db.write([&](Connection& c) -> std::string {
+            // Two registrations of names that compare equal take turns here.
+            serialiseOn(call.services.db, c, "username\n" + userNameKey(userName));
             if (userNameTaken(c, userName))
                 return std::string(kNameTaken);
             const std::int64_t id =
@@ -93,23 +101,26 @@ std::string registration(Call& call) {
             c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, "
                    "student_mobile, parent_mobile, home_phone, government, school, "
                    "school_year, branch, location, other_location, centre, "
-                   "security_question, security_answer_hash, created_at) VALUES ($1, 's', "
-                   "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)",
+                   "security_question, security_answer_hash, created_at, username_key) VALUES "
+                   "($1, 's', $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
+                   "$16, $17, $18)",
                    {id, userName, passwordHash, text("Name"), text("Student_Mobile"),
                     text("Parent_Mobile"), text("Home_Phone"), text("Government"), text("School"),
                     text("Year"), text("Branch"), location, text("Other_Location"), centre,
-                    text("Security_Question"), answerHash, call.services.clock.now()});
+                    text("Security_Question"), answerHash, call.services.clock.now(),
+                    userNameKey(userName)});
             return "";
         });
     });
 }
 
 std::string verifyCredentials(Call& call) {
-    const std::string userName(call.form.require("UserName"));
+    const std::string_view userName = call.form.require("UserName");
     const std::string_view password = call.form.require("Password");
-    if (userName.empty())
+    const std::string key = userNameKey(userName);
+    if (key.empty())
         return std::string(kNoMatch);
-    const auto rules = accountGuessRules(call, kLoginGuess, userName);
+    const auto rules = accountGuessRules(call, kLoginGuess, key);
     // The guess is counted before the password is checked; a blocked one is neither checked
     // nor counted, and the block ends with its window.
     const auto reservation =
@@ -117,9 +128,11 @@ std::string verifyCredentials(Call& call) {
     if (!reservation)
         return std::string(kNoMatch);
     const Rows r = call.services.db.read([&](Connection& c) {
+        // Of names that compared equal before the keys, the one spelt as typed comes first.
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
-                      "FROM accounts WHERE username = $1",
-                      {userName});
+                      "FROM accounts WHERE username_key = $1 "
+                      "ORDER BY CASE WHEN username = $2 THEN 0 ELSE 1 END, id LIMIT 1",
+                      {key, std::string(userName)});
     });
     // An unknown name costs the same check as a wrong password.
     Passwords& passwords = call.services.passwords;
@@ -136,7 +149,7 @@ std::string verifyCredentials(Call& call) {
 
 std::string forgotPassword(Call& call) {
     const Form& f = call.form;
-    const std::string userName(f.require("UserName"));
+    const std::string userName = userNameKey(f.require("UserName"));
     const std::string studentPhone(f.require("StudnetPhoneNuber"));
     const std::string parentPhone(f.require("ParentPhoneNuber"));
     const auto id = parseInt32(f.require("ID"));
@@ -151,7 +164,7 @@ std::string forgotPassword(Call& call) {
     if (!reservation)
         return "ERROR";
     const Rows r = !id ? Rows{} : call.services.db.read([&](Connection& c) {
-        return c.exec("SELECT security_answer_hash FROM accounts WHERE username = $1 AND "
+        return c.exec("SELECT security_answer_hash FROM accounts WHERE username_key = $1 AND "
                       "id = $2 AND kind = 's' AND student_mobile = $3 AND parent_mobile = $4 "
                       "AND security_question = $5",
                       {userName, std::int64_t{*id}, studentPhone, parentPhone, question});

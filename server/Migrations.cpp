@@ -1,6 +1,9 @@
 #include "server/Migrations.h"
 
+#include "server/UserNames.h"
+
 #include <array>
+#include <iostream>
 #include <string>
 
 namespace sabora::server {
@@ -8,7 +11,7 @@ namespace {
 
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 2> kMigrations{R"sql(
+constexpr std::array<std::string_view, 3> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -100,7 +103,39 @@ CREATE INDEX links_published_list ON links_published (teacher_id, list, id);
                                                       // one that proves right gives its row back.
                                                       R"sql(
 ALTER TABLE attempts ADD COLUMN reservation TEXT NOT NULL DEFAULT '';
+)sql",
+                                                      // User names compare trimmed and
+                                                      // case-folded; filled in below.
+                                                      R"sql(
+ALTER TABLE accounts ADD COLUMN username_key TEXT;
+CREATE INDEX accounts_name_key ON accounts (username_key);
 )sql"};
+
+// Fills the keys of the user names there are, and reports each group of names that now
+// compare equal: all are kept, and each still signs in under its own spelling.
+void fillUserNameKeys(Connection& c, std::ostream& report) {
+    const Rows names = c.exec("SELECT id, username FROM accounts WHERE username IS NOT NULL");
+    for (std::size_t i = 0; i < names.rows.size(); ++i)
+        c.exec("UPDATE accounts SET username_key = $1 WHERE id = $2",
+               {userNameKey(names.text(i, 1)), names.integer(i, 0)});
+    const Rows clashes = c.exec("SELECT username_key, username, id FROM accounts WHERE "
+                                "username_key IN (SELECT username_key FROM accounts GROUP BY "
+                                "username_key HAVING COUNT(*) > 1) ORDER BY username_key, id");
+    for (std::size_t i = 0; i < clashes.rows.size(); ++i) {
+        const bool first = i == 0 || clashes.text(i, 0) != clashes.text(i - 1, 0);
+        if (first)
+            report << "sabora-server: these user names now compare equal; all are kept:";
+        report << " \"" << clashes.text(i, 1) << "\" (id " << clashes.text(i, 2) << ")";
+        if (i + 1 == clashes.rows.size() || clashes.text(i + 1, 0) != clashes.text(i, 0))
+            report << "\n";
+    }
+}
+
+// Work in code after a numbered step's SQL, by step.
+void afterStep(std::size_t step, Connection& c, std::ostream& report) {
+    if (step == 3)
+        fillUserNameKeys(c, report);
+}
 
 std::string forDialect(std::string_view sql, Dialect dialect) {
     const std::string_view id = dialect == Dialect::Sqlite
@@ -115,6 +150,10 @@ std::string forDialect(std::string_view sql, Dialect dialect) {
 } // namespace
 
 void migrate(Db& db) {
+    migrate(db, std::cerr);
+}
+
+void migrate(Db& db, std::ostream& report) {
     db.write([&](Connection& c) {
         if (db.dialect() == Dialect::Postgres)
             // Two processes starting on one database take turns here.
@@ -124,6 +163,7 @@ void migrate(Db& db) {
         for (std::size_t v = static_cast<std::size_t>(done.integer(0, 0)); v < kMigrations.size();
              ++v) {
             c.script(forDialect(kMigrations[v], db.dialect()));
+            afterStep(v + 1, c, report);
             c.exec("INSERT INTO schema_migrations (version) VALUES ($1)",
                    {static_cast<std::int64_t>(v + 1)});
         }

@@ -92,6 +92,37 @@ TEST_P(AccountsTest, RegistrationRefusalsAreOneShortTextAndCreateNothing) {
     EXPECT_EQ(server().snapshot(), before);
 }
 
+TEST_P(AccountsTest, LookAlikeUserNamesAreTheSameNameOrRefused) {
+    server().student("demo.student");
+    constexpr const char* kTaken = "This user name is already taken.";
+    constexpr const char* kInvisible =
+        "User name may hold no control, invisible or blank characters but spaces.";
+    constexpr const char* kOneAlphabet = "User name must be written in one alphabet.";
+    const std::pair<std::string, const char*> cases[] = {
+        {"DEMO.STUDENT", kTaken},
+        {" demo.student", kTaken},
+        {"demo.student ", kTaken},
+        {"Demo.Student\t", kTaken},
+        {"demo.stud\xD0\xB5nt", kOneAlphabet},    // a Cyrillic "e"
+        {"demo.student\xE2\x80\x8B", kInvisible}, // a zero-width space
+        {"demo\xC2\xADstudent", kInvisible},      // a soft hyphen
+        {"demo.\x07student", kInvisible},
+        {"   ", "User name is required."},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(server().browser().post("/registration.php", registrationFields(name)).body,
+                  expected)
+            << name;
+    // One alphabet other than the Latin one is a name like any other.
+    EXPECT_EQ(server()
+                  .browser()
+                  .post("/registration.php", registrationFields("\xD0\xBC\xD0\xBE\xD0\xBD\xD0\xB0"))
+                  .body,
+              "");
+    Browser b = server().browser();
+    EXPECT_NE(login(b, " Demo.STUDENT ", "secret123").body, "Not match found!");
+}
+
 TEST_P(AccountsTest, RefusedRegistrationHashesNothing) {
     server().student("taken");
     Fields missingId = registrationFields("newcomer");
