@@ -137,6 +137,44 @@ void afterStep(std::size_t step, Connection& c, std::ostream& report) {
         fillUserNameKeys(c, report);
 }
 
+// An error text on one line: the store's messages may span several.
+std::string oneLine(std::string text) {
+    for (char& ch : text)
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The newest step the store has run; 0 for a store without the schema yet.
+std::size_t schemaVersion(Connection& c, Dialect dialect) {
+    const Rows exists = dialect == Dialect::Sqlite
+                            ? c.exec("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                     "name = 'schema_migrations'")
+                            : c.exec("SELECT 1 WHERE to_regclass('schema_migrations') IS NOT NULL");
+    if (exists.empty())
+        return 0;
+    return static_cast<std::size_t>(
+        c.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").integer(0, 0));
+}
+
+// SQLite's own check of the file's pages, before anything is served from them.
+void checkPages(Db& db) {
+    std::string verdict;
+    try {
+        verdict = db.read([](Connection& c) {
+            const Rows r = c.exec("PRAGMA quick_check(1)");
+            return r.empty() ? std::string("no answer") : r.text(0, 0);
+        });
+    } catch (const std::exception& e) {
+        verdict = e.what();
+    }
+    if (verdict != "ok")
+        throw StoreUnusable("the store file is damaged (" + oneLine(verdict) +
+                            "): restore it from a backup");
+}
+
 std::string forDialect(std::string_view sql, Dialect dialect) {
     const std::string_view id = dialect == Dialect::Sqlite
                                     ? "INTEGER PRIMARY KEY"
@@ -154,20 +192,37 @@ void migrate(Db& db) {
 }
 
 void migrate(Db& db, std::ostream& report) {
-    db.write([&](Connection& c) {
-        if (db.dialect() == Dialect::Postgres)
-            // Two processes starting on one database take turns here.
-            c.script("SELECT pg_advisory_xact_lock(7262013)");
-        c.script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY)");
-        const Rows done = c.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        for (std::size_t v = static_cast<std::size_t>(done.integer(0, 0)); v < kMigrations.size();
-             ++v) {
-            c.script(forDialect(kMigrations[v], db.dialect()));
-            afterStep(v + 1, c, report);
-            c.exec("INSERT INTO schema_migrations (version) VALUES ($1)",
-                   {static_cast<std::int64_t>(v + 1)});
-        }
-    });
+    if (db.dialect() == Dialect::Sqlite)
+        checkPages(db);
+    try {
+        db.write([&](Connection& c) {
+            if (db.dialect() == Dialect::Postgres)
+                // Two processes starting on one database take turns here.
+                c.script("SELECT pg_advisory_xact_lock(7262013)");
+            const std::size_t done = schemaVersion(c, db.dialect());
+            if (done > kMigrations.size())
+                throw StoreUnusable("the store was made by a newer sabora-server (schema " +
+                                    std::to_string(done) + "; this one knows up to " +
+                                    std::to_string(kMigrations.size()) +
+                                    "): run that version or a newer one");
+            if (done == 0)
+                c.script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY "
+                         "KEY)");
+            for (std::size_t v = done; v < kMigrations.size(); ++v) {
+                c.script(forDialect(kMigrations[v], db.dialect()));
+                afterStep(v + 1, c, report);
+                c.exec("INSERT INTO schema_migrations (version) VALUES ($1)",
+                       {static_cast<std::int64_t>(v + 1)});
+            }
+            // Every login writes: a store this process may only read would fail them all.
+            c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('store-check', '', 0)");
+            c.exec("DELETE FROM attempts WHERE kind = 'store-check'");
+        });
+    } catch (const StoreUnusable&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw StoreUnusable("cannot write to the store: " + oneLine(e.what()));
+    }
 }
 
 } // namespace sabora::server
