@@ -27,12 +27,14 @@ void App::show(int screen) {
         screen, [this](const std::string& text) { m_platform.log.write(text); });
     m_builder(*m_screen, *this);
     m_screen->start();
+    m_checkedSinceShown = false;
 }
 
 void App::frame(double seconds) {
     m_clock.seconds = seconds;
     m_platform.http.poll();
     m_screen->update();
+    m_checkedSinceShown = true;
     m_clock.resuming = true;
     m_screen->tasks().resume();
     // Opening actions may open yet another screen; a bound keeps a loop of them finite.
@@ -55,7 +57,9 @@ void App::draw(DrawPass& pass) {
 }
 
 bool App::settled() const {
-    return m_platform.http.inFlight() == 0 && m_screen->tasks().size() == 0;
+    // A screen whose per-frame checks have not run yet may still start work (the probe of
+    // screen 0 does), so it is not settled.
+    return m_checkedSinceShown && m_platform.http.inFlight() == 0 && m_screen->tasks().size() == 0;
 }
 
 } // namespace sabora

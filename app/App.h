@@ -60,6 +60,7 @@ private:
     std::optional<int> m_pending;
     std::set<std::string, std::less<>> m_done;
     std::unique_ptr<Screen> m_screen;
+    bool m_checkedSinceShown = false;
 };
 
 } // namespace sabora

@@ -51,6 +51,17 @@ TEST(HeadlessRun, WalksFromTheStartScreenToLoginAndBack) {
     EXPECT_EQ(Json::parse(run.lines[7])["screen"], 0);
 }
 
+TEST(HeadlessRun, SettleBackOnTheStartScreenWaitsForItsNewProbe) {
+    StubBackend backend("");
+    const auto run = runSabora(backend.settings(), "settle\nclick MainMenu_Manager.LoginX\n"
+                                                   "settle\nclick back\nsettle\nshow\n");
+    ASSERT_EQ(run.lines.size(), 6u) << run.errors;
+    const Json start = Json::parse(run.lines[5]);
+    EXPECT_EQ(start["screen"], 0);
+    EXPECT_EQ(start["widgets"]["MainMenu_Manager.LoginX"]["interactable"], true)
+        << "settle ended before the fresh start screen's probe was answered";
+}
+
 struct LoginCase {
     std::string reply;
     int opens;
