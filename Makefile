@@ -4,7 +4,13 @@ JOBS ?= $(shell nproc)
 SABORA_WERROR ?= OFF
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSABORA_WERROR=$(SABORA_WERROR)
 
-.PHONY: all deps configure build test run bench format
+.PHONY: all deps configure build test run bench format sanitize fuzz
+FUZZ_SECONDS ?= 300
+SANITIZE_BUILD ?= build-sanitize
+# The one leak the sanitizer reports that is not ours (inside libdbus) is suppressed there.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 all: build
 
@@ -28,6 +34,17 @@ bench: build
 	@$(BUILD)/bench/frame_bench
 	@if [ -x $(BUILD)/bench/paint_bench ]; then $(BUILD)/bench/paint_bench; fi
 	@./scripts/bench.sh $(BUILD)
+
+# The whole test suite on an ASan+UBSan build of its own.
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSABORA_WERROR=$(SABORA_WERROR) -DSABORA_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure
+
+# Each libFuzzer target for FUZZ_SECONDS, built with clang in build-fuzz/.
+fuzz: deps
+	@JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
