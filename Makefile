@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 SABORA_WERROR ?= OFF
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSABORA_WERROR=$(SABORA_WERROR)
 
-.PHONY: all deps configure build test run bench format sanitize fuzz
+.PHONY: all deps configure build web web-if-installed test run bench format sanitize fuzz
 FUZZ_SECONDS ?= 300
 SANITIZE_BUILD ?= build-sanitize
 # The one leak the sanitizer reports that is not ours (inside libdbus) is suppressed there.
@@ -23,17 +23,27 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The browser app: build/web (Emscripten; `make run` and `make test` build it when installed).
+web: deps
+	@SABORA_WERROR=$(SABORA_WERROR) JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD)
+
+web-if-installed: deps
+	@SABORA_WERROR=$(SABORA_WERROR) JOBS=$(JOBS) ./scripts/build-web.sh $(BUILD) --if-installed
+
+test: build web-if-installed
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-run: build
+run: build web-if-installed
 	@./scripts/run.sh $(BUILD)
 
 # The app's frame costs (Google Benchmark), then the server under load (wrk).
 bench: build
 	@$(BUILD)/bench/frame_bench
 	@if [ -x $(BUILD)/bench/paint_bench ]; then $(BUILD)/bench/paint_bench; fi
+	@$(BUILD)/bench/mirror_bench
 	@./scripts/bench.sh $(BUILD)
+	@$(MAKE) --no-print-directory web-if-installed
+	@/usr/bin/python3 tests/web/browser_bench.py --server $(BUILD)/server/sabora-server --web $(BUILD)/web
 
 # The whole test suite on an ASan+UBSan build of its own.
 sanitize: deps

@@ -14,7 +14,7 @@
 //   resumed task or a screen's opening counts from the next frame.
 // - Destroying a Task destroys its coroutine frame and everything in it: a request it awaited
 //   is released and the task never takes another step. Leaving a screen does exactly that.
-#include <coroutine>
+#include "app/Coroutine.h"
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -48,7 +48,7 @@ public:
     bool poll() { return m_clock.frame >= m_first && ready(m_clock.seconds); }
 
     bool await_ready() const noexcept { return false; }
-    template <class Promise> void await_suspend(std::coroutine_handle<Promise> handle) noexcept {
+    template <class Promise> void await_suspend(coro::coroutine_handle<Promise> handle) noexcept {
         handle.promise().waiting = this;
     }
 
@@ -108,10 +108,10 @@ public:
         std::exception_ptr failure;
 
         Task get_return_object() {
-            return Task(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Task(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_never initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { failure = std::current_exception(); }
     };
@@ -137,13 +137,13 @@ public:
     std::exception_ptr failure() const { return m_handle ? m_handle.promise().failure : nullptr; }
 
 private:
-    explicit Task(std::coroutine_handle<promise_type> handle) : m_handle(handle) {}
+    explicit Task(coro::coroutine_handle<promise_type> handle) : m_handle(handle) {}
     void reset() {
         if (m_handle)
             m_handle.destroy();
         m_handle = {};
     }
-    std::coroutine_handle<promise_type> m_handle;
+    coro::coroutine_handle<promise_type> m_handle;
 };
 
 // The tasks of one screen.

@@ -9,6 +9,7 @@ packages=(
   libpqxx-dev postgresql libsodium-dev libfribidi-dev libstb-dev
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
   xvfb xauth imagemagick wrk curl clang-format
+  emscripten bzip2 chromium chromium-driver python3-selenium
 )
 
 missing=()

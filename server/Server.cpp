@@ -2,6 +2,7 @@
 
 #include "server/Refusal.h"
 #include "server/Sessions.h"
+#include "server/WebFiles.h"
 
 #include <httplib.h>
 #include <iostream>
@@ -89,6 +90,22 @@ void Server::route(const Endpoint& e) {
         m_http->Get(e.path, serve);
     else
         m_http->Post(e.path, serve);
+}
+
+void Server::serveWebFiles(std::shared_ptr<const WebFiles> files) {
+    m_http->Get("/app",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/app/"); });
+    m_http->Get(R"(/app/.*)", [files](const httplib::Request& req, httplib::Response& res) {
+        auto file = files->lookup(req.target); // as sent: lookup decodes it once
+        if (!file) {
+            res.status = 404;
+            res.set_content("No such file.", kTextType);
+            return;
+        }
+        for (const auto& [name, value] : file->headers)
+            res.set_header(name, value);
+        res.set_content(std::move(file->body), file->contentType);
+    });
 }
 
 int Server::bind() {

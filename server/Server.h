@@ -12,6 +12,8 @@ class Server;
 
 namespace sabora::server {
 
+class WebFiles;
+
 struct Listen {
     std::string host = "127.0.0.1";
     int port = 8080; // 0: any free port
@@ -26,6 +28,9 @@ public:
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
+
+    // Also serves the browser app's files under /app/ (GET only; "/app" moves to "/app/").
+    void serveWebFiles(std::shared_ptr<const WebFiles> files);
 
     // Binds the socket; returns the port (useful with port 0). Throws on failure.
     int bind();

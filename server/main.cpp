@@ -3,6 +3,7 @@
 #include "server/HashWorkers.h"
 #include "server/Migrations.h"
 #include "server/Server.h"
+#include "server/WebFiles.h"
 
 #include <sodium.h>
 
@@ -23,7 +24,7 @@ constexpr const char* kUsage =
     "                      [--tls-cert FILE --tls-key FILE] [--picture FILE] [--threads N]\n"
     "                      [--announcement-limit N] [--announcement-max-age-days N]\n"
     "                      [--hash-slots N] [--db-connections N]\n"
-    "                      [--hash-cost interactive|min]\n"
+    "                      [--hash-cost interactive|min] [--web DIR]\n"
     "  sabora-server admin --db DB [--hash-cost interactive|min] COMMAND [OPTIONS]\n"
     "--hash-cost min lowers the password-hash cost for tests only; never use it in a school.\n";
 
@@ -77,6 +78,7 @@ int serve(const std::vector<std::string>& args) {
     Listen listen;
     Settings settings;
     std::string picture;
+    std::shared_ptr<const WebFiles> web;
     int hashSlots = 0;
     int dbConnections = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -98,6 +100,12 @@ int serve(const std::vector<std::string>& args) {
             listen.tlsKey = valueOf(args, i);
         } else if (a == "--picture") {
             picture = base64File(valueOf(args, i));
+        } else if (a == "--web") {
+            try {
+                web = std::make_shared<const WebFiles>(valueOf(args, i));
+            } catch (const std::invalid_argument& e) {
+                throw BadArguments(e.what());
+            }
         } else if (a == "--threads") {
             listen.threads = number(a, valueOf(args, i), 1, 4096);
         } else if (a == "--hash-slots") {
@@ -127,6 +135,8 @@ int serve(const std::vector<std::string>& args) {
     migrate(*db);
     SystemClock clock;
     Server server(Services{*db, clock, passwords, settings, std::move(picture)}, listen);
+    if (web)
+        server.serveWebFiles(web);
     const int port = server.bind();
     std::cerr << "sabora-server: serving on " << listen.host << ":" << port << " ("
               << common.db.substr(0, common.db.find(':')) << ")\n";

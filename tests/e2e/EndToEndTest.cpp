@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/School.h"
+#include "tests/server/PgCluster.h"
 
 namespace sabora::e2e {
 namespace {
@@ -28,6 +34,27 @@ constexpr ExchangeRow kExchanges[] = {
     {"ChangePassword.php", 22},
 };
 
+bool onPostgres() {
+    const char* store = std::getenv("SABORA_E2E_STORE");
+    return store && std::string(store) == "postgres";
+}
+
+// The store of a fresh school: a SQLite file, or a new database on the throw-away PostgreSQL
+// server that the server tests' fixture started.
+std::string freshStore() {
+    if (!onPostgres())
+        return "sqlite";
+    static test::PgCluster cluster = [] {
+        std::ifstream in(std::getenv("SABORA_TEST_PG_FILE"));
+        std::string dir;
+        std::getline(in, dir);
+        return test::PgCluster::attach(dir);
+    }();
+    static int counter = 0;
+    return cluster.createDatabase("e2e_" + std::to_string(getpid()) + "_" +
+                                  std::to_string(counter++));
+}
+
 // What the scenarios of this run made, across tests.
 std::vector<SeenExchange>& everySeen() {
     static std::vector<SeenExchange> seen;
@@ -41,7 +68,7 @@ protected:
         all.insert(all.end(), scenario.seen().begin(), scenario.seen().end());
     }
 
-    School school;
+    School school{freshStore()};
     Scenario scenario{school};
 };
 
@@ -62,6 +89,79 @@ TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
     scenario.run("login-refused.sabora");
 }
 
+// Direct requests with the cookie of a real login, past the app.
+class Session {
+public:
+    explicit Session(int port) : m_client("127.0.0.1", port) {}
+    httplib::Result post(const std::string& endpoint, const httplib::Params& fields) {
+        httplib::Headers headers;
+        if (!m_cookie.empty())
+            headers.emplace("Cookie", m_cookie);
+        auto r = m_client.Post(("/" + endpoint).c_str(), headers, fields);
+        if (r && r->has_header("Set-Cookie"))
+            m_cookie = r->get_header_value("Set-Cookie")
+                           .substr(0, r->get_header_value("Set-Cookie").find(';'));
+        return r;
+    }
+    // Signs in; the account id of the login reply.
+    std::string login(const std::string& user, const std::string& password) {
+        auto r = post("Verify_Credentials.php", {{"UserName", user}, {"Password", password}});
+        EXPECT_TRUE(r && r->status == 200) << user;
+        return r ? r->body.substr(0, r->body.find('%')) : "";
+    }
+
+private:
+    httplib::Client m_client;
+    std::string m_cookie;
+};
+
+// A refusal is an HTTP error, or the negative word the app reads from an unchecked reply.
+bool refused(const httplib::Result& r, const std::string& negativeWord = "\x01") {
+    return !r || r->status >= 400 || r->body == negativeWord;
+}
+
+TEST_F(EndToEnd, AStudentsSessionCannotUseStaffEndpoints) {
+    Session student(school.serverPort());
+    const std::string id = student.login("demo.student", "student123");
+    ASSERT_EQ(id, "1001");
+    EXPECT_TRUE(refused(student.post("ValidateID.php", {{"ID", id}, {"AdminID", id}}), "ERROR"));
+    EXPECT_TRUE(
+        refused(student.post("ValidateID.php", {{"ID", id}, {"AdminID", "9001"}}), "ERROR"));
+    EXPECT_TRUE(refused(
+        student.post("Get_Quiz.php", {{"ID", id}, {"AdminID", "9001"}, {"QuizNum", "Quiz1_1"}})));
+    EXPECT_TRUE(refused(
+        student.post("Update_Student.php", {{"ID", id}, {"AdminID", "9001"}, {"Quiz1_1", "10"}})));
+    EXPECT_TRUE(refused(student.post("Upload_Announcements.php",
+                                     {{"AdminID", "9001"}, {"Announcement", "x%01-01-2026"}})));
+    EXPECT_TRUE(refused(student.post("Add_Student.php", {{"AdminID", "9001"}})));
+}
+
+TEST_F(EndToEnd, StaffOfAnotherTeacherCannotReachTheStudent) {
+    Session own(school.serverPort());
+    const std::string staffId = own.login("demo.staff", "staff123");
+    auto markNow = [&] {
+        auto r = own.post("Get_Quiz.php",
+                          {{"ID", "1001"}, {"AdminID", staffId}, {"QuizNum", "Quiz1_1"}});
+        EXPECT_TRUE(r && r->status == 200);
+        return r ? r->body : "";
+    };
+    const std::string before = markNow();
+
+    school.admin({"add-staff", "--username", "omar.staff", "--name", "Omar Staff", "--teacher",
+                  "Omar_Hassan"},
+                 "omar2026\n");
+    Session other(school.serverPort());
+    const std::string adminId = other.login("omar.staff", "omar2026");
+    ASSERT_FALSE(adminId.empty());
+    EXPECT_TRUE(
+        refused(other.post("ValidateID.php", {{"ID", "1001"}, {"AdminID", adminId}}), "ERROR"));
+    EXPECT_TRUE(refused(other.post(
+        "Get_Quiz.php", {{"ID", "1001"}, {"AdminID", adminId}, {"QuizNum", "Quiz1_1"}})));
+    EXPECT_TRUE(refused(other.post("Update_Student.php",
+                                   {{"ID", "1001"}, {"AdminID", adminId}, {"Quiz1_1", "0"}})));
+    EXPECT_EQ(markNow(), before) << "the refused edit changed the mark";
+}
+
 // Last: every row of the table was reached by some scenario above, from its own screen.
 TEST(EndToEndCoverage, EveryExchangeOfTheAppWasMadeFromItsScreen) {
     const auto& seen = everySeen();
@@ -78,3 +178,12 @@ TEST(EndToEndCoverage, EveryExchangeOfTheAppWasMadeFromItsScreen) {
 
 } // namespace
 } // namespace sabora::e2e
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (sabora::e2e::onPostgres() && !sabora::test::PgCluster::available()) {
+        std::cout << "PostgreSQL is not installed: the end-to-end run on it is skipped\n";
+        return 77;
+    }
+    return RUN_ALL_TESTS();
+}

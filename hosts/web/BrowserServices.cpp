@@ -1,0 +1,45 @@
+#include "hosts/web/BrowserServices.h"
+
+#include <cctype>
+#include <random>
+
+#include "hosts/common/OpenableAddress.h"
+#include "hosts/web/Page.h"
+
+namespace sabora::web {
+
+Date BrowserCalendar::today() const {
+    const int ymd = page::todayYmd();
+    return {ymd % 100, ymd / 100 % 100, ymd / 10000};
+}
+
+std::string BrowserCalendar::shortDate(const Date& date) const {
+    return page::shortDate(date.year, date.month, date.day);
+}
+
+void BrowserOpener::open(const std::string& address) {
+    if (!openableAddress(address)) {
+        m_log.write(refusedAddressLine(address));
+        return;
+    }
+    const bool web = std::tolower(static_cast<unsigned char>(address[0])) == 'h';
+    page::openAddress(address, web);
+}
+
+void ConsoleLog::write(std::string_view line) {
+    page::consoleLog(std::string(line));
+}
+
+std::string pageToken() {
+    std::random_device entropy; // the browser's crypto.getRandomValues
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string token = "web-";
+    for (int i = 0; i < 4; ++i) {
+        const unsigned value = entropy();
+        for (int shift = 28; shift >= 0; shift -= 4)
+            token += kHex[(value >> shift) & 0xF];
+    }
+    return token;
+}
+
+} // namespace sabora::web

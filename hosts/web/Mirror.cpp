@@ -1,0 +1,182 @@
+#include "hosts/web/Mirror.h"
+
+#include <cmath>
+
+namespace sabora::web {
+namespace {
+
+// A panel comes before its children in creation order, so its index is known by then.
+int parentIndex(const Widget& widget, const std::vector<Widget*>& before) {
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] == widget.parent())
+            return static_cast<int>(i);
+    return -1;
+}
+
+Rect relative(const Widget& widget) {
+    Rect where = widget.frame;
+    if (const Panel* parent = widget.parent()) {
+        where.x -= parent->frame.x;
+        where.y -= parent->frame.y;
+    }
+    return where;
+}
+
+bool sameStyle(const TextStyle& a, const TextStyle& b) {
+    return a.align == b.align && a.size == b.size && a.bold == b.bold;
+}
+
+} // namespace
+
+int Mirror::readingOrder(const Rect& frame) {
+    // Canvas coordinates stay below 2048, so the row always outranks the column.
+    return static_cast<int>(std::lround(frame.y)) * 2048 + static_cast<int>(std::lround(frame.x));
+}
+
+bool Mirror::sameTree(const Screen& screen, const std::vector<Widget*>& widgets) const {
+    if (screen.number() != m_screenNumber || widgets.size() != m_widgets.size())
+        return false;
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        if (widgets[i] != m_widgets[i] || widgets[i]->name() != m_names[i] ||
+            widgets[i]->kind() != m_kinds[i] || widgets[i]->parent() != m_parents[i])
+            return false;
+    }
+    return true;
+}
+
+void Mirror::rebuild(const Screen& screen, const std::vector<Widget*>& widgets) {
+    ++m_generation;
+    m_screenNumber = screen.number();
+    m_widgets = widgets;
+    m_names.clear();
+    m_kinds.clear();
+    m_parents.clear();
+    m_shown.assign(widgets.size(), Shown{});
+    m_pictures.clear();
+    m_sink.reset(m_generation, std::string(screen.name()));
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const Widget& w = *widgets[i];
+        const int parent = parentIndex(w, m_widgets);
+        m_names.push_back(w.name());
+        m_kinds.push_back(w.kind());
+        m_parents.push_back(w.parent());
+        const auto* field = dynamic_cast<const TextField*>(&w);
+        const auto* panel = dynamic_cast<const Panel*>(&w);
+        m_sink.create(static_cast<int>(i), w.kind(), parent, w.name(), field && field->masked,
+                      panel && panel->opaque, panel && panel->overlay);
+        sync(static_cast<int>(i), w, true);
+    }
+}
+
+void Mirror::sync(int id, const Widget& widget, bool initial) {
+    Shown& was = m_shown[static_cast<std::size_t>(id)];
+    const Rect where = relative(widget);
+    if (initial || !(where == was.frame)) {
+        m_sink.frame(id, where, readingOrder(widget.frame));
+        was.frame = where;
+    }
+    if (initial || !sameStyle(widget.style, was.style)) {
+        m_sink.style(id, widget.style);
+        was.style = widget.style;
+    }
+    if (initial || widget.shown() != was.shown) {
+        m_sink.shown(id, widget.shown());
+        was.shown = widget.shown();
+    }
+    auto sendText = [&](const std::string& text) {
+        if (initial || text != was.text) {
+            m_sink.text(id, text);
+            was.text = text;
+        }
+    };
+    auto sendEnabled = [&](bool enabled) {
+        if (initial || enabled != was.enabled) {
+            m_sink.enabled(id, enabled);
+            was.enabled = enabled;
+        }
+    };
+    switch (widget.kind()) {
+    case WidgetKind::Label:
+        sendText(static_cast<const Label&>(widget).text);
+        break;
+    case WidgetKind::Button: {
+        const auto& button = static_cast<const Button&>(widget);
+        sendText(button.caption);
+        sendEnabled(button.interactable);
+        break;
+    }
+    case WidgetKind::TextField: {
+        const auto& field = static_cast<const TextField&>(widget);
+        sendText(field.text);
+        sendEnabled(field.interactable);
+        if (initial || field.placeholder != was.placeholder) {
+            m_sink.placeholder(id, field.placeholder);
+            was.placeholder = field.placeholder;
+        }
+        // Focus moves to the field when the app gives it; the page's own focus is the user's.
+        if (field.focus && !was.focus)
+            m_sink.focus(id);
+        was.focus = field.focus;
+        break;
+    }
+    case WidgetKind::Dropdown: {
+        const auto& dropdown = static_cast<const Dropdown&>(widget);
+        const bool optionsChanged = initial || dropdown.options != was.options;
+        if (optionsChanged) {
+            m_sink.options(id, dropdown.options);
+            was.options = dropdown.options;
+        }
+        // New options reset a select's choice, so the index goes again after them.
+        if (optionsChanged || dropdown.selected != was.selected) {
+            m_sink.selected(id, dropdown.selected);
+            was.selected = dropdown.selected;
+        }
+        sendEnabled(dropdown.interactable);
+        break;
+    }
+    case WidgetKind::Panel:
+        break;
+    }
+}
+
+void Mirror::update(const Screen& screen) {
+    const std::vector<Widget*> widgets = screen.widgets();
+    if (!sameTree(screen, widgets)) {
+        rebuild(screen, widgets);
+        return;
+    }
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        sync(static_cast<int>(i), *widgets[i], false);
+}
+
+Widget* Mirror::widget(std::uint32_t generation, int id) const {
+    if (generation != m_generation || id < 0 || static_cast<std::size_t>(id) >= m_widgets.size())
+        return nullptr;
+    return m_widgets[static_cast<std::size_t>(id)];
+}
+
+void Mirror::typed(std::uint32_t generation, int id, const std::string& text) {
+    if (widget(generation, id))
+        m_shown[static_cast<std::size_t>(id)].text = text;
+}
+
+void Mirror::pictures(const std::vector<std::pair<const Picture*, Rect>>& drawn) {
+    for (std::size_t slot = 0; slot < drawn.size(); ++slot) {
+        const auto& [picture, where] = drawn[slot];
+        const bool fresh = slot >= m_pictures.size();
+        if (fresh)
+            m_pictures.emplace_back();
+        ShownPicture& was = m_pictures[slot];
+        const bool changed =
+            fresh || was.picture != picture || was.generation != picture->generation;
+        if (changed || !(was.where == where))
+            m_sink.picture(static_cast<int>(slot), *picture, changed, where);
+        was = {picture, picture->generation, where};
+    }
+    if (drawn.size() < m_pictures.size()) {
+        m_pictures.resize(drawn.size());
+        m_sink.picturesEnd(static_cast<int>(drawn.size()));
+    }
+}
+
+} // namespace sabora::web

@@ -1,0 +1,89 @@
+#pragma once
+// Mirrors a screen's widget tree into page elements, sending only what changed since the last
+// frame. A new screen (another number, or widgets of other names, kinds or parents) clears the
+// page and builds its elements afresh under a new generation; input that the page sends for an
+// older generation names widgets that are gone and is dropped.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Screen.h"
+#include "app/Widgets.h"
+#include "app/platform/Pictures.h"
+
+namespace sabora::web {
+
+// Where the mirror's calls go: the page's script in the browser, a recorder in tests.
+class ElementSink {
+public:
+    virtual ~ElementSink() = default;
+    virtual void reset(std::uint32_t generation, const std::string& screenName) = 0;
+    virtual void create(int id, WidgetKind kind, int parent, const std::string& name, bool masked,
+                        bool opaque, bool overlay) = 0;
+    // `where` is relative to the parent panel; `order` ranks widgets in reading order.
+    virtual void frame(int id, const Rect& where, int order) = 0;
+    virtual void style(int id, const TextStyle& style) = 0;
+    virtual void text(int id, const std::string& text) = 0;
+    virtual void placeholder(int id, const std::string& text) = 0;
+    virtual void shown(int id, bool shown) = 0;
+    virtual void enabled(int id, bool enabled) = 0;
+    virtual void focus(int id) = 0;
+    virtual void options(int id, const std::vector<std::string>& options) = 0;
+    virtual void selected(int id, int index) = 0;
+    virtual void picture(int slot, const Picture& picture, bool changed, const Rect& where) = 0;
+    virtual void picturesEnd(int count) = 0;
+};
+
+class Mirror {
+public:
+    explicit Mirror(ElementSink& sink) : m_sink(sink) {}
+
+    void update(const Screen& screen);
+    std::uint32_t generation() const { return m_generation; }
+    // The widget an element of `generation` stands for; null when that tree is gone.
+    Widget* widget(std::uint32_t generation, int id) const;
+
+    // The page's field holds `text` already, because the user typed it there: not sent back.
+    void typed(std::uint32_t generation, int id, const std::string& text);
+
+    // The pictures of one drawing pass, in the order drawn.
+    void pictures(const std::vector<std::pair<const Picture*, Rect>>& drawn);
+
+    // Reading order of a widget in its panel: rows top to bottom, then left to right.
+    static int readingOrder(const Rect& frame);
+
+private:
+    // What the page shows of one widget.
+    struct Shown {
+        std::string text;
+        std::string placeholder;
+        std::vector<std::string> options;
+        int selected = 0;
+        bool shown = true;
+        bool enabled = true;
+        bool focus = false;
+        Rect frame;
+        TextStyle style;
+    };
+    struct ShownPicture {
+        const Picture* picture = nullptr;
+        std::uint64_t generation = 0;
+        Rect where;
+    };
+
+    bool sameTree(const Screen& screen, const std::vector<Widget*>& widgets) const;
+    void rebuild(const Screen& screen, const std::vector<Widget*>& widgets);
+    void sync(int id, const Widget& widget, bool initial);
+
+    ElementSink& m_sink;
+    std::uint32_t m_generation = 0;
+    int m_screenNumber = -1;
+    std::vector<Widget*> m_widgets;
+    std::vector<std::string> m_names;
+    std::vector<WidgetKind> m_kinds;
+    std::vector<const Panel*> m_parents;
+    std::vector<Shown> m_shown;
+    std::vector<ShownPicture> m_pictures;
+};
+
+} // namespace sabora::web

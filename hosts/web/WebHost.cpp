@@ -1,0 +1,66 @@
+#include "hosts/web/WebHost.h"
+
+#include <utility>
+
+namespace sabora::web {
+namespace {
+
+class CollectingPass final : public DrawPass {
+public:
+    void drawPicture(const Picture& picture, const Rect& where) override {
+        drawn.emplace_back(&picture, where);
+    }
+    std::vector<std::pair<const Picture*, Rect>> drawn;
+};
+
+} // namespace
+
+template <class W> W* WebHost::reachable(std::uint32_t generation, int id) const {
+    auto* widget = dynamic_cast<W*>(m_mirror.widget(generation, id));
+    if (!widget || !widget->visible() || !widget->interactable)
+        return nullptr;
+    return widget;
+}
+
+void WebHost::type(std::uint32_t generation, int id, std::string text) {
+    m_input.push_back([this, generation, id, text = std::move(text)]() mutable {
+        if (auto* field = reachable<TextField>(generation, id)) {
+            m_mirror.typed(generation, id, text);
+            field->user_type(std::move(text));
+        }
+    });
+}
+
+void WebHost::select(std::uint32_t generation, int id, int index) {
+    m_input.push_back([this, generation, id, index] {
+        if (auto* dropdown = reachable<Dropdown>(generation, id);
+            dropdown && index >= 0 && static_cast<std::size_t>(index) < dropdown->options.size())
+            dropdown->user_select(index);
+    });
+}
+
+void WebHost::click(std::uint32_t generation, int id) {
+    m_input.push_back([this, generation, id] {
+        if (auto* button = reachable<Button>(generation, id))
+            button->click();
+    });
+}
+
+void WebHost::frame(double seconds) {
+    // A handler may open another screen; the rest of the input then names widgets of the
+    // old tree, which the generation check drops once the mirror has moved on.
+    auto input = std::exchange(m_input, {});
+    for (auto& action : input)
+        action();
+    m_app.frame(seconds);
+    m_mirror.update(m_app.screen());
+    draw();
+}
+
+void WebHost::draw() {
+    CollectingPass pass;
+    m_app.draw(pass);
+    m_mirror.pictures(pass.drawn);
+}
+
+} // namespace sabora::web

@@ -1,0 +1,177 @@
+// The page side of the browser host: it builds and updates the elements the WebAssembly side
+// asks for, and sends taps, typing and picks back to it. Nothing here keeps app state.
+'use strict';
+(function () {
+  const Kind = { label: 0, field: 1, dropdown: 2, button: 3, panel: 4 };
+  const kWideMinScale = 0.875; // below this the canvas's body text would be under 14 px
+  let stage = null;
+  let host = 0;       // the host object, handed back with every input
+  let generation = 0; // the widget tree the elements mirror; stale input is dropped
+  let elements = [];
+  let pictures = [];
+
+  // Arabic letters in their logical form: a text the app did not shape (a typed announcement,
+  // a name from the server). The shaper turns every letter into a presentation form, so such a
+  // text is left to the browser's own bidirectional layout instead of being shown as it lies.
+  const kLogicalArabic = /[\u0621-\u064A\u0671-\u06D3]/;
+  function markOrder(e, text) {
+    e.classList.toggle('logical', kLogicalArabic.test(text));
+  }
+
+  function send(name, types, values) {
+    Module.ccall(name, null, ['number', 'number', 'number'].concat(types),
+                 [host, generation, values[0]].concat(values.slice(1)));
+  }
+
+  function fit() {
+    if (!stage) return;
+    const vw = document.documentElement.clientWidth;
+    const vh = window.innerHeight;
+    const scale = Math.min(vw / 1024, vh / 600);
+    const wide = scale >= kWideMinScale;
+    document.body.classList.toggle('wide', wide);
+    document.body.classList.toggle('narrow', !wide);
+    if (wide) {
+      const left = Math.max(0, (vw - 1024 * scale) / 2);
+      const top = Math.max(0, (vh - 600 * scale) / 2);
+      stage.style.transform = `translate(${left}px, ${top}px) scale(${scale})`;
+    } else {
+      stage.style.transform = '';
+    }
+  }
+
+  function make(id, kind, masked) {
+    let e;
+    switch (kind) {
+      case Kind.label:
+        e = document.createElement('div');
+        e.className = 'w label';
+        break;
+      case Kind.field:
+        e = document.createElement('input');
+        e.type = masked ? 'password' : 'text';
+        e.className = 'w field';
+        e.dir = 'auto';
+        e.spellcheck = false;
+        e.autocomplete = masked ? 'current-password' : 'off';
+        e.setAttribute('autocapitalize', 'off');
+        e.addEventListener('input', () => send('sabora_type', ['string'], [id, e.value]));
+        break;
+      case Kind.dropdown:
+        e = document.createElement('select');
+        e.className = 'w dropdown';
+        e.addEventListener('change', () => send('sabora_select', ['number'], [id, e.selectedIndex]));
+        break;
+      case Kind.button:
+        e = document.createElement('button');
+        e.type = 'button';
+        e.className = 'w button';
+        e.addEventListener('click', () => send('sabora_click', [], [id]));
+        break;
+      default:
+        e = document.createElement('div');
+        e.className = 'w panel';
+    }
+    return e;
+  }
+
+  window.SaboraPage = {
+    attach(hostPointer) {
+      host = hostPointer;
+      stage = document.getElementById('stage');
+      window.addEventListener('resize', fit);
+      fit();
+    },
+    reset(newGeneration, screenName) {
+      generation = newGeneration;
+      stage.replaceChildren();
+      elements = [];
+      pictures = [];
+      stage.dataset.screen = screenName;
+      window.scrollTo(0, 0);
+    },
+    create(id, kind, parent, name, masked, opaque, overlay) {
+      const e = make(id, kind, masked);
+      e.dataset.name = name;
+      if (opaque) e.classList.add('opaque');
+      if (overlay) e.classList.add('overlay');
+      elements[id] = e;
+      (parent >= 0 ? elements[parent] : stage).appendChild(e);
+    },
+    frame(id, x, y, w, h, order) {
+      const s = elements[id].style;
+      s.setProperty('--x', x + 'px');
+      s.setProperty('--y', y + 'px');
+      s.setProperty('--w', w + 'px');
+      s.setProperty('--h', h + 'px');
+      s.setProperty('--order', order);
+    },
+    style(id, align, size, bold) {
+      const s = elements[id].style;
+      s.setProperty('--align', ['left', 'center', 'right'][align]);
+      s.setProperty('--justify', ['flex-start', 'center', 'flex-end'][align]);
+      s.setProperty('--size', size);
+      s.setProperty('--weight', bold ? 'bold' : 'normal');
+    },
+    text(id, text) {
+      const e = elements[id];
+      if (e instanceof HTMLInputElement) {
+        if (e.value !== text) e.value = text; // a property, never an attribute
+      } else {
+        e.textContent = text;
+        markOrder(e, text);
+      }
+    },
+    placeholder(id, text) { elements[id].placeholder = text; },
+    shown(id, shown) { elements[id].classList.toggle('hidden', !shown); },
+    enabled(id, enabled) { elements[id].disabled = !enabled; },
+    focus(id) { elements[id].focus(); },
+    options(id, joined, count) {
+      const e = elements[id];
+      const texts = count ? joined.split('\x1f') : [];
+      e.replaceChildren(...texts.map((t) => {
+        const o = document.createElement('option');
+        o.textContent = t;
+        markOrder(o, t);
+        return o;
+      }));
+    },
+    selected(id, index) { elements[id].selectedIndex = index; },
+    picture(slot, pixels, width, height, changed, x, y, w, h) {
+      let c = pictures[slot];
+      if (!c) {
+        c = document.createElement('canvas');
+        c.className = 'picture';
+        c.setAttribute('role', 'img');
+        stage.appendChild(c);
+        pictures[slot] = c;
+        changed = 1;
+      }
+      if (changed) {
+        c.width = width;
+        c.height = height;
+        const data = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4).slice(),
+                                   width, height);
+        c.getContext('2d').putImageData(data, 0, 0);
+      }
+      const s = c.style;
+      s.setProperty('--x', x + 'px');
+      s.setProperty('--y', y + 'px');
+      s.setProperty('--w', w + 'px');
+      s.setProperty('--h', h + 'px');
+      s.setProperty('--order', Math.round(y) * 2048 + Math.round(x));
+    },
+    picturesEnd(count) {
+      while (pictures.length > count) pictures.pop().remove();
+    },
+    // The app has drawn its first frame; tests and the benchmark wait on this.
+    ready() { document.body.dataset.ready = '1'; },
+    fail(reason) {
+      const e = document.createElement('p');
+      e.className = 'failure';
+      e.textContent = reason;
+      stage.replaceChildren(e);
+      document.body.dataset.failed = '1';
+    },
+  };
+})();

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the browser app into BUILD/web (index.html, sabora.js, sabora.wasm and the page's own
+# files) with Emscripten, from an emcmake build folder BUILD/web-build.
+# Usage: scripts/build-web.sh BUILD_DIR [--if-installed]
+#   --if-installed: say so and succeed when Emscripten is not installed (make run, make test).
+set -euo pipefail
+
+build=${1:-build}
+top=$(cd "$(dirname "$0")/.." && pwd)
+if ! command -v emcmake >/dev/null 2>&1; then
+  if [ "${2:-}" = "--if-installed" ]; then
+    echo "Emscripten is not installed: the browser app is not built (its tests will skip)."
+    exit 0
+  fi
+  echo "build-web: Emscripten is missing (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+# Debian's Emscripten runs its JavaScript tools with the system's node modules.
+export NODE_PATH=/usr/share/nodejs
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+fribidi=$("$top/scripts/fetch-fribidi.sh" "$build")
+emcmake cmake -S "$top/hosts/web" -B "$build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DSABORA_FRIBIDI_SOURCE="$fribidi" -DSABORA_WEB_OUT="$build/web" \
+  -DSABORA_WERROR="${SABORA_WERROR:-OFF}" >/dev/null
+cmake --build "$build/web-build" -j "${JOBS:-$(nproc)}"

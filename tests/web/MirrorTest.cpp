@@ -1,0 +1,146 @@
+#include "hosts/web/Mirror.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/web/RecordingSink.h"
+
+namespace sabora::web {
+namespace {
+
+using test::RecordingSink;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A small screen: a panel holding a label, and beside it a password field, a dropdown and a
+// button.
+struct Tree {
+    explicit Tree(int number = 1) : screen(number, {}) {
+        panel = &screen.add<Panel>(nullptr, "box");
+        panel->frame = {100, 200, 400, 100};
+        panel->opaque = true;
+        label = &screen.add<Label>(panel, "box.Text", "hello");
+        label->frame = {110, 210, 300, 40};
+        field = &screen.add<TextField>(nullptr, "login.pwField");
+        field->masked = true;
+        field->placeholder = "Password";
+        field->frame = {312, 90, 400, 40};
+        choice = &screen.add<Dropdown>(nullptr, "pick", std::vector<std::string>{"a", "b"});
+        choice->frame = {312, 140, 400, 40};
+        go = &screen.add<Button>(nullptr, "go", "Go");
+        go->frame = {312, 190, 190, 40};
+    }
+    Screen screen;
+    Panel* panel;
+    Label* label;
+    TextField* field;
+    Dropdown* choice;
+    Button* go;
+};
+
+TEST(Mirror, BuildsEveryElementOnceWithItsParentFirst) {
+    Tree tree;
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(tree.screen);
+    const auto calls = sink.take();
+    const std::vector<std::string> creates = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : calls)
+            if (c.starts_with("create") || c.starts_with("reset"))
+                out.push_back(c);
+        return out;
+    }();
+    EXPECT_THAT(creates, ElementsAre("reset 1 LoginScreen", "create 0 4 -1 box opaque",
+                                     "create 1 0 0 box.Text", "create 2 1 -1 login.pwField masked",
+                                     "create 3 2 -1 pick", "create 4 3 -1 go"));
+    // A child's frame is relative to its panel; the order ranks rows, then columns.
+    EXPECT_THAT(calls,
+                ::testing::Contains("frame 1 10,10,300,40 #" + std::to_string(210 * 2048 + 110)));
+    EXPECT_THAT(calls, ::testing::Contains("options 3 [a][b]"));
+    EXPECT_THAT(calls, ::testing::Contains("placeholder 2 Password"));
+    EXPECT_EQ(mirror.widget(mirror.generation(), 4), tree.go);
+}
+
+TEST(Mirror, SendsOnlyWhatChanged) {
+    Tree tree;
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(tree.screen);
+    sink.take();
+
+    mirror.update(tree.screen);
+    EXPECT_THAT(sink.take(), IsEmpty());
+
+    struct Case {
+        const char* what;
+        std::function<void(Tree&)> change;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"label text", [](Tree& t) { t.label->text = "bye"; }, {"text 1 bye"}},
+        {"panel hidden", [](Tree& t) { t.panel->set_shown(false); }, {"shown 0 0"}},
+        {"button disabled", [](Tree& t) { t.go->interactable = false; }, {"enabled 4 0"}},
+        {"field typed by the app", [](Tree& t) { t.field->text = "x"; }, {"text 2 x"}},
+        {"selection", [](Tree& t) { t.choice->selected = 1; }, {"selected 3 1"}},
+        // New options reset a select's choice in the page, so the index follows them.
+        {"options appended",
+         [](Tree& t) { t.choice->options.push_back("c"); },
+         {"options 3 [a][b][c]", "selected 3 1"}},
+        {"moved", [](Tree& t) { t.go->frame.x = 0; }, {"frame 4 0,190,190,40 #389120"}},
+        {"focus given", [](Tree& t) { t.field->focus = true; }, {"focus 2"}},
+        {"focus kept", [](Tree&) {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(tree);
+        mirror.update(tree.screen);
+        EXPECT_EQ(sink.take(), c.sent);
+    }
+}
+
+TEST(Mirror, ANewScreenStartsAFreshGenerationAndOldInputFindsNothing) {
+    RecordingSink sink;
+    Mirror mirror(sink);
+    auto first = std::make_unique<Tree>(1);
+    mirror.update(first->screen);
+    const auto old = mirror.generation();
+    ASSERT_EQ(mirror.widget(old, 4), first->go);
+
+    // The same number with other widgets is another copy of the screen too.
+    Screen reloaded(1, {});
+    reloaded.add<Button>(nullptr, "other", "Other");
+    mirror.update(reloaded);
+    EXPECT_EQ(sink.calls.at(sink.calls.size() - 7), "reset 2 LoginScreen");
+    EXPECT_EQ(mirror.widget(old, 0), nullptr);
+    EXPECT_NE(mirror.widget(mirror.generation(), 0), nullptr);
+    EXPECT_EQ(mirror.widget(mirror.generation(), 1), nullptr);
+    EXPECT_EQ(mirror.widget(mirror.generation(), -1), nullptr);
+}
+
+TEST(Mirror, PicturesGoOnlyWhenNewOrChanged) {
+    RecordingSink sink;
+    Mirror mirror(sink);
+    Picture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.rgba.assign(8, 255);
+    const Rect where{280, 20, 440, 440};
+
+    mirror.pictures({{&picture, where}});
+    EXPECT_THAT(sink.take(), ElementsAre("picture 0 2x1 changed at 280,20"));
+    mirror.pictures({{&picture, where}});
+    EXPECT_THAT(sink.take(), IsEmpty());
+    ++picture.generation;
+    mirror.pictures({{&picture, where}});
+    EXPECT_THAT(sink.take(), ElementsAre("picture 0 2x1 changed at 280,20"));
+    mirror.pictures({{&picture, {0, 0, 10, 10}}});
+    EXPECT_THAT(sink.take(), ElementsAre("picture 0 2x1 at 0,0"));
+    mirror.pictures({});
+    EXPECT_THAT(sink.take(), ElementsAre("picturesEnd 0"));
+    mirror.pictures({});
+    EXPECT_THAT(sink.take(), IsEmpty());
+}
+
+} // namespace
+} // namespace sabora::web
