@@ -45,11 +45,13 @@ bench: build
 	@$(MAKE) --no-print-directory web-if-installed
 	@/usr/bin/python3 tests/web/browser_bench.py --server $(BUILD)/server/sabora-server --web $(BUILD)/web
 
-# The whole test suite on an ASan+UBSan build of its own.
-sanitize: deps
+# The whole test suite on an ASan+UBSan build of its own. The browser page (WebAssembly, not
+# sanitized) is the one `make test` builds, shared rather than built twice.
+sanitize: deps web-if-installed
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSABORA_WERROR=$(SABORA_WERROR) -DSABORA_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@if [ -d $(BUILD)/web ]; then rm -rf $(SANITIZE_BUILD)/web && ln -s $(abspath $(BUILD))/web $(SANITIZE_BUILD)/web; fi
 	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure
 
 # Each libFuzzer target for FUZZ_SECONDS, built with clang in build-fuzz/.
