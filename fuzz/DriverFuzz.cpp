@@ -3,6 +3,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +21,7 @@ class FakeHost final : public DriverHost {
 public:
     explicit FakeHost(test::TestApp& t) : m_t(t) {}
     void runFrame(double seconds) override {
-        if (++m_frames <= 4000)
+        if (++m_frames <= 600)
             m_t.app.frame(seconds);
     }
     std::vector<std::string> takeLogLines() override {
@@ -60,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)driver.execute(in.ConsumeRandomLengthString(200));
         if (auto* r = oldestOpen(t.fake.http); r && in.ConsumeBool())
             r->reply(in.ConsumeRandomLengthString(500));
+    }
+    // No command line and no reply may make a screen's task fail.
+    if (t.app.taskFailures() > 0) {
+        for (const std::string& line : t.fake.log.lines)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+        std::abort();
     }
     return 0;
 }

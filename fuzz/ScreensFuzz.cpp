@@ -89,11 +89,13 @@ void act(FuzzedDataProvider& in, test::TestApp& t) {
 }
 
 void failOnTaskError(const test::TestApp& t) {
+    if (t.app.taskFailures() == 0)
+        return;
+    std::fprintf(stderr, "a task failed; the screen shown at the end is %d; the log:\n",
+                 t.screen());
     for (const std::string& line : t.fake.log.lines)
-        if (line.starts_with("a task ended with an error")) {
-            std::fprintf(stderr, "screen %d: %s\n", t.screen(), line.c_str());
-            std::abort();
-        }
+        std::fprintf(stderr, "  %s\n", line.c_str());
+    std::abort();
 }
 
 } // namespace
