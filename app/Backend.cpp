@@ -19,9 +19,42 @@ Exchange::Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpR
         m_overlay->set_shown(true);
 }
 
+Exchange::Exchange(const FrameClock& clock, DebugLog& log, Http& http,
+                   std::unique_ptr<HttpRequest> request, bool checked, Panel* overlay,
+                   Deadline deadline)
+    : Awaiter(clock, From::ThisFrame), m_log(log), m_request(std::move(request)),
+      m_checked(checked), m_overlay(overlay), m_http(&http), m_deadline(deadline) {
+    if (m_overlay)
+        m_overlay->set_shown(true);
+}
+
+bool Exchange::ready(double frameSeconds) {
+    if (m_request->done())
+        return true;
+    if (!m_deadline || m_unlimited)
+        return false;
+    m_elapsed += static_cast<float>(frameSeconds);
+    if (m_elapsed < m_deadline->seconds)
+        return false;
+    if (m_request->progress() > m_deadline->progress) {
+        m_unlimited = true;
+        return false;
+    }
+    m_givenUp = true;
+    return true;
+}
+
 Reply Exchange::await_resume() {
     if (m_overlay)
         m_overlay->set_shown(false);
+    if (m_givenUp) {
+        // Not cancelled: the request runs on and its outcome is dropped.
+        m_http->abandon(std::move(m_request));
+        Reply reply;
+        reply.failed = m_checked;
+        reply.givenUp = true;
+        return reply;
+    }
     if (m_checked && (m_request->transportError() || m_request->httpError())) {
         m_log.write(m_request->errorText());
         return {true, {}, m_request->errorText()};
@@ -52,6 +85,11 @@ Exchange Backend::checkedGet(std::string_view endpoint, Panel* overlay) {
 
 Exchange Backend::uncheckedGet(std::string_view endpoint, Panel* overlay) {
     return {m_clock, m_log, m_http.get(address(endpoint)), false, overlay};
+}
+
+Exchange Backend::uncheckedGetAddress(const std::string& address, Deadline deadline,
+                                      Panel* overlay) {
+    return {m_clock, m_log, m_http, m_http.get(address), false, overlay, deadline};
 }
 
 } // namespace sabora

@@ -11,8 +11,12 @@
 // text goes to the debug log and the reply is failed, with nothing to read. An unchecked one
 // looks at no flag: the reply is the body as it came, empty when nothing came back. The request
 // lives as long as the exchange, so it is released when its task ends on any path.
+//
+// An exchange may carry a Deadline (the start screen's probe): it is then given up when the
+// deadline passes with too little of the reply, and its request is left to run on unobserved.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,23 +47,46 @@ struct Reply {
     // connection as a negative answer tells failure apart by it.
     std::string error;
 
-    bool lost() const { return !error.empty(); }
+    // The exchange's deadline passed with too little of the reply; its request runs on,
+    // unobserved, and nothing came to read.
+    bool givenUp = false;
+
+    bool lost() const { return !error.empty() || givenUp; }
+};
+
+// A limit on the wait for a reply: once `seconds` of frame time have passed, summed in a 32-bit
+// float from the frame the request went out in, an exchange that has received at most
+// `progress` of its reply is given up; one that has more waits for the end with no limit.
+struct Deadline {
+    Deadline(float limitSeconds, double leastProgress)
+        : seconds(limitSeconds), progress(leastProgress) {}
+    float seconds;
+    double progress;
 };
 
 class Exchange final : public Awaiter {
 public:
     Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
              bool checked, Panel* overlay);
+    // With a deadline the wait counts the frame the request went out in; a request given up
+    // is handed back to `http` to run on unobserved.
+    Exchange(const FrameClock& clock, DebugLog& log, Http& http,
+             std::unique_ptr<HttpRequest> request, bool checked, Panel* overlay, Deadline deadline);
     Reply await_resume();
 
 protected:
-    bool ready(double) override { return m_request->done(); }
+    bool ready(double frameSeconds) override;
 
 private:
     DebugLog& m_log;
     std::unique_ptr<HttpRequest> m_request;
     bool m_checked;
     Panel* m_overlay;
+    Http* m_http = nullptr;
+    std::optional<Deadline> m_deadline;
+    float m_elapsed = 0;
+    bool m_unlimited = false; // past the deadline with enough of the reply
+    bool m_givenUp = false;
 };
 
 class Backend {
@@ -70,6 +97,9 @@ public:
     Exchange unchecked(std::string_view endpoint, const Form& form, Panel* overlay = nullptr);
     Exchange checkedGet(std::string_view endpoint, Panel* overlay = nullptr);
     Exchange uncheckedGet(std::string_view endpoint, Panel* overlay = nullptr);
+    // An unchecked GET of a whole address rather than an endpoint, given up at its deadline.
+    Exchange uncheckedGetAddress(const std::string& address, Deadline deadline,
+                                 Panel* overlay = nullptr);
 
     std::string address(std::string_view endpoint) const;
 

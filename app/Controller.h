@@ -1,6 +1,7 @@
 #pragma once
 // Base of every screen controller. A controller borrows the app and its screen; its widget
 // fields are filled in by the screen layout, which also binds its handlers.
+#include "app/ShowFor.h"
 #include "app/Task.h"
 
 namespace sabora {

@@ -15,7 +15,7 @@ Screen::~Screen() {
 }
 
 std::string_view Screen::name() const {
-    return isScreenNumber(m_number) ? kScreenNames[m_number] : std::string_view("Screen");
+    return screenName(m_number);
 }
 
 void Screen::adopt(Panel* parent, std::unique_ptr<Widget> widget) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Text.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {

@@ -1,7 +1,5 @@
 #include "app/Task.h"
 
-#include "app/Widgets.h"
-
 namespace sabora {
 
 namespace {
@@ -14,21 +12,6 @@ bool reached(double& elapsed, double frameSeconds, double seconds) {
 
 bool WaitSeconds::ready(double frameSeconds) {
     return reached(m_elapsed, frameSeconds, m_seconds);
-}
-
-bool ShowFor::ready(double frameSeconds) {
-    return reached(m_elapsed, frameSeconds, m_seconds);
-}
-
-ShowFor::ShowFor(const FrameClock& clock, Panel* panel, double seconds)
-    : Awaiter(clock, From::ThisFrame), m_panel(panel), m_seconds(seconds) {
-    if (m_panel)
-        m_panel->set_shown(true);
-}
-
-void ShowFor::await_resume() const noexcept {
-    if (m_panel)
-        m_panel->set_shown(false);
 }
 
 bool Task::step() {

@@ -7,7 +7,8 @@
 //   the scope asks every waiting awaiter whether it is ready and resumes the task if so; a
 //   task resumes at most once per frame.
 // - next_frame() is ready in the following frame, and an exchange in the first frame after the
-//   one in which it was sent once its request has completed.
+//   one in which it was sent once its request has completed (one with a deadline counts the
+//   frame it was sent in, as wait_seconds does).
 // - wait_seconds(s) sums the durations of the frames whose resumption phase comes after the wait
 //   began, and is ready in the first of them at which the sum reaches s: a wait begun by an
 //   input handler or a per-frame check counts its own frame, as the probe does; one begun by a
@@ -70,7 +71,7 @@ protected:
     bool ready(double) override { return true; }
 };
 
-class WaitSeconds final : public Awaiter {
+class WaitSeconds : public Awaiter {
 public:
     WaitSeconds(const FrameClock& clock, double seconds)
         : Awaiter(clock, From::ThisFrame), m_seconds(seconds) {}
@@ -84,24 +85,8 @@ private:
     double m_elapsed{0};
 };
 
-class Panel;
-
-// Shows a panel at once and hides it when the wait is over (a message shown for n seconds).
-class ShowFor final : public Awaiter {
-public:
-    ShowFor(const FrameClock& clock, Panel* panel, double seconds);
-    void await_resume() const noexcept;
-
-protected:
-    bool ready(double frameSeconds) override;
-
-private:
-    Panel* m_panel;
-    double m_seconds;
-    double m_elapsed{0};
-};
-
-class Task {
+// Discarding a Task destroys it, and with it the work it was to do: hand it to a scope.
+class [[nodiscard]] Task {
 public:
     struct promise_type {
         Awaiter* waiting = nullptr;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/headless/Driver.h"
+#include "hosts/shared/Driver.h"
 #include "tests/support/TestApp.h"
 
 namespace sabora {

@@ -7,10 +7,13 @@
 
 #include "server/Codes.h"
 #include "server/Form.h"
-#include "server/Text.h"
 #include "server/UserNames.h"
+#include "wire/PasswordRules.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace sabora;
     using namespace sabora::server;
     FuzzedDataProvider in(data, size);
     const std::string name = in.ConsumeRandomLengthString(16);

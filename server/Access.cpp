@@ -2,7 +2,7 @@
 
 #include "server/Refusal.h"
 #include "server/Sessions.h"
-#include "server/Text.h"
+#include "wire/Text.h"
 
 namespace sabora::server {
 void requireSameAccount(const Call& call, const Account& a, std::string_view field) {

@@ -4,8 +4,10 @@
 #include "server/Limiter.h"
 #include "server/Refusal.h"
 #include "server/Sessions.h"
-#include "server/Text.h"
 #include "server/UserNames.h"
+#include "wire/PasswordRules.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
 
 #include <array>
 

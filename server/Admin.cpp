@@ -4,8 +4,9 @@
 
 #include "server/Codes.h"
 #include "server/Limiter.h"
-#include "server/Text.h"
 #include "server/UserNames.h"
+#include "wire/PasswordRules.h"
+#include "wire/Text.h"
 
 #include <charconv>
 #include <cstdlib>

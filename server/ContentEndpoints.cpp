@@ -5,7 +5,8 @@
 #include "server/Dates.h"
 #include "server/Keys.h"
 #include "server/Refusal.h"
-#include "server/Text.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
 
 #include <array>
 
@@ -32,7 +33,7 @@ std::string publishAnnouncement(Call& call) {
     const Account& staff = requireStaff(call);
     const std::string_view value = call.form.require("announcement");
     // The date follows the last "%", so a "%" typed into the text stays part of the text.
-    const std::size_t cut = value.rfind('%');
+    const std::size_t cut = value.rfind(kAnnouncementDateSeparator);
     const auto date =
         cut == std::string_view::npos ? std::nullopt : parseAppDate(value.substr(cut + 1));
     if (!date)
@@ -150,9 +151,11 @@ struct LinkList {
 };
 
 constexpr std::array<LinkList, 3> kLinkLists{{
-    {"/Get_Resources.php", "resource", '`', '@', "/Update_Resources.php", "toUpdate"},
-    {"/Get_Videos.php", "video", '`', '@', nullptr, nullptr},
-    {"/Get_Locations.php", "location", '*', '^', "/Upload_Location.php", "locAd"},
+    {"/Get_Resources.php", "resource", '`', kResourceLinkSeparator, "/Update_Resources.php",
+     "toUpdate"},
+    {"/Get_Videos.php", "video", '`', kResourceLinkSeparator, nullptr, nullptr},
+    {"/Get_Locations.php", "location", '*', kLocationAddressSeparator, "/Upload_Location.php",
+     "locAd"},
 }};
 
 std::string linkListOf(Call& call, const LinkList& l) {

@@ -1,21 +1,10 @@
 #include "server/Dates.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "wire/Dates.h"
+
 namespace sabora::server {
-namespace {
-
-std::optional<int> digits(std::string_view text) {
-    int v = 0;
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
-} // namespace
-
 std::optional<std::chrono::year_month_day> makeDate(std::int64_t day, std::int64_t month,
                                                     std::int64_t year) {
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 9999)
@@ -29,14 +18,10 @@ std::optional<std::chrono::year_month_day> makeDate(std::int64_t day, std::int64
 }
 
 std::optional<std::chrono::year_month_day> parseAppDate(std::string_view t) {
-    if (t.size() != 10 || t[2] != '-' || t[5] != '-')
+    const auto date = parseDdMmYyyy(t);
+    if (!date)
         return std::nullopt;
-    const auto day = digits(t.substr(0, 2));
-    const auto month = digits(t.substr(3, 2));
-    const auto year = digits(t.substr(6, 4));
-    if (!day || !month || !year)
-        return std::nullopt;
-    return makeDate(*day, *month, *year);
+    return makeDate(date->day, date->month, date->year);
 }
 
 std::string storedDate(std::chrono::year_month_day d) {

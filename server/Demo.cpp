@@ -4,9 +4,9 @@
 #include "server/Admin.h"
 #include "server/Codes.h"
 #include "server/Dates.h"
-#include "server/Text.h"
+#include "wire/Text.h"
 
-#include "app/Catalogue.h"
+#include "wire/Catalogue.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "server/Form.h"
 
 #include "server/Refusal.h"
-#include "server/Text.h"
+#include "wire/Text.h"
 
 namespace sabora::server {
 namespace {

@@ -3,7 +3,8 @@
 #include "server/Codes.h"
 #include "server/Limiter.h"
 #include "server/Refusal.h"
-#include "server/Text.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
 
 #include <algorithm>
 #include <set>

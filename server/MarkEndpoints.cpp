@@ -2,7 +2,8 @@
 #include "server/Access.h"
 #include "server/Keys.h"
 #include "server/Refusal.h"
-#include "server/Text.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
 
 #include <array>
 

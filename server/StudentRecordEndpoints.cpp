@@ -3,7 +3,8 @@
 #include "server/AccountIds.h"
 #include "server/Keys.h"
 #include "server/Refusal.h"
-#include "server/Text.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
 
 namespace sabora::server {
 namespace {

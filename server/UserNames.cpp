@@ -1,10 +1,11 @@
 #include "server/UserNames.h"
 
+#include "wire/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cwctype>
 #include <locale.h>
-#include <vector>
 
 namespace sabora::server {
 namespace {
@@ -70,58 +71,6 @@ std::pair<Script, char32_t> scriptOf(char32_t c) {
     return {Script::Other, c >> 7};
 }
 
-// UTF-8 to code points; a malformed byte reads as U+FFFD.
-std::vector<char32_t> decode(std::string_view text) {
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = b < 0x80           ? 0
-                                  : (b >> 5) == 0x6  ? 1
-                                  : (b >> 4) == 0xE  ? 2
-                                  : (b >> 3) == 0x1E ? 3
-                                                     : 4;
-        if (extra == 4 || i + extra >= text.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? b : static_cast<char32_t>(b & (0x3F >> extra));
-        bool ok = true;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto cont = static_cast<unsigned char>(text[i + k]);
-            ok = ok && (cont & 0xC0) == 0x80;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += extra + 1;
-    }
-    return out;
-}
-
-void encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 char32_t fold(char32_t c) {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
@@ -149,15 +98,15 @@ std::string_view trimUserName(std::string_view name) {
 
 std::string userNameKey(std::string_view name) {
     std::string out;
-    for (char32_t c : decode(trimUserName(name)))
-        encode(fold(c), out);
+    forEachCodePoint(trimUserName(name), [&](char32_t c) { appendUtf8(out, fold(c)); });
     return out;
 }
 
 std::optional<std::string> userNameProblem(std::string_view name) {
     std::optional<std::pair<Script, char32_t>> script;
-    for (char32_t c : decode(name)) {
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xFFFD || inRanges(kInvisible, c))
+    for (char32_t c : decodeUtf8(name)) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == kReplacementCharacter ||
+            inRanges(kInvisible, c))
             return "User name may hold no control, invisible or blank characters but spaces.";
         if (!isLetter(c))
             continue;

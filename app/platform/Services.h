@@ -5,21 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace sabora {
+#include "wire/Dates.h"
 
-struct Date {
-    int day = 1;
-    int month = 1;
-    int year = 1970;
-    auto operator<=>(const Date& other) const {
-        if (auto c = year <=> other.year; c != 0)
-            return c;
-        if (auto c = month <=> other.month; c != 0)
-            return c;
-        return day <=> other.day;
-    }
-    bool operator==(const Date&) const = default;
-};
+namespace sabora {
 
 class Calendar {
 public:

@@ -7,76 +7,18 @@
 
 #include <fribidi.h>
 
+#include "wire/Utf8.h"
+
 namespace sabora {
 namespace {
 
 using CodePoints = std::vector<FriBidiChar>;
 
-constexpr FriBidiChar kReplacement = 0xFFFD;
-
-// Continuation bytes of a UTF-8 sequence with its lead byte, or 0 for an invalid lead byte.
-int continuationCount(unsigned char lead) {
-    if (lead < 0x80)
-        return 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 1;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 2;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 3;
-    return -1;
-}
-
-CodePoints decodeUtf8(std::string_view text) {
+CodePoints decode(std::string_view text) {
     CodePoints out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int more = continuationCount(lead);
-        if (more <= 0 || i + more >= text.size()) {
-            out.push_back(more == 0 ? lead : kReplacement);
-            ++i;
-            continue;
-        }
-        FriBidiChar c = lead & (0x3F >> more);
-        bool valid = true;
-        for (int k = 1; k <= more; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            if ((byte & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (byte & 0x3F);
-        }
-        constexpr FriBidiChar smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || c < smallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += more + 1;
-    }
+    forEachCodePoint(text, [&](char32_t c) { out.push_back(c); });
     return out;
-}
-
-void appendUtf8(std::string& out, FriBidiChar c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 struct Range {
@@ -144,7 +86,7 @@ CodePoints shapeLine(CodePoints line) {
 
 std::string FribidiShaper::shape(std::string_view text, bool showDiacritics,
                                  bool hinduDigits) const {
-    const CodePoints all = decodeUtf8(text);
+    const CodePoints all = decode(text);
     std::string out;
     out.reserve(text.size() * 2);
     auto begin = all.begin();

@@ -2,7 +2,7 @@
 
 #include <imgui_impl_sdl.h>
 
-#include "app/Text.h"
+#include "wire/Text.h"
 
 namespace sabora::desktop {
 

@@ -11,7 +11,7 @@
 
 #include "app/App.h"
 #include "hosts/desktop/Canvas.h"
-#include "hosts/main/PlatformDriverHost.h"
+#include "hosts/shared/PlatformDriverHost.h"
 
 namespace sabora::desktop {
 

@@ -9,7 +9,7 @@
 
 #include "app/platform/Pictures.h"
 #include "hosts/desktop/Sdl.h"
-#include "hosts/headless/Driver.h"
+#include "hosts/shared/Driver.h"
 
 namespace sabora::desktop {
 

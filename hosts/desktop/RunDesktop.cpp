@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "hosts/desktop/DesktopHost.h"
-#include "hosts/main/Launch.h"
+#include "hosts/shared/Launch.h"
 #include "screens/Layouts.h"
 
 namespace sabora {

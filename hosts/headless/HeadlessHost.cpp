@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "hosts/main/Launch.h"
+#include "hosts/shared/Launch.h"
 #include "screens/Layouts.h"
 
 namespace sabora {

@@ -1,6 +1,6 @@
 #pragma once
 // The driver's host without a window: real requests, virtual frame time, a recorded drawing pass.
-#include "hosts/main/PlatformDriverHost.h"
+#include "hosts/shared/PlatformDriverHost.h"
 
 namespace sabora {
 

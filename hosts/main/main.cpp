@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/main/Launch.h"
+#include "hosts/shared/Launch.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/Backend.h"
 #include "app/platform/Platform.h"
-#include "screens/accounts/PasswordRules.h"
+#include "wire/PasswordRules.h"
 
 namespace sabora {
 namespace {

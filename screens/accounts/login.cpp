@@ -4,9 +4,9 @@
 
 #include "app/Backend.h"
 #include "app/Screens.h"
-#include "app/Text.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {

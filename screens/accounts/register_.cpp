@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "app/Screens.h"
-#include "app/Text.h"
 #include "app/platform/Platform.h"
 #include "screens/accounts/GovernorateAreaCodes.h"
-#include "screens/accounts/PasswordRules.h"
+#include "wire/PasswordRules.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {

@@ -1,9 +1,9 @@
 #include "screens/shell/MainMenu_Manager.h"
 
-#include <array>
-
 #include "app/App.h"
+#include "app/Backend.h"
 #include "app/Screens.h"
+#include "screens/ScreenTable.h"
 
 namespace sabora {
 namespace {
@@ -16,91 +16,55 @@ void setShown(Panel* panel, bool shown) {
         panel->set_shown(shown);
 }
 
-// Where Back leads from each screen; kByPanels marks the screens whose panel slots decide.
-constexpr int kByPanels = -1;
-constexpr std::array<int, kScreenCount> kBackTo{
-    StartScreen,       // 0
-    StartScreen,       // 1
-    kByPanels,         // 2: the registration pages
-    StudentHomeScreen, // 3
-    StartScreen,       // 4
-    StaffMenuScreen,   // 5
-    StaffMenuScreen,   // 6
-    kByPanels,         // 7
-    kByPanels,         // 8
-    StudentHomeScreen, // 9
-    StaffMenuScreen,   // 10
-    StudentHomeScreen, // 11
-    kByPanels,         // 12
-    StaffMenuScreen,   // 13
-    StudentHomeScreen, // 14
-    StudentHomeScreen, // 15
-    StaffMenuScreen,   // 16
-    StudentHomeScreen, // 17
-    StaffMenuScreen,   // 18
-    StaffMenuScreen,   // 19
-    StudentHomeScreen, // 20
-    StudentHomeScreen, // 21
-    StartScreen,       // 22
-};
-
 } // namespace
 
 void MainMenu_Manager::ToMainMenu() {
     const int n = shown_screen();
-    if (n < 2 || n > 21) {
+    if (!isScreenNumber(n))
         open(StartScreen);
-        return;
-    }
-    if (kBackTo[n] == kByPanels)
+    else if (kScreens[n].backTo == kBackByPanels)
         backOnPanels(n);
     else
-        open(kBackTo[n]);
+        open(kScreens[n].backTo);
+}
+
+Panel* MainMenu_Manager::slot(Slot which) const {
+    switch (which) {
+    case Slot::First:
+        return FirstPanel;
+    case Slot::Second:
+        return SecondPanel;
+    case Slot::Third:
+        return ThirdPanel;
+    case Slot::Fourth:
+        return FourthPanel;
+    case Slot::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool MainMenu_Manager::anyShown(unsigned slots) const {
+    if (slots == kAnySlot)
+        return true;
+    for (Slot s : {Slot::First, Slot::Second, Slot::Third, Slot::Fourth})
+        if ((slots & slotBit(s)) && isShown(slot(s)))
+            return true;
+    return false;
 }
 
 void MainMenu_Manager::backOnPanels(int n) {
-    switch (n) {
-    case RegistrationScreen:
-        if (isShown(ThirdPanel)) {
-            setShown(ThirdPanel, false);
-            setShown(SecondPanel, true);
-        } else if (isShown(SecondPanel)) {
-            setShown(SecondPanel, false);
-            setShown(FirstPanel, true);
-        } else {
-            open(StartScreen);
+    for (const PanelCase& c : panelCasesOf(n)) {
+        if (!anyShown(c.whenShown))
+            continue;
+        if (c.open != kNoScreenToOpen) {
+            open(c.open);
+            return;
         }
-        break;
-    case ViewStudentScreen:
-        if (isShown(FirstPanel))
-            open(StaffMenuScreen);
-        else if (isShown(SecondPanel) || isShown(ThirdPanel))
-            open(ViewStudentScreen);
-        break;
-    case StudentHomeScreen:
-        if (isShown(FirstPanel)) {
-            open(StartScreen);
-        } else if (isShown(SecondPanel)) {
-            open(StudentHomeScreen);
-        } else if (isShown(ThirdPanel)) {
-            setShown(FirstPanel, true);
-            setShown(ThirdPanel, false);
-        } else if (isShown(FourthPanel)) {
-            setShown(ThirdPanel, true);
-            setShown(FourthPanel, false);
-        }
-        break;
-    case PublishAnswersScreen:
-        if (isShown(FirstPanel)) {
-            open(StaffMenuScreen);
-        } else if (isShown(SecondPanel) || isShown(ThirdPanel)) {
-            setShown(SecondPanel, false);
-            setShown(ThirdPanel, false);
-            setShown(FirstPanel, true);
-        }
-        break;
-    default:
-        break;
+        for (const SlotStep& step : c.steps)
+            if (step.slot != Slot::None)
+                setShown(slot(step.slot), step.shown);
+        return;
     }
 }
 
@@ -146,25 +110,9 @@ void MainMenu_Manager::update() {
 
 Task MainMenu_Manager::CheckConnection() {
     connected = true;
-    auto request = platform().http.get(settings().ProbeAddress());
-    float elapsedTime = 0;
-    bool unlimited = false; // past the deadline with more than half the reply: wait it out
-    bool gaveUp = false;
-    while (!request->done()) {
-        elapsedTime += static_cast<float>(app().clock().seconds);
-        if (!unlimited && elapsedTime >= kProbeSeconds) {
-            if (request->progress() <= kProbeHalfway) {
-                gaveUp = true;
-                break;
-            }
-            unlimited = true;
-        }
-        co_await next_frame();
-    }
-    probeFinished(request->done() && request->errorText().empty());
-    // A probe given up on is not cancelled: it runs on, unobserved.
-    if (gaveUp)
-        platform().http.abandon(std::move(request));
+    const Reply reply = co_await backend().uncheckedGetAddress(
+        settings().ProbeAddress(), Deadline(kProbeSeconds, kProbeHalfway));
+    probeFinished(!reply.lost());
 }
 
 void MainMenu_Manager::probeFinished(bool succeeded) {

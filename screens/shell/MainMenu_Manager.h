@@ -3,6 +3,7 @@
 // staff menu, and the connectivity probe of the start screen.
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "screens/ScreenTable.h"
 
 namespace sabora {
 
@@ -43,6 +44,8 @@ public:
 
 private:
     void backOnPanels(int screen);
+    Panel* slot(Slot which) const;
+    bool anyShown(unsigned slots) const;
     void probeFinished(bool succeeded);
 };
 

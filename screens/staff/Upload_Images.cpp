@@ -15,13 +15,21 @@ void Upload_Images::drawImage() {
 
 Task Upload_Images::getImage() {
     Reply reply = co_await backend().uncheckedGet("index.php", LoadingScreen);
-    auto bytes = platform().pictures.decodeBase64(reply.text);
-    if (!bytes)
+    // A failed fetch brought no picture: the one on view stays.
+    if (reply.lost()) {
+        platform().log.write(reply.error);
         co_return;
+    }
+    auto bytes = platform().pictures.decodeBase64(reply.text);
+    if (!bytes) {
+        platform().log.write("Picture reply is not Base64; the earlier picture stays");
+        co_return;
+    }
     // The 1 x 1 picture replaces the old one before decoding, so an unreadable file still
     // shows that a reply came.
     texture = std::make_unique<Picture>();
-    platform().pictures.decodeImage(*bytes, *texture);
+    if (!platform().pictures.decodeImage(*bytes, *texture))
+        platform().log.write("Picture reply holds no PNG or JPEG picture");
     texture->generation = ++m_pictures;
 }
 

@@ -133,5 +133,57 @@ TEST_F(BackendExchange, CheckedSuccessGivesTheBodyUnchanged) {
     EXPECT_FALSE(finish(exchange).failed);
 }
 
+// Polls an exchange the way the resumption phase does, one frame of `seconds` at a time, until
+// it is ready or `frames` have passed; the number of frames polled.
+int pollFrames(Exchange& exchange, FrameClock& clock, int frames, double seconds) {
+    for (int i = 1; i <= frames; ++i, ++clock.frame) {
+        clock.seconds = seconds;
+        if (exchange.poll()) {
+            ++clock.frame;
+            return i;
+        }
+    }
+    return frames + 1;
+}
+
+TEST_F(BackendExchange, ADeadlineGivesUpOnlyWithAtMostItsShareOfTheReply) {
+    struct Case {
+        double progress; // of the reply when the deadline comes
+        bool givenUp;
+    };
+    for (const Case c : {Case{0.0, true}, Case{0.5, true}, Case{0.51, false}, Case{1.0, false}}) {
+        auto exchange = backend.uncheckedGetAddress("http://probe.test/", Deadline(3.0f, 0.5));
+        auto& request = fake.http.last();
+        EXPECT_EQ(request.address, "http://probe.test/");
+        request.progress = c.progress;
+        // The frame it went out in counts: the third frame of one second reaches the deadline.
+        const int frames = pollFrames(exchange, clock, 10, 1.0);
+        if (c.givenUp) {
+            EXPECT_EQ(frames, 3) << c.progress;
+            const Reply reply = finish(exchange);
+            EXPECT_TRUE(reply.givenUp && reply.lost()) << c.progress;
+            EXPECT_TRUE(request.abandoned) << "left running, not cancelled";
+            continue;
+        }
+        EXPECT_EQ(frames, 11) << "no limit past the deadline with more of the reply";
+        request.reply("pong");
+        EXPECT_EQ(pollFrames(exchange, clock, 1, 1.0), 1);
+        const Reply reply = finish(exchange);
+        EXPECT_EQ(reply.text, "pong");
+        EXPECT_FALSE(reply.lost());
+        EXPECT_FALSE(request.abandoned);
+    }
+}
+
+TEST_F(BackendExchange, AnExchangeWithADeadlineStillReadsItsErrorText) {
+    auto exchange = backend.uncheckedGetAddress("http://probe.test/", Deadline(10.0f, 0.5));
+    fake.http.last().failTransport("Could not resolve host");
+    ASSERT_EQ(pollFrames(exchange, clock, 1, 1.0), 1) << "a request done in its first frame";
+    const Reply reply = finish(exchange);
+    EXPECT_EQ(reply.error, "Could not resolve host");
+    EXPECT_FALSE(reply.givenUp);
+    EXPECT_TRUE(fake.log.lines.empty());
+}
+
 } // namespace
 } // namespace sabora

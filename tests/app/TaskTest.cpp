@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Backend.h"
+#include "app/ShowFor.h"
 #include "app/Task.h"
 #include "app/Widgets.h"
 #include "tests/support/FakePlatform.h"

@@ -79,8 +79,8 @@ std::string pictureReply() {
     return base64(png);
 }
 
-// The backend: the probe, a staff and a student account, the picture, and an empty answer to
-// everything else.
+// The backend: the probe, a staff and a student account, the picture, a refused enrolment, and
+// an empty answer to everything else.
 void routes(httplib::Server& server, test::Gate&) {
     const std::string picture = pictureReply();
     server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
@@ -95,6 +95,18 @@ void routes(httplib::Server& server, test::Gate&) {
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    // The staff screens' student: known, with a mark under every key.
+    server.Post("/ValidateID.php",
+                [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
+    server.Post("/Get_Quiz.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%17", "text/plain"); });
+    server.Post("/Get_Exam.php",
+                [](const auto&, auto& res) { res.set_content("Mona Adel%45", "text/plain"); });
+    // An enrolment that the server refuses by status keeps the staff member on the form.
+    server.Post("/Add_Student.php", [](const auto&, auto& res) {
+        res.status = 500;
+        res.set_content("Refused", "text/plain");
+    });
     server.Post(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
     server.Get(R"(/.*)", [](const auto&, auto& res) { res.set_content("", "text/plain"); });
 }
@@ -157,6 +169,97 @@ constexpr Hub kStudentHubs[] = {
 };
 
 const std::string kSchool = "مدرسة النصر الثانوية";
+const std::string kStudentName = "عمر علي";
+const std::string kTopic = "الجبر - الباب الأول";
+
+// The staff forms filled in, each as staff would leave it before saving, and the staff lookup
+// with a student's marks on view. Each ends where the hub loop's Back leads to the staff menu.
+void fillStaffForms(Walk& w, int screen) {
+    switch (screen) {
+    case 5:
+        w.command("type Registration.NameField " + kStudentName);
+        w.command("type Registration.PhoneNumberField 01001234567");
+        w.command("type Registration.Quiz 18");
+        w.command("type Registration.Center Dokki");
+        w.stop("screen05-filled", 5);
+        w.command("frames 1");
+        w.command("click Registration.submitbutton");
+        w.command("frames 10");
+        w.snap("screen05-error", 5);
+        w.command("settle");
+        break;
+    case 6:
+        w.command("type Update_Data.IDField 1001");
+        w.open("Update_Data.CallCheckID");
+        w.command("select Update_Data.Rows 5");
+        w.command("type Update_Data.SchoolField " + kSchool);
+        w.stop("screen06-editing", 6);
+        break;
+    case 7:
+        w.command("type getUser.IDField 01001");
+        w.open("getUser.CallCheckID");
+        w.stop("screen07-confirmed", 7);
+        w.open("getUser.b1");
+        w.command("select getUser.quizesDropdown 10");
+        w.open("getUser.getQuiz");
+        w.command("select getUser.quizesDropdown 40");
+        w.open("getUser.getQuiz");
+        w.stop("screen07-quiz-marks", 7);
+        w.open("back"); // a fresh copy, at the id step
+        w.command("type getUser.IDField 1001");
+        w.open("getUser.CallCheckID");
+        w.open("getUser.b2");
+        w.command("select getUser.examsDropdown 10");
+        w.open("getUser.getExam");
+        w.stop("screen07-exam-marks", 7);
+        w.open("back");
+        break;
+    case 12:
+        w.command("click upload_answers.ShowPanel(SecondPanel)");
+        w.command("select upload_answers.quizDD 6");
+        w.command("type upload_answers.quizField https://answers.example/q2_3.pdf");
+        w.stop("screen12-quiz", 12);
+        w.open("back");
+        w.command("click upload_answers.ShowPanel(ThirdPanel)");
+        w.command("select upload_answers.examDD 9");
+        w.command("type upload_answers.examField https://answers.example/e10.pdf");
+        w.stop("screen12-exam", 12);
+        w.open("back");
+        break;
+    case 13:
+        w.command("type teacher_schedule.ScheduleAddress https://schedule.example/week.png");
+        w.stop("screen13-filled", 13);
+        w.command("click teacher_schedule.ShowPanel(HelpPanel)");
+        w.snap("screen13-help", 13);
+        w.command("click teacher_schedule.HelpPanel.OK");
+        break;
+    case 16:
+        w.command("type save_res.topicField " + kTopic);
+        w.command("type save_res.resLink https://resources.example/algebra.pdf");
+        w.stop("screen16-filled", 16);
+        // Saved: the short confirmation over the form, which stays filled.
+        w.command("click save_res.saveBtn");
+        w.command("frames 10");
+        w.snap("screen16-saved", 16);
+        w.command("settle");
+        break;
+    case 18:
+        w.command("type upload_location.nameField Hall 2");
+        w.command("type upload_location.locField 5 Main Street, Dokki");
+        w.stop("screen18-filled", 18);
+        break;
+    case 19:
+        w.command("type Update_Grades.IDField 1001");
+        w.open("Update_Grades.CallCheckID");
+        w.command("select Update_Grades.Rows 2");
+        w.command("select Update_Grades.ChooseExamOrQuiz 2");
+        w.command("type Update_Grades.GradeField 45");
+        w.stop("screen19-grade-form", 19);
+        break;
+    default:
+        break;
+    }
+}
 
 Walk everyScreen(const fs::path& shots) {
     Walk w(shots);
@@ -210,6 +313,7 @@ Walk everyScreen(const fs::path& shots) {
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
         w.stop(name, hub.screen);
+        fillStaffForms(w, hub.screen);
         if (hub.screen == 13) {
             w.open("Upload_Images.drawImage");
             w.stop("screen13-picture", 13);
@@ -304,7 +408,8 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
         const auto* panel = dynamic_cast<const Panel*>(w);
         if (!panel || !(panel->opaque || panel->overlay) || isAncestor(*panel, label))
             continue;
-        const bool panelShown = widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
+        const bool panelShown =
+            widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
         const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : panel->frame;
         if (panelShown && intersects(area, label.frame))
             return true;

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Screens.h"
-#include "hosts/headless/Driver.h"
+#include "hosts/shared/Driver.h"
 #include "tests/support/TestApp.h"
 
 namespace sabora {

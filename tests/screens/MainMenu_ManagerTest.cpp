@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <string>
 
 #include "app/App.h"
 #include "app/Screens.h"
@@ -175,6 +177,18 @@ TEST(EveryScreen, HasABackButtonAndATitle) {
         ASSERT_NE(title, nullptr) << "screen " << n;
         EXPECT_FALSE(title->text.empty()) << "screen " << n;
     }
+}
+
+TEST(EveryScreen, HasANameOfItsOwn) {
+    TestApp t;
+    std::set<std::string, std::less<>> names;
+    for (int n = 0; n < kScreenCount; ++n) {
+        t.openScreen(n);
+        const std::string_view name = t.app.screen().name();
+        EXPECT_TRUE(name.ends_with("Screen") && name != "Screen") << "screen " << n;
+        EXPECT_TRUE(names.emplace(name).second) << name << " twice";
+    }
+    EXPECT_EQ(names.count("MarksScreen"), 1u);
 }
 
 } // namespace

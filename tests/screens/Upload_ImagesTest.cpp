@@ -71,6 +71,51 @@ TEST_F(PictureViewer, TextThatIsNotBase64KeepsTheEarlierPicture) {
     EXPECT_EQ(drawn[0].w, 800);
 }
 
+TEST_F(PictureViewer, AFailedFetchKeepsTheEarlierPictureAndLogsTheErrorOnce) {
+    fetch("ODAweDQwMA==");
+    for (bool transport : {true, false}) {
+        t.fake.log.lines.clear();
+        t.click("Upload_Images.drawImage");
+        transport ? t.fake.http.last().failTransport("Couldn't connect to server")
+                  : t.fake.http.last().failHttp(502);
+        t.frames(2);
+        EXPECT_FALSE(t.widget<Panel>("Upload_Images.LoadingScreen").shown());
+        const auto drawn = drawPass();
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].w, 800);
+        EXPECT_EQ(t.fake.log.lines,
+                  std::vector<std::string>{transport ? "Couldn't connect to server" : "HTTP 502"});
+    }
+}
+
+struct UnreadableCase {
+    std::string reply;
+    int drawnWidth; // 800: the earlier picture stays; 1: the one-pixel picture replaced it
+};
+
+class UnreadablePicture : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadablePicture, WritesOneLogLineAndNeverCrashes) {
+    TestApp t;
+    t.openScreen(PublishScheduleScreen);
+    for (const std::string& reply : {std::string("ODAweDQwMA=="), GetParam().reply}) {
+        t.click("Upload_Images.drawImage");
+        t.fake.http.last().reply(reply);
+        t.frames(2);
+    }
+    EXPECT_EQ(t.fake.log.lines.size(), 1u);
+    RecordingPass pass;
+    t.app.draw(pass);
+    ASSERT_EQ(pass.drawn.size(), 1u);
+    EXPECT_EQ(pass.drawn[0].w, GetParam().drawnWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UnreadablePicture,
+                         ::testing::Values(UnreadableCase{"not base64 !!", 800},
+                                           UnreadableCase{"<html>error</html>", 800},
+                                           UnreadableCase{"", 1}, UnreadableCase{"AAAA", 1},
+                                           UnreadableCase{std::string(1 << 20, 'A'), 1}));
+
 TEST_F(PictureViewer, SmsShortcutAddressesTheRecipientWithTheEncodedMessage) {
     t.click("Upload_Images.RedirectMe");
     ASSERT_EQ(t.fake.opener.opened.size(), 1u);

@@ -161,6 +161,9 @@ TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pi
         listen);
     m_port = m_server->bind();
     m_thread = std::thread([this] { m_server->run(); });
+    // stop() ends only a server that already serves: one answer first, so that a test that
+    // sends no request cannot stop the server before it serves and then wait on it for ever.
+    Browser(m_port).get("/");
 }
 
 TestServer::~TestServer() {

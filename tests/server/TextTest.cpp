@@ -1,9 +1,11 @@
 // The small rules the endpoints lean on: the app's integers, form decoding, the fixed key
 // lists, the password rules and the look-alike characters.
-#include "server/Text.h"
+#include "wire/Text.h"
 #include "server/Form.h"
 #include "server/Keys.h"
 #include "server/Refusal.h"
+#include "wire/PasswordRules.h"
+#include "wire/Separators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,288 @@
+#include "hosts/shared/Driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "app/App.h"
+#include "wire/Dates.h"
+#include "wire/Text.h"
+
+namespace sabora {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr long kMaxFrames = 60L * 60 * 60; // an hour of frame time in one command
+
+std::pair<std::string_view, std::string_view> word(std::string_view line) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos)
+        return {line, {}};
+    return {line.substr(0, space), line.substr(space + 1)};
+}
+
+std::optional<long> wholeNumber(std::string_view text) {
+    text = trimBlanks(text);
+    long value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> seconds(std::string_view text) {
+    text = trimBlanks(text);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+const char* kindName(WidgetKind kind) {
+    switch (kind) {
+    case WidgetKind::Label:
+        return "label";
+    case WidgetKind::TextField:
+        return "textfield";
+    case WidgetKind::Dropdown:
+        return "dropdown";
+    case WidgetKind::Button:
+        return "button";
+    case WidgetKind::Panel:
+        return "panel";
+    }
+    return "widget";
+}
+
+// A masked field shows one "*" per character: its secret never leaves the app.
+std::string fieldText(const TextField& field) {
+    return field.masked ? std::string(characterCount(field.text), '*') : field.text;
+}
+
+Json describe(const Widget& w) {
+    Json j;
+    j["kind"] = kindName(w.kind());
+    j["visible"] = w.visible();
+    j["shown"] = w.shown();
+    switch (w.kind()) {
+    case WidgetKind::Label:
+        j["text"] = static_cast<const Label&>(w).text;
+        break;
+    case WidgetKind::TextField: {
+        const auto& f = static_cast<const TextField&>(w);
+        j["interactable"] = f.interactable;
+        j["text"] = fieldText(f);
+        break;
+    }
+    case WidgetKind::Dropdown: {
+        const auto& d = static_cast<const Dropdown&>(w);
+        j["interactable"] = d.interactable;
+        j["options"] = d.options;
+        j["selected"] = d.selected;
+        break;
+    }
+    case WidgetKind::Button: {
+        const auto& b = static_cast<const Button&>(w);
+        j["interactable"] = b.interactable;
+        j["text"] = b.caption;
+        break;
+    }
+    case WidgetKind::Panel:
+        break;
+    }
+    return j;
+}
+
+// The picture rectangles are whole pixels as a rule; those print as integers.
+Json coordinate(float value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e9f)
+        return static_cast<long>(value);
+    return value;
+}
+
+// Texts that are not valid UTF-8 are printed with replacement characters, never dropped.
+std::string dump(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::optional<std::string> Driver::execute(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (trimBlanks(line).empty() || trimBlanks(line).front() == '#')
+        return std::nullopt;
+    const auto [verb, rest] = word(line);
+    if (verb == "type")
+        return type(rest);
+    if (verb == "click")
+        return click(rest);
+    if (verb == "select")
+        return select(rest);
+    if (verb == "frames")
+        return frames(rest);
+    if (verb == "wait")
+        return wait(rest);
+    if (verb == "settle")
+        return settle();
+    if (verb == "show")
+        return show();
+    if (verb == "log")
+        return log();
+    if (verb == "push")
+        return push(rest);
+    if (verb == "date")
+        return date(rest);
+    if (verb == "quit") {
+        m_quit = true;
+        return "ok";
+    }
+    if (auto answer = m_host.hostCommand(verb, rest))
+        return answer;
+    return "! unknown command \"" + std::string(verb) + "\"";
+}
+
+Widget* Driver::widget(std::string_view name, std::string& error) {
+    Widget* w = m_app.screen().find(name);
+    if (!w)
+        error = "! no widget \"" + std::string(name) + "\" on screen " +
+                std::to_string(m_app.shownScreen());
+    return w;
+}
+
+std::string Driver::type(std::string_view rest) {
+    // The text is the rest of the line after the one space that follows the name, kept exactly.
+    const auto [name, text] = word(rest);
+    std::string error;
+    Widget* w = widget(name, error);
+    if (!w)
+        return error;
+    auto* field = dynamic_cast<TextField*>(w);
+    if (!field)
+        return "! \"" + std::string(name) + "\" is not a text field";
+    if (!field->visible() || !field->interactable)
+        return "! \"" + std::string(name) + "\" cannot be typed into now";
+    field->user_type(std::string(text));
+    return "ok";
+}
+
+std::string Driver::click(std::string_view rest) {
+    const auto name = trimBlanks(rest);
+    std::string error;
+    Widget* w = widget(name, error);
+    if (!w)
+        return error;
+    auto* button = dynamic_cast<Button*>(w);
+    if (!button)
+        return "! \"" + std::string(name) + "\" is not a button";
+    if (!button->visible())
+        return "! \"" + std::string(name) + "\" is hidden";
+    if (!button->interactable)
+        return "! \"" + std::string(name) + "\" is not interactable";
+    button->click();
+    return "ok";
+}
+
+std::string Driver::select(std::string_view rest) {
+    const auto [name, indexText] = word(trimBlanks(rest));
+    std::string error;
+    Widget* w = widget(name, error);
+    if (!w)
+        return error;
+    auto* dropdown = dynamic_cast<Dropdown*>(w);
+    if (!dropdown)
+        return "! \"" + std::string(name) + "\" is not a dropdown";
+    const auto index = wholeNumber(indexText);
+    if (!index || *index < 0 || *index >= static_cast<long>(dropdown->options.size()))
+        return "! no option " + std::string(trimBlanks(indexText)) + " in \"" + std::string(name) +
+               "\" (" + std::to_string(dropdown->options.size()) + " options)";
+    if (!dropdown->visible() || !dropdown->interactable)
+        return "! \"" + std::string(name) + "\" cannot be changed now";
+    dropdown->user_select(static_cast<int>(*index));
+    return "ok";
+}
+
+void Driver::runFrames(long count) {
+    for (long i = 0; i < count && !m_quit; ++i)
+        m_host.runFrame(kFrameSeconds);
+}
+
+std::string Driver::frames(std::string_view rest) {
+    const auto count = wholeNumber(rest);
+    if (!count || *count < 0 || *count > kMaxFrames)
+        return "! frames needs a count from 0 to " + std::to_string(kMaxFrames);
+    runFrames(*count);
+    return "ok";
+}
+
+std::string Driver::wait(std::string_view rest) {
+    const auto s = seconds(rest);
+    if (!s || *s > static_cast<double>(kMaxFrames) * kFrameSeconds)
+        return "! wait needs a number of seconds";
+    runFrames(static_cast<long>(std::ceil(*s / kFrameSeconds - 1e-6)));
+    return "ok";
+}
+
+std::string Driver::settle() {
+    // At least one frame, so that a screen opened by the last click is shown.
+    const long limit = static_cast<long>(kSettleLimitSeconds / kFrameSeconds);
+    for (long i = 0; i < limit; ++i) {
+        m_host.runFrame(kFrameSeconds);
+        if (m_app.settled())
+            return "ok";
+    }
+    return m_app.settled() ? "ok" : "! still busy after 60 s of frame time";
+}
+
+std::string Driver::show() {
+    Json widgets = Json::object();
+    for (const Widget* w : m_app.screen().widgets())
+        widgets[w->name()] = describe(*w);
+    Json drawn = Json::array();
+    for (const auto& d : m_host.lastDrawn())
+        drawn.push_back({{"x", coordinate(d.where.x)},
+                         {"y", coordinate(d.where.y)},
+                         {"w", coordinate(d.where.w)},
+                         {"h", coordinate(d.where.h)},
+                         {"picture_w", d.pictureWidth},
+                         {"picture_h", d.pictureHeight}});
+    Json j;
+    j["screen"] = m_app.shownScreen();
+    j["name"] = std::string(m_app.screen().name());
+    j["widgets"] = std::move(widgets);
+    j["opened"] = m_host.takeOpened();
+    j["drawn"] = std::move(drawn);
+    return dump(j);
+}
+
+std::string Driver::log() {
+    Json j;
+    j["log"] = m_host.takeLogLines();
+    return dump(j);
+}
+
+std::string Driver::push(std::string_view rest) {
+    const auto [what, text] = word(rest);
+    if (what == "token") {
+        m_host.raisePushToken(std::string(text));
+        return "ok";
+    }
+    if (what == "message") {
+        m_host.raisePushMessage(std::string(text));
+        return "ok";
+    }
+    return "! push needs \"token TEXT\" or \"message SENDER\"";
+}
+
+std::string Driver::date(std::string_view rest) {
+    const auto parsed = parseDdMmYyyy(trimBlanks(rest));
+    if (!parsed)
+        return "! date needs a real day as DD-MM-YYYY";
+    m_host.setDate(*parsed);
+    return "ok";
+}
+
+} // namespace sabora

@@ -1,0 +1,47 @@
+#include "screens/staff/Registration.h"
+
+#include "app/Backend.h"
+#include "app/Screens.h"
+#include "app/UserContext.h"
+#include "app/platform/Platform.h"
+#include "wire/Text.h"
+
+namespace sabora {
+
+bool Registration::phoneLengthAccepted(const std::string& phone) {
+    const std::size_t n = characterCount(phone);
+    return n == 8 || n == 11;
+}
+
+void Registration::start() {
+    Fix->click();
+}
+
+void Registration::update() {
+    submitbutton->interactable = phoneLengthAccepted(PhoneNumberField->text);
+}
+
+void Registration::CallRegister() {
+    run(Register());
+}
+
+Task Registration::Register() {
+    Form form;
+    form.add("Name", NameField->text)
+        .add("Phone_Number", PhoneNumberField->text)
+        .add("Quiz", Quiz->text)
+        .add("Center", Center->text)
+        .add("AdminID", user().id);
+    Reply reply = co_await backend().unchecked("Add_Student.php", form, LoadingScreen);
+    // The reply's words are not read, but a lost connection or a refusal by status is not an
+    // enrolment: say so and keep what was typed.
+    if (reply.lost()) {
+        platform().log.write(reply.error);
+        co_await show_for(ErrorPanel, kPanelSeconds);
+        co_return;
+    }
+    co_await show_for(DonePanel, kPanelSeconds);
+    open(LoginScreen);
+}
+
+} // namespace sabora

@@ -1,0 +1,97 @@
+#include "wire/Text.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "wire/Separators.h"
+#include "wire/Utf8.h"
+
+namespace sabora {
+
+std::vector<std::string> splitReply(std::string_view text, char separator) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == separator) {
+            fields.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.emplace_back(text.substr(start));
+    return fields;
+}
+
+namespace {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+} // namespace
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::int32_t> parseInt32(std::string_view text) {
+    text = trimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !(text.front() >= '0' && text.front() <= '9'))
+        return std::nullopt;
+    std::int64_t magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::string replaceAll(std::string text, char from, char to) {
+    for (char& c : text)
+        if (c == from)
+            c = to;
+    return text;
+}
+
+std::string toWireName(std::string_view display) {
+    return replaceAll(std::string(display), ' ', '_');
+}
+
+std::string toDisplayName(std::string_view wire) {
+    return replaceAll(std::string(wire), '_', ' ');
+}
+
+bool isWireName(std::string_view name) {
+    if (name.empty() || name.size() > 100 || !isValidUtf8(name))
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ' ||
+               kReplySeparators.find(c) != std::string_view::npos;
+    });
+}
+
+std::size_t characterCount(std::string_view utf8) {
+    std::size_t count = 0;
+    forEachCodePoint(utf8, [&](char32_t) { ++count; });
+    return count;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const DecodedCharacter c = decodeUtf8At(text, at);
+        if (!c.wellFormed)
+            return false;
+        at += c.length;
+    }
+    return true;
+}
+
+} // namespace sabora
