@@ -57,9 +57,9 @@ Reply Exchange::await_resume() {
     }
     if (m_checked && (m_request->transportError() || m_request->httpError())) {
         m_log.write(m_request->errorText());
-        return {true, {}, m_request->errorText()};
+        return {true, {}, m_request->errorText(), m_request->body()};
     }
-    return {false, m_request->body(), m_request->errorText()};
+    return {false, m_request->body(), m_request->errorText(), m_request->body()};
 }
 
 Backend::Backend(Http& http, DebugLog& log, const FrameClock& clock, std::string baseAddress)

@@ -46,6 +46,8 @@ struct Reply {
     // checked and unchecked exchanges alike: an unchecked exchange that must not read a lost
     // connection as a negative answer tells failure apart by it.
     std::string error;
+    // The body as it came, on every outcome: what a task that logs a failed reply writes.
+    std::string body;
 
     // The exchange's deadline passed with too little of the reply; its request runs on,
     // unobserved, and nothing came to read.

@@ -55,8 +55,9 @@ constexpr std::array<Link, 6> kLinks{{
     {"resource", "Past papers", "https://example.com/physics/papers"},
     {"video", "Newton's laws", "https://example.com/videos/newton"},
     {"video", "Electric circuits", "https://example.com/videos/circuits"},
-    {"location", "Nasr City centre", "12 Abbas El Akkad Street"},
-    {"location", "Dokki centre", "5 Tahrir Street"},
+    // The app opens a location's address as a link: a map search for the street.
+    {"location", "Nasr City centre", "https://maps.example.com/?q=12+Abbas+El+Akkad+Street"},
+    {"location", "Dokki centre", "https://maps.example.com/?q=5+Tahrir+Street"},
 }};
 
 std::int64_t addAccounts(Connection& c, Passwords& passwords, const Clock& clock,

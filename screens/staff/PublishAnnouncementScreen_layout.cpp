@@ -2,11 +2,36 @@
 #include "screens/Layout.h"
 #include "screens/Layouts.h"
 #include "screens/shell/MainMenu_Manager.h"
+#include "screens/staff/announcements.h"
 
 namespace sabora {
 
 void buildPublishAnnouncementScreen(Screen& screen, App& app) {
-    layout::placeholderScreen(screen, app, "Publish an announcement");
+    using namespace layout;
+    navigation(screen, app);
+    title(screen, "Publish an announcement");
+    auto& c = screen.make<announcements>(app);
+
+    Column column(262, 100, 500, 14);
+    label(screen, nullptr, "PublishAnnouncementScreen.Hint",
+          "Students of your teacher see it with today's date.", column.row(36),
+          TextStyle::centred());
+    c.textfield =
+        &field(screen, nullptr, "announcements.textfield", "Announcement text", column.row(48));
+    button(screen, nullptr, "announcements.UploadAnnouncement", "Publish", column.row(48),
+           [&c] { c.UploadAnnouncement(); });
+    column.skip(30);
+    label(screen, nullptr, "PublishAnnouncementScreen.ClearHint",
+          "Clearing drops the announcements past their time.", column.row(36),
+          TextStyle::centred(0.9f));
+    c.ClearAnnouncements =
+        &button(screen, nullptr, "announcements.ClearAnnouncements", "Clear old announcements",
+                column.row(44), [&c] { c.RemoveAnnouncements(); });
+
+    c.DonePanel = &messagePanel(screen, "announcements.DonePanel", "Announcement published.");
+    c.ErrorPanel = &messagePanel(screen, "announcements.ErrorPanel",
+                                 "Too many announcements: clear the old ones first.");
+    c.LoadingScreen = &loadingOverlay(screen, "announcements.LoadingScreen");
 }
 
 } // namespace sabora

@@ -1,13 +1,55 @@
 #include "screens/student/ManageStudentAccount.h"
 
+#include <string>
+
 #include "app/App.h"
+#include "app/Backend.h"
 #include "app/Screens.h"
+#include "app/UserContext.h"
+#include "app/platform/Platform.h"
+#include "wire/Text.h"
 
 namespace sabora {
 
 void ManageStudentAccount::start() {
-    if (FixBTN)
-        FixBTN->click();
+    IDTEXT->text += std::to_string(user().id);
+    FixBTN->click();
+}
+
+void ManageStudentAccount::AddTeacher() {
+    ChoicePanel->set_shown(false);
+    AddTeacherPanel->set_shown(true);
+}
+
+void ManageStudentAccount::SwitchPanels() {
+    BranchesPanel->set_shown(false);
+    SubjPanel->set_shown(true);
+}
+
+void ManageStudentAccount::getSubj(const Dropdown& dropdown) {
+    subj = dropdown.selected_text();
+}
+
+void ManageStudentAccount::Fill_Our_Teachers() {
+    run(FillOurTeachers());
+}
+
+void ManageStudentAccount::ConfirmAddingTeacher() {
+    run(Add_Teacher());
+}
+
+void ManageStudentAccount::ConfirmChoosingTeacher() {
+    run(FillTeachers());
+}
+
+void ManageStudentAccount::ExistingTeacher() {
+    user().ChoosenTeacherName = toWireName(ChoosenTeacher_Choose->selected_text());
+    ChooseOperationPanel->set_shown(true);
+    ChooseExisistingPanel->set_shown(false);
+}
+
+void ManageStudentAccount::FillInstructors(Dropdown& dropdown) {
+    dropdown.options.insert(dropdown.options.end(), instructors.begin(), instructors.end());
 }
 
 void ManageStudentAccount::QuizzesAndMarks() {
@@ -36,6 +78,81 @@ void ManageStudentAccount::LoadVideos() {
 }
 void ManageStudentAccount::ContactUs() {
     open(ContactScreen);
+}
+
+ShowFor ManageStudentAccount::showMessage(const char* message) {
+    ErrorText->text = message;
+    return show_for(ErrorPanel, kMessageSeconds);
+}
+
+Task ManageStudentAccount::Add_Teacher() {
+    Form form;
+    form.add("Code", EnteredCode->text)
+        .add("Teacher", toWireName(TeachersDD->selected_text()))
+        .add("ID", user().id);
+    const Reply reply = co_await backend().unchecked("Check_Code.php", form, LoadingScreen);
+    // The exchange reads no error flag, but a lost connection is no link: the student keeps
+    // the code and tries again.
+    if (reply.lost()) {
+        platform().log.write(reply.error);
+        co_await showMessage(kConnectionFailed);
+        co_return;
+    }
+    if (reply.text == "Not Found") {
+        co_await showMessage(kInvalidCode);
+    } else if (reply.text == "Already Used") {
+        co_await showMessage(kUsedCode);
+    } else {
+        platform().log.write(reply.text);
+        co_await showMessage(kTeacherAdded);
+        open(StudentHomeScreen);
+    }
+}
+
+Task ManageStudentAccount::FillOurTeachers() {
+    for (const Dropdown* branch : {oloom, ryada, adaby}) {
+        if (branch->selected != 0) {
+            subj = branch->selected_text();
+            break;
+        }
+    }
+    // No subject was ever picked: there is nothing to ask for.
+    if (subj.empty())
+        co_return;
+    Form form;
+    form.add("subj", subj);
+    const Reply reply = co_await backend().unchecked("Get_Our_Teachers.php", form, LoadingScreen);
+    if (reply.lost()) {
+        platform().log.write(reply.error);
+        co_return;
+    }
+    instructors = splitReply(toDisplayName(reply.text), '$');
+    FillInstructors(*TeachersDD);
+}
+
+Task ManageStudentAccount::FillTeachers() {
+    const auto& candidates = ChoosenTeacher_ADD->options;
+    Form form;
+    form.add("ID", user().id);
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        form.add("T_List" + std::to_string(k), candidates[k]);
+    form.add("NumOfTeachers", static_cast<std::int32_t>(candidates.size()));
+    const Reply reply = co_await backend().unchecked("GetTeachers.php", form, LoadingScreen);
+    if (reply.lost()) {
+        platform().log.write(reply.error);
+        co_await showMessage(kConnectionFailed);
+        co_return;
+    }
+    Teachers = splitReply(toDisplayName(reply.text), '%');
+    if (Teachers.front().empty()) { // a split never gives an empty list
+        co_await showMessage(kNoTeachers);
+        co_return;
+    }
+    // Every name is followed by "%": the part after the last one is not a name.
+    auto& linked = ChoosenTeacher_Choose->options;
+    linked.insert(linked.end(), Teachers.begin(), Teachers.end() - 1);
+    ChoicePanel->set_shown(false);
+    ChooseExisistingPanel->set_shown(true);
 }
 
 } // namespace sabora

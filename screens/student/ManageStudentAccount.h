@@ -1,6 +1,11 @@
 #pragma once
-// The student home: linking to teachers, choosing one, and the buttons to the student screens.
+// Screen 8, the student home: links the student to a new teacher by a code, picks one of the
+// linked teachers as the chosen teacher, and opens the student screens.
+//
+// The chosen teacher itself (`ChoosenTeacherName`, wire form) lives in the user context, so it
+// outlives this screen; ExistingTeacher is its only writer.
 #include <string>
+#include <vector>
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
@@ -11,9 +16,46 @@ class ManageStudentAccount : public Controller {
 public:
     using Controller::Controller;
 
+    TextField* EnteredCode{};
+    Dropdown* ChoosenTeacher_ADD{};    // the candidate teachers, as the layout lists them
+    Dropdown* ChoosenTeacher_Choose{}; // the teachers the student is linked to
+    Dropdown* oloom{};                 // subjects of each branch; index 0 is no choice
+    Dropdown* ryada{};
+    Dropdown* adaby{};
+    Dropdown* TeachersDD{}; // teachers of the chosen subject
+    std::string subj;
+    std::vector<std::string> instructors; // the last "Get_Our_Teachers.php" reply's fields
+    Panel* SubjPanel{};
+    Panel* BranchesPanel{};
+    Panel* ErrorPanel{};
+    Label* ErrorText{};
+    Label* IDTEXT{};
+    Panel* LoadingScreen{};
+    Panel* ChoicePanel{};
+    Panel* ChooseOperationPanel{};
+    Panel* AddTeacherPanel{};
+    Panel* ChooseExisistingPanel{};
     Button* FixBTN{};
+    std::vector<std::string> Teachers; // the last "GetTeachers.php" reply's fields
+
+    static constexpr double kMessageSeconds = 2.0;
+    static constexpr const char* kInvalidCode = "Invalid Code!";
+    static constexpr const char* kUsedCode = "Already Used Code!";
+    static constexpr const char* kTeacherAdded = "Teacher Added Successfully!";
+    static constexpr const char* kNoTeachers = "You are not registered with any teachers yet!";
+    static constexpr const char* kConnectionFailed = "Connection failed, please try again.";
 
     void start() override;
+
+    void AddTeacher();
+    void SwitchPanels();
+    void getSubj(const Dropdown& dropdown);
+    void Fill_Our_Teachers();
+    void ConfirmAddingTeacher();
+    void ConfirmChoosingTeacher();
+    void ExistingTeacher();
+    // Appends one option per element of `instructors`, after those the dropdown holds.
+    void FillInstructors(Dropdown& dropdown);
 
     void QuizzesAndMarks();
     void GuideAnswers();
@@ -25,6 +67,14 @@ public:
     void GetLocations();
     void LoadVideos();
     void ContactUs();
+
+    Task Add_Teacher();
+    Task FillOurTeachers();
+    Task FillTeachers();
+
+private:
+    // Shows `message` in the message panel for two seconds.
+    ShowFor showMessage(const char* message);
 };
 
 } // namespace sabora

@@ -1,12 +1,62 @@
+#include <string>
+#include <vector>
+
 #include "app/App.h"
 #include "screens/Layout.h"
 #include "screens/Layouts.h"
+#include "screens/shell/ArabicTextFixer.h"
 #include "screens/shell/MainMenu_Manager.h"
+#include "screens/student/Student_Mode.h"
 
 namespace sabora {
+namespace {
+
+std::vector<std::string> monthOptions() {
+    std::vector<std::string> options{std::string(Student_Mode::kNoMonth)};
+    options.insert(options.end(), Student_Mode::kMonths.begin(), Student_Mode::kMonths.end());
+    return options;
+}
+
+} // namespace
 
 void buildMarksScreen(Screen& screen, App& app) {
-    layout::placeholderScreen(screen, app, "Marks");
+    using namespace layout;
+    navigation(screen, app);
+    title(screen, "My marks");
+    auto& marks = screen.make<Student_Mode>(app);
+
+    Column column(312, 64, 400, 10);
+    marks.Welcome = &label(screen, nullptr, "Student_Mode.Welcome", "Welcome, ", column.row(36),
+                           TextStyle::centred(1.1f));
+    auto& heading = label(screen, nullptr, "MarksScreen.Heading", "درجاتك الشهرية", column.row(),
+                          TextStyle::centred(1.2f));
+    marks.Choices =
+        &dropdown(screen, nullptr, "Student_Mode.Choices", monthOptions(), column.row());
+    marks.Choices->on_change.push_back([&marks] { marks.CallSendPHP(); });
+
+    column.skip(10);
+    auto& data =
+        panel(screen, nullptr, "Student_Mode.DataPanel", {312, column.y(), 400, 260}, false);
+    marks.DataPanel = &data;
+    struct Row {
+        const char* field;
+        const char* text;
+        Label* Student_Mode::*label;
+    };
+    static constexpr Row kRows[] = {
+        {"Quiz1", "Quiz 1: -", &Student_Mode::Quiz1},
+        {"Quiz2", "Quiz 2: -", &Student_Mode::Quiz2},
+        {"Quiz3", "Quiz 3: -", &Student_Mode::Quiz3},
+        {"Quiz4", "Quiz 4: -", &Student_Mode::Quiz4},
+        {"Exam", "Monthly Exam: -", &Student_Mode::Exam},
+    };
+    for (const Row& row : kRows)
+        marks.*row.label = &label(screen, &data, std::string("Student_Mode.") + row.field, row.text,
+                                  column.row(), TextStyle::centred(1.1f));
+
+    marks.LoadingScreen = &loadingOverlay(screen, "Student_Mode.LoadingScreen");
+    auto& fixer = screen.make<ArabicTextFixer>(app);
+    marks.Fix = &fixButton(screen, "Student_Mode.Fix", fixer, {&heading});
 }
 
 } // namespace sabora

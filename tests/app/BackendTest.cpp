@@ -89,6 +89,16 @@ TEST_F(BackendExchange, CheckedFailureLogsErrorAndReadsNothing) {
     }
 }
 
+TEST_F(BackendExchange, AFailedCheckedReplyStillHoldsTheBodyThatCameForTheLog) {
+    auto exchange = backend.checked("X.php", Form());
+    fake.http.last().body = "Not signed in.";
+    fake.http.last().failHttp(403);
+    const Reply reply = finish(exchange);
+    EXPECT_TRUE(reply.failed);
+    EXPECT_EQ(reply.text, "");
+    EXPECT_EQ(reply.body, "Not signed in.");
+}
+
 TEST_F(BackendExchange, UncheckedReadsTheBodyWhateverTheFlags) {
     auto refused = backend.unchecked("X.php", Form());
     fake.http.last().failTransport();

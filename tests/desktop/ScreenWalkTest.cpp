@@ -79,8 +79,32 @@ std::string pictureReply() {
     return base64(png);
 }
 
-// The backend: the probe, a staff and a student account, the picture, a refused enrolment, and
-// an empty answer to everything else.
+// What the student screens read, filled as a teacher's would be.
+struct Filled {
+    const char* endpoint;
+    const char* reply;
+};
+constexpr Filled kFilled[] = {
+    {"/Read_Schedule.php", "Physics@10:00@12:00@**Physics@16:00@18:00@^Revision@18:30@19:30@**"
+                           "Physics@10:00@12:00@*Exam@09:00@11:00@*"},
+    {"/Get_Guide_Answers.php", "https://example.com/q1_1`https://example.com/q1_2`"
+                               "https://example.com/q1_3`https://example.com/q1_4`"
+                               "https://example.com/q2_1`"},
+    {"/Get_Exams_Answers.php", "https://example.com/e1`https://example.com/e2`"},
+    {"/Get_Contacts.php", "Teacher_Alpha@Assistant One@Assistant Two@Assistant Three@Assistant "
+                          "Four@Assistant Five/01000000100@01000000101@01000000102@01000000103@"
+                          "01000000104@01000000105"},
+    {"/Get_Resources.php", "Mechanics notes@https://example.com/m.pdf`Past papers@"
+                           "https://example.com/p`"},
+    {"/Get_Videos.php", "Newton's laws@https://example.com/v1`Electric circuits@"
+                        "https://example.com/v2`"},
+    {"/Get_Locations.php", "Nasr City centre^https://maps.example.com/?q=1*Dokki centre^"
+                           "https://maps.example.com/?q=2*"},
+};
+
+// The backend: the probe, a staff and a student account, the picture, the staff screens'
+// student, a refused enrolment, the student screens' lists, and an empty answer to everything
+// else.
 void routes(httplib::Server& server, test::Gate&) {
     const std::string picture = pictureReply();
     server.Get("/probe", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
@@ -95,6 +119,20 @@ void routes(httplib::Server& server, test::Gate&) {
     });
     server.Get("/index.php",
                [picture](const auto&, auto& res) { res.set_content(picture, "text/plain"); });
+    // The student's teachers, marks and feed.
+    const auto text = [&server](const char* path, std::string body) {
+        server.Post(path, [body](const auto&, auto& res) { res.set_content(body, "text/plain"); });
+    };
+    text("/GetTeachers.php", "Teacher_Alpha%Omar_Hassan%");
+    text("/Get_Our_Teachers.php", "Teacher_Alpha");
+    text("/Student_Mode.php", "8%9%7%10%45");
+    text("/Get_Announcements.php", "Welcome to Physics!%01-12-2026@"
+                                   "Monthly exam next Saturday.%20-12-2026@"
+                                   "Bring your calculator.%20-12-2026@"
+                                   "No lesson on Thursday%15-11-2026@");
+    for (const Filled& f : kFilled)
+        server.Post(f.endpoint,
+                    [f](const auto&, auto& res) { res.set_content(f.reply, "text/plain"); });
     // The staff screens' student: known, with a mark under every key.
     server.Post("/ValidateID.php",
                 [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
@@ -214,6 +252,13 @@ void fillStaffForms(Walk& w, int screen) {
         w.stop("screen07-exam-marks", 7);
         w.open("back");
         break;
+    case 10:
+        w.command("type announcements.textfield Exam on Sunday");
+        w.command("click announcements.UploadAnnouncement");
+        w.command("frames 30"); // the answer is in; its panel shows for 2 s
+        w.snap("screen10-published", 10);
+        w.command("settle");
+        break;
     case 12:
         w.command("click upload_answers.ShowPanel(SecondPanel)");
         w.command("select upload_answers.quizDD 6");
@@ -255,6 +300,35 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("select Update_Grades.ChooseExamOrQuiz 2");
         w.command("type Update_Grades.GradeField 45");
         w.stop("screen19-grade-form", 19);
+        break;
+    default:
+        break;
+    }
+}
+
+// The student screens whose lists show only once picked or loaded, in that state.
+void studentScreenFilled(Walk& w, int screen) {
+    const auto picked = [&](const std::string& dropdown, const std::string& name) {
+        w.command("select " + dropdown + " 1");
+        w.command("frames 1");
+        w.stop(name, screen);
+    };
+    switch (screen) {
+    case 9:
+        w.open("guide_answers.FillGuideAnswers");
+        picked("guide_answers.qGuideAnswers", "screen09-quizzes");
+        w.open("guide_answers.HidePanel(quizesPanel)");
+        w.open("guide_answers.FillExamsAnswers");
+        picked("guide_answers.eGuideAnswers", "screen09-exams");
+        break;
+    case 15:
+        picked("load_res.resourcesList", "screen15-picked");
+        break;
+    case 17:
+        picked("get_locations.dd", "screen17-picked");
+        break;
+    case 20:
+        picked("load_videos.VidsList", "screen20-picked");
         break;
     default:
         break;
@@ -329,12 +403,37 @@ Walk everyScreen(const fs::path& shots) {
     w.command("frames 1");
     w.open("login.Login");
     w.stop("screen08", 8);
+    // Linking a new teacher: the subject's teachers and the code.
+    w.command("click ManageStudentAccount.AddTeacher");
+    w.stop("screen08-branches", 8);
+    w.command("click ManageStudentAccount.SwitchPanels(oloom)");
+    w.command("select ManageStudentAccount.oloom 3");
+    w.command("click ManageStudentAccount.Fill_Our_Teachers");
+    w.command("type ManageStudentAccount.EnteredCode DEMO1");
+    w.stop("screen08-link", 8);
+    w.open("back");
+    // Every student screen is reached through a linked teacher, picked anew after each Back.
+    const auto chooseTeacher = [&w] {
+        w.command("click ManageStudentAccount.ConfirmChoosingTeacher");
+        w.command("settle");
+    };
+    chooseTeacher();
+    w.stop("screen08-teachers", 8);
+    w.command("click ManageStudentAccount.ExistingTeacher");
+    w.stop("screen08-hub", 8);
     for (const Hub& hub : kStudentHubs) {
         w.open(hub.button);
+        if (hub.screen == 3) {
+            w.command("select Student_Mode.Choices 1");
+            w.command("frames 1");
+        }
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
         w.stop(name, hub.screen);
+        studentScreenFilled(w, hub.screen);
         w.open("back");
+        chooseTeacher();
+        w.command("click ManageStudentAccount.ExistingTeacher");
     }
     w.command("quit");
     return w;

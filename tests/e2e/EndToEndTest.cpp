@@ -28,10 +28,12 @@ struct ExchangeRow {
 
 // Every exchange of the app: the endpoint and the screen that calls it.
 constexpr ExchangeRow kExchanges[] = {
-    {"Verify_Credentials.php", 1},
-    {"registration.php", 2},
-    {"ForgotPassword.php", 22},
-    {"ChangePassword.php", 22},
+    {"Verify_Credentials.php", 1}, {"registration.php", 2},    {"ForgotPassword.php", 22},
+    {"ChangePassword.php", 22},    {"ValidateID.php", 7},      {"ValidateID.php", 19},
+    {"ValidateID.php", 6},         {"Get_Quiz.php", 7},        {"Get_Exam.php", 7},
+    {"Retrieve_Record.php", 7},    {"Update_Student.php", 19}, {"Update_Student.php", 6},
+    {"Add_Student.php", 5},        {"Check_Code.php", 8},      {"Get_Our_Teachers.php", 8},
+    {"GetTeachers.php", 8},        {"Student_Mode.php", 3},
 };
 
 bool onPostgres() {
@@ -72,13 +74,22 @@ protected:
     Scenario scenario{school};
 };
 
-TEST_F(EndToEnd, AStudentRegistersAndLogsIn) {
+// The typical road: a new student registers, links to a teacher with a code, and reads the
+// marks that a staff member entered for them.
+TEST_F(EndToEnd, ANewStudentLinksToATeacherAndReadsTheMarksStaffEntered) {
     scenario.set("NAME", "Mona Adel");
     scenario.set("MOBILE", "01001234567");
     scenario.set("PARENT", "01112345678");
     scenario.set("USER", "mona.adel");
     scenario.set("PASSWORD", "mona2026");
     scenario.run("register-and-login.sabora");
+    scenario.set("CODE", school.issueCodes("Teacher_Alpha", 1).at(0));
+    scenario.run("student-link.sabora");
+    ASSERT_FALSE(scenario.get("STUDENT_ID").empty());
+    scenario.set("QUIZ_MARK", "17");
+    scenario.set("EXAM_MARK", "44");
+    scenario.run("staff-grades.sabora");
+    scenario.run("student-marks.sabora");
 }
 
 TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
@@ -87,6 +98,14 @@ TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
     scenario.set("USER", "demo.student");
     scenario.set("PASSWORD", "student123");
     scenario.run("login-refused.sabora");
+}
+
+TEST_F(EndToEnd, StaffEnterMarksEditARecordAndEnrolAStudent) {
+    scenario.set("STUDENT_ID", "1001");
+    scenario.set("QUIZ_MARK", "17");
+    scenario.set("EXAM_MARK", "44");
+    scenario.run("staff-grades.sabora");
+    scenario.run("staff-records.sabora");
 }
 
 // Direct requests with the cookie of a real login, past the app.

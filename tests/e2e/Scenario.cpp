@@ -12,6 +12,8 @@ using Json = nlohmann::json;
 
 // Real seconds a command may take: frame time is virtual, so only the network is slow.
 constexpr int kCommandSeconds = 120;
+// Frames an #await may run: 10 s of frame time.
+constexpr int kAwaitFrames = 600;
 
 bool startsWith(const std::string& s, const std::string& prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -136,6 +138,29 @@ void Scenario::run(const std::string& script) {
             capture(line.substr(9), step);
             continue;
         }
+        if (startsWith(line, "#await ")) {
+            // Frame by frame until the widget is (or is no longer) on view: a message shown
+            // for a few seconds once a reply is in, caught before it goes.
+            const auto [name, state] = firstWord(line.substr(7));
+            bool reached = false;
+            for (int i = 0; i < kAwaitFrames && !reached; ++i) {
+                const std::size_t before = m_school.relay().count();
+                app.send("frames 1");
+                const int after = screenNow();
+                const auto all = m_school.relay().exchanges();
+                for (std::size_t k = before; k < all.size(); ++k)
+                    m_seen.push_back({screen, after, all[k]});
+                screen = after;
+                const auto& widgets = current["widgets"];
+                reached = widgets.contains(name) &&
+                          widgets[name].value("visible", false) == (state == "shown");
+            }
+            EXPECT_TRUE(reached) << step.where() << ": " << name << " never " << state;
+            m_lastShow = current;
+            m_lastShow["opened"] = opened;
+            opened = Json::array();
+            continue;
+        }
         std::string command = line;
         if (startsWith(line, "#select ")) {
             command = selectByText(current, line.substr(8), step);
@@ -246,6 +271,14 @@ void Scenario::capture(const std::string& what, const Step& step) {
     std::istringstream in(what);
     std::string var, how, name;
     in >> var >> how >> name;
+    if (how == "reply") {
+        const auto all = m_school.relay().exchanges();
+        const auto last = std::find_if(all.rbegin(), all.rend(),
+                                       [&](const Exchange& e) { return e.path == "/" + name; });
+        ASSERT_NE(last, all.rend()) << step.where() << ": no exchange with " << name;
+        m_vars[var] = last->reply;
+        return;
+    }
     const Json* w = widget(name, step);
     if (!w)
         return;

@@ -16,6 +16,9 @@
 //   #expect reply ENDPOINT ~ TEXT      the server's last reply to ENDPOINT holds TEXT
 //   #capture VAR = NAME                remembers the widget's text as ${VAR}
 //   #capture VAR digits NAME           ... the first run of digits in it
+//   #capture VAR reply ENDPOINT        ... the server's last reply to ENDPOINT
+//   #await NAME shown | hidden         runs frames (and shows) until it is so, at most 10 s;
+//                                      the #expect lines after it read that screen
 //   #select NAME TEXT                  the driver's `select` of the option whose text is TEXT
 // ${VAR} anywhere in a line is replaced by the scenario's value. A command answered with "!"
 // fails the scenario unless the next line expects it.

@@ -180,6 +180,8 @@ TEST_F(DriverTest, LogPushDateAndOpened) {
     EXPECT_EQ(t.fake.calendar.date, (Date{5, 3, 2019}));
 
     t.openScreen(StudentHomeScreen);
+    // The hub buttons show once a linked teacher is picked.
+    t.widget<Panel>("ManageStudentAccount.ChooseOperationPanel").set_shown(true);
     run("click ManageStudentAccount.CheckSchedule");
     Json j = show();
     EXPECT_EQ(j["opened"], Json::array({t.app.settings().ScheduleImageAddress()}));

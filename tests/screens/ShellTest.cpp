@@ -34,7 +34,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, FixOnOpening,
                          ::testing::Values(FixCase{0, "StartScreen.Welcome"},
                                            FixCase{0, "StartScreen.Version"},
                                            FixCase{4, "StaffMenuScreen.Greeting"},
-                                           FixCase{8, "StudentHomeScreen.Greeting"}));
+                                           FixCase{8, "StudentHomeScreen.Greeting"},
+                                           FixCase{8, "StudentHomeScreen.OperationsHeading"},
+                                           FixCase{3, "MarksScreen.Heading"}));
 
 TEST(FixArabicLetters, ShowsTheFixedWordShapedInItsLabel) {
     FixArabicLetters* fixer = nullptr;

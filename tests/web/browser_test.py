@@ -76,9 +76,14 @@ class Page:
                   "the app's first frame")
 
     def wait(self, condition, what, timeout=30):
+        from selenium.common.exceptions import (NoSuchElementException,
+                                                StaleElementReferenceException)
         from selenium.webdriver.support.ui import WebDriverWait
+        # A screen opened anew replaces its elements while the condition looks at them.
+        ignored = [NoSuchElementException, StaleElementReferenceException]
         try:
-            WebDriverWait(self.driver, timeout, poll_frequency=0.05).until(condition)
+            WebDriverWait(self.driver, timeout, poll_frequency=0.05,
+                          ignored_exceptions=ignored).until(condition)
         except Exception:
             raise AssertionError(f"timed out waiting for {what}; the page shows:\n{self.text()}")
 
@@ -135,6 +140,12 @@ class Page:
         self.check_layout("login screen, filled in")
         self.tap("login.Login")
 
+    def choose_teacher(self):
+        """On the student home: the linked teachers, then the first of them."""
+        self.tap("ManageStudentAccount.ConfirmChoosingTeacher")
+        self.tap("ManageStudentAccount.ExistingTeacher")
+        self.wait_enabled("ManageStudentAccount.QuizzesAndMarks")
+
 
 def driver_labels(page, commands):
     """The visible labels' texts that the headless driver shows after `commands`, by name."""
@@ -187,9 +198,19 @@ def start_screen_probe_enables_login(page):
 def student_logs_in(page):
     page.log_in("demo.student", "student123")
     page.wait_screen("StudentHomeScreen")
-    page.expect_texts("My teachers", "Marks", "Announcements", "Contact us")
+    page.expect_texts("Your ID: 1001", "My teachers", "Link a new teacher")
     page.check_layout("student home")
     page.shot("student-home")
+    page.tap("ManageStudentAccount.AddTeacher")
+    page.tap("ManageStudentAccount.SwitchPanels(oloom)")
+    page.wait_enabled("ManageStudentAccount.Fill_Our_Teachers")
+    page.check_layout("student home, linking a teacher")
+    page.tap("back")
+    page.wait_enabled("ManageStudentAccount.ConfirmChoosingTeacher")
+    page.choose_teacher()
+    page.expect_texts("Marks", "Announcements", "Contact us")
+    page.check_layout("student home, the student screens")
+    page.shot("student-hub")
 
 
 def staff_logs_in(page):
@@ -304,6 +325,7 @@ def every_hub_screen_fits(page):
     page.log_in("demo.student", "student123")
     page.wait_screen("StudentHomeScreen")
     for hub in STUDENT_HUBS:
+        page.choose_teacher()  # Back leads to the home's first choice
         visit("StudentHomeScreen", "ManageStudentAccount." + hub)
     page.log_in("demo.staff", "staff123")
     page.wait_screen("StaffMenuScreen")

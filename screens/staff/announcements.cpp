@@ -1,0 +1,57 @@
+#include "screens/staff/announcements.h"
+
+#include "app/Backend.h"
+#include "app/Screen.h"
+#include "app/Screens.h"
+#include "app/UserContext.h"
+#include "app/platform/Platform.h"
+#include "wire/Dates.h"
+
+namespace sabora {
+
+void announcements::start() {
+    // On the feed the linked instance waits: the feed starts the removal after its own request.
+    if (screen().number() == PublishAnnouncementScreen)
+        run(remove_announcement());
+}
+
+void announcements::UploadAnnouncement() {
+    run(upload_announcement());
+}
+
+void announcements::RemoveAnnouncements() {
+    run(remove_announcement());
+}
+
+std::string announcements::publishedValue(const std::string& text, const Date& date) {
+    return text + "%" + formatDdMmYyyy(date);
+}
+
+Task announcements::upload_announcement() {
+    Form form;
+    form.add("announcement", publishedValue(textfield->text, platform().calendar.today()))
+        .add("AdminID", user().id);
+    const Reply reply = co_await backend().checked("Upload_Announcements.php", form, LoadingScreen);
+    if (reply.failed) { // the error text is in the log already
+        platform().log.write(reply.body);
+        co_return;
+    }
+    if (reply.text == kClearOld) {
+        co_await show_for(ErrorPanel, kPanelSeconds);
+    } else {
+        co_await show_for(DonePanel, kPanelSeconds);
+        textfield->text.clear();
+    }
+    platform().log.write(reply.text);
+}
+
+Task announcements::remove_announcement() {
+    const Date today = platform().calendar.today();
+    Form form;
+    form.add("day", today.day).add("month", today.month).add("year", today.year);
+    form.add("AdminID", user().id);
+    // The reply is not read; a failure's error text goes to the log.
+    co_await backend().checked("Remove_Announcement.php", form, LoadingScreen);
+}
+
+} // namespace sabora

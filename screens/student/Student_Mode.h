@@ -1,0 +1,44 @@
+#pragma once
+// Screen 3: the student's four quiz marks and monthly exam mark of one month, from the chosen
+// teacher.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Controller.h"
+#include "app/Widgets.h"
+
+namespace sabora {
+
+class Student_Mode : public Controller {
+public:
+    using Controller::Controller;
+
+    Label* Quiz1{};
+    Label* Quiz2{};
+    Label* Quiz3{};
+    Label* Quiz4{};
+    Label* Exam{};
+    Label* Welcome{}; // the user's name is appended to its text
+    Panel* DataPanel{};
+    Panel* LoadingScreen{};
+    Dropdown* Choices{};
+    std::vector<std::string> QuizesNames; // the 40 quiz keys, filled on opening
+    std::vector<std::string> ExamsNames;  // the 10 exam keys, filled on opening
+    Button* Fix{};
+
+    // The month picker is read by its option texts: this one, and the months below.
+    static constexpr std::string_view kNoMonth = "Select Month";
+    // The option text of month n is at index n - 1.
+    static constexpr std::array<std::string_view, 10> kMonths{
+        "1st Month", "2nd Month", "3rd Month", "4th Month", "5th Month",
+        "6th Month", "7th Month", "8th Month", "9th Month", "10th Month"};
+
+    void start() override;
+
+    void CallSendPHP();
+    Task SendToPHP();
+};
+
+} // namespace sabora
