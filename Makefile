@@ -1,8 +1,10 @@
 # Front door of the build: every target installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-SABORA_WERROR ?= OFF
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSABORA_WERROR=$(SABORA_WERROR)
+# SABORA_WERROR=ON (as CI sets it) makes warnings errors; unset, the build folder keeps what it
+# was configured with, so `make run` after a CI-style `make test` does not rebuild everything.
+SABORA_WERROR ?=
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(SABORA_WERROR),-DSABORA_WERROR=$(SABORA_WERROR))
 
 .PHONY: all deps configure build web web-if-installed test run bench format sanitize fuzz
 FUZZ_SECONDS ?= 300

@@ -22,5 +22,5 @@ build=$(cd "$build" && pwd)
 fribidi=$("$top/scripts/fetch-fribidi.sh" "$build")
 emcmake cmake -S "$top/hosts/web" -B "$build/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSABORA_FRIBIDI_SOURCE="$fribidi" -DSABORA_WEB_OUT="$build/web" \
-  -DSABORA_WERROR="${SABORA_WERROR:-OFF}" >/dev/null
+  ${SABORA_WERROR:+-DSABORA_WERROR="$SABORA_WERROR"} >/dev/null
 cmake --build "$build/web-build" -j "${JOBS:-$(nproc)}"

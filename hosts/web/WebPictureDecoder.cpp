@@ -1,12 +1,11 @@
 #include "hosts/web/WebPictureDecoder.h"
 
-#include <climits>
-#include <memory>
-
+#include "hosts/common/StbPicture.h"
 #include "hosts/web/Base64.h"
 
 // The native hosts link Debian's libstb, which holds the implementation; the browser build
-// has no such library, so this one file compiles it, for the two formats the app reads.
+// has no such library, so this one file compiles it, for the two formats the app reads; the
+// decoding itself is the native hosts' own.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
@@ -16,13 +15,6 @@
 #include <stb_image.h>
 
 namespace sabora::web {
-namespace {
-
-struct StbFree {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-
-} // namespace
 
 std::optional<std::vector<std::uint8_t>>
 WebPictureDecoder::decodeBase64(std::string_view text) const {
@@ -30,26 +22,7 @@ WebPictureDecoder::decodeBase64(std::string_view text) const {
 }
 
 bool WebPictureDecoder::decodeImage(const std::vector<std::uint8_t>& bytes, Picture& into) const {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return false;
-    const int size = static_cast<int>(bytes.size());
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    // The header alone is read first: a small file may claim a huge picture.
-    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels) || width <= 0 ||
-        height <= 0 || static_cast<long long>(width) * height > kMaxPixels)
-        return false;
-    std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4));
-    if (!pixels)
-        return false;
-    const std::size_t count = static_cast<std::size_t>(width) * height * 4;
-    into.width = width;
-    into.height = height;
-    into.rgba.assign(pixels.get(), pixels.get() + count);
-    ++into.generation;
-    return true;
+    return decodeStbPicture(bytes, into, kMaxPixels);
 }
 
 } // namespace sabora::web

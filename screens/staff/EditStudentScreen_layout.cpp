@@ -4,6 +4,7 @@
 #include "screens/Layout.h"
 #include "screens/Layouts.h"
 #include "screens/shell/MainMenu_Manager.h"
+#include "screens/staff/StudentIdCheck_layout.h"
 #include "screens/staff/Update_Data.h"
 
 namespace sabora {
@@ -38,15 +39,6 @@ constexpr std::array<ColumnPanel, 6> kColumnPanels{{
      &Update_Data::LocationPanel, &Update_Data::LocationField},
 }};
 
-void buildIdStep(Screen& screen, Update_Data& c, Column& column) {
-    label(screen, nullptr, "EditStudentScreen.IdHint", "Type the student's id, then check it.",
-          column.row(36), TextStyle::centred(1.1f));
-    auto [id, check] = column.split(0.6f);
-    c.IDField = &field(screen, nullptr, "Update_Data.IDField", "Student id", id);
-    button(screen, nullptr, "Update_Data.CallCheckID", "Check the id", check,
-           [&c] { c.CallCheckID(); });
-}
-
 void buildChoiceStep(Screen& screen, Update_Data& c, Column& column) {
     const Rect rows = column.row();
     const auto [all, only] = column.split(0.5f);
@@ -77,18 +69,6 @@ void buildColumnPanels(Screen& screen, Update_Data& c, Column& column) {
     }
 }
 
-// A message box with room for two lines, below the steps, so that what was typed stays in view.
-Panel& notice(Screen& screen, std::string name, std::string textName, std::string text,
-              Label** message) {
-    auto& box = panel(screen, nullptr, std::move(name), {262, 390, 500, 140}, false);
-    box.opaque = true;
-    auto& words = label(screen, &box, std::move(textName), std::move(text), {282, 400, 460, 120},
-                        TextStyle::centred(1.2f));
-    if (message)
-        *message = &words;
-    return box;
-}
-
 } // namespace
 
 void buildEditStudentScreen(Screen& screen, App& app) {
@@ -96,15 +76,11 @@ void buildEditStudentScreen(Screen& screen, App& app) {
     title(screen, "Edit a student");
     auto& c = screen.make<Update_Data>(app);
     Column column(kX, 90, kWidth, 16);
-    buildIdStep(screen, c, column);
+    studentIdStep(screen, c, column, "EditStudentScreen.IdHint", "Update_Data");
     column.skip(10);
     buildChoiceStep(screen, c, column);
     buildColumnPanels(screen, c, column);
-    c.DonePanel = &notice(screen, "Update_Data.DonePanel", "Update_Data.DonePanel.Text",
-                          "The record was saved.", nullptr);
-    c.ErrorPanel = &notice(screen, "Update_Data.ErrorPanel", "Update_Data.ERROR",
-                           Update_Data::kIdNotFound, &c.ERROR);
-    c.LoadingScreen = &loadingOverlay(screen, "Update_Data.LoadingScreen");
+    studentIdNotices(screen, c, "Update_Data", "The record was saved.");
 }
 
 } // namespace sabora

@@ -1,13 +1,9 @@
 #include "screens/staff/Update_Data.h"
 
 #include <array>
-#include <optional>
+#include <utility>
 
-#include "app/Backend.h"
 #include "app/Screens.h"
-#include "app/UserContext.h"
-#include "app/platform/Platform.h"
-#include "wire/Text.h"
 
 namespace sabora {
 namespace {
@@ -32,14 +28,10 @@ constexpr int kPlaceholder = 0;
 
 } // namespace
 
-void Update_Data::CallCheckID() {
-    run(CheckID());
-}
-
 void Update_Data::ChosenUpdateFromDb() {
     const int index = Rows->selected;
     if (index == kPlaceholder) {
-        hideColumnPanels();
+        hideSteps();
         return;
     }
     if (index < 1 || index > static_cast<int>(kColumns.size()))
@@ -71,36 +63,13 @@ void Update_Data::ClearFieldsOnly() {
     }
 }
 
-void Update_Data::hideColumnPanels() {
+void Update_Data::hideSteps() {
     for (const Column& column : kColumns)
         (this->*column.panel)->set_shown(false);
 }
 
-ShowFor Update_Data::errorNotice(const char* message) {
-    ERROR->text = message;
-    return show_for(ErrorPanel, kNoticeSeconds);
-}
-
-Task Update_Data::CheckID() {
-    Form form;
-    form.add("ID", IDField->text).add("AdminID", user().id);
-    Reply reply = co_await backend().unchecked("ValidateID.php", form, LoadingScreen);
-    // Unchecked, but a lost connection confirms nothing: the id stays typed, and the screen
-    // stays, so that the check can be made again.
-    const bool lost = reply.lost();
-    platform().log.write(lost ? reply.error : reply.text);
-    if (!lost && reply.text != kUnknownId) {
-        ChoicePanel->set_shown(true);
-        co_return;
-    }
-    ERROR->text = lost ? kNoAnswer : kIdNotFound;
-    ErrorPanel->set_shown(true);
-    hideColumnPanels();
-    ChoicePanel->set_shown(false);
-    co_await wait_seconds(kNoticeSeconds);
-    ErrorPanel->set_shown(false);
-    if (!lost)
-        open(EditStudentScreen);
+void Update_Data::afterNotice() {
+    open(EditStudentScreen);
 }
 
 Task Update_Data::UpdateChoosen() {
@@ -111,35 +80,7 @@ Task Update_Data::UpdateChoosen() {
             newValue = (this->*column.field)->text;
             updated = selected;
         }
-    const std::optional<std::int32_t> id = parseInt32(IDField->text);
-    if (!id) {
-        co_await errorNotice(kIdNotANumber);
-        co_return;
-    }
-    Form form;
-    form.add("NewValue", newValue)
-        .add("UPDATEx", updated)
-        .add(updated, selected)
-        .add("AdminID", user().id)
-        .add("ID", *id);
-    Reply reply = co_await backend().unchecked("Update_Student.php", form, LoadingScreen);
-    if (reply.lost()) {
-        // Nothing was stored: no reload, so what was typed is still there to send again.
-        platform().log.write(reply.error);
-        co_await errorNotice(kNotSaved);
-        co_return;
-    }
-    platform().log.write(reply.text);
-    run(DoneUpdating());
-}
-
-Task Update_Data::DoneUpdating() {
-    DonePanel->set_shown(true);
-    hideColumnPanels();
-    ChoicePanel->set_shown(false);
-    co_await wait_seconds(kNoticeSeconds);
-    DonePanel->set_shown(false);
-    open(EditStudentScreen);
+    return saveValue(std::move(newValue), std::move(updated), selected);
 }
 
 } // namespace sabora

@@ -3,57 +3,39 @@
 // after an id that is not found, the screen reloads so the next edit starts clean.
 #include <string>
 
-#include "app/Controller.h"
-#include "app/Widgets.h"
+#include "screens/staff/StudentIdCheck.h"
 
 namespace sabora {
 
-class Update_Data : public Controller {
+class Update_Data : public StudentIdCheck {
 public:
-    using Controller::Controller;
+    using StudentIdCheck::StudentIdCheck;
 
-    TextField* IDField{};
     TextField* NameField{};
     TextField* StudentPhoneField{};
     TextField* ParentPhoneField{};
     TextField* HomePhoneField{};
     TextField* SchoolField{};
     TextField* LocationField{};
-    Panel* ChoicePanel{};
     Panel* NamePanel{};
     Panel* StudentPhonePanel{};
     Panel* ParentPhonePanel{};
     Panel* HomePhonePanel{};
     Panel* SchoolPanel{};
     Panel* LocationPanel{};
-    Panel* DonePanel{};
-    Panel* ErrorPanel{};
-    Panel* LoadingScreen{};
-    Label* ERROR{};
-    Dropdown* Rows{};
 
-    static constexpr double kNoticeSeconds = 1;
-    static constexpr const char* kUnknownId = "ERROR";
-    static constexpr const char* kIdNotFound = "ID Not found !";
-    static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
-    static constexpr const char* kNotSaved = "Connection problem:\nnothing was saved.";
-    static constexpr const char* kIdNotANumber = "The student id must be\na whole number.";
-
-    void CallCheckID();
     void ChosenUpdateFromDb();
     // `choice` names the layout's button; the column always comes from Rows.
     void CallUpdate(const std::string& choice);
     void ClearAllFields();
     void ClearFieldsOnly();
 
-    Task CheckID();
     Task UpdateChoosen();
-    Task DoneUpdating();
 
-private:
-    void hideColumnPanels();
-    // ErrorPanel with that message, for the notice's time.
-    ShowFor errorNotice(const char* message);
+protected:
+    void hideSteps() override;
+    // Each update and each id not found reloads the screen.
+    void afterNotice() override;
 };
 
 } // namespace sabora

@@ -6,10 +6,13 @@
 
 #include "app/Screens.h"
 #include "tests/accounts/AccountsTest.h"
+#include "tests/support/LayoutChecks.h"
 
 namespace sabora {
 namespace {
 
+using test::expectNoOverlap;
+using test::expectShapedOncePerCopy;
 using test::TestApp;
 
 // --- Arabic captions ---
@@ -24,13 +27,7 @@ class ArabicCaption : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(ArabicCaption, IsShapedOncePerCopyOfTheScreen) {
     const CaptionCase c = GetParam();
     TestApp t;
-    for (int copy = 0; copy < 2; ++copy) {
-        t.openScreen(StartScreen);
-        t.openScreen(c.screen);
-        const std::string& text = t.widget<Label>(c.label).text;
-        EXPECT_TRUE(text.starts_with("shaped[h](")) << text;
-        EXPECT_EQ(text.find("shaped", 1), std::string::npos) << "shaped twice: " << text;
-    }
+    expectShapedOncePerCopy(t, StartScreen, c.screen, c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,43 +88,6 @@ TEST(AccountsLayout, BothScreensOfferTheSameSecurityQuestions) {
 }
 
 // --- Geometry ---
-
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-bool inside(const Rect& inner, const Rect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
-// A popup (message box or overlay) lies over the screen on purpose.
-bool inPopup(const Widget& w) {
-    for (const Panel* p = w.parent(); p; p = p->parent())
-        if (p->opaque || p->overlay)
-            return true;
-    return false;
-}
-
-void expectNoOverlap(TestApp& t, const std::string& state) {
-    std::vector<const Widget*> shown;
-    for (const Widget* w : t.app.screen().widgets()) {
-        if (w->kind() == WidgetKind::Panel || !w->visible() || inPopup(*w))
-            continue;
-        EXPECT_TRUE(inside(w->frame, {0, 0, 1024, 600})) << state << ": " << w->name();
-        EXPECT_GT(w->frame.w * w->frame.h, 0) << state << ": " << w->name();
-        for (const Widget* other : shown) {
-            EXPECT_FALSE(overlaps(w->frame, other->frame))
-                << state << ": " << w->name() << " overlaps " << other->name();
-        }
-        shown.push_back(w);
-    }
-    for (const Widget* w : t.app.screen().widgets()) {
-        if (w->parent() && (w->parent()->opaque || w->parent()->overlay)) {
-            EXPECT_TRUE(inside(w->frame, w->parent()->frame)) << state << ": " << w->name();
-        }
-    }
-}
 
 TEST(AccountsLayout, NoWidgetsOverlapOnAnyPage) {
     TestApp t;

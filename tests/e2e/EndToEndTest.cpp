@@ -28,12 +28,40 @@ struct ExchangeRow {
 
 // Every exchange of the app: the endpoint and the screen that calls it.
 constexpr ExchangeRow kExchanges[] = {
-    {"Verify_Credentials.php", 1}, {"registration.php", 2},    {"ForgotPassword.php", 22},
-    {"ChangePassword.php", 22},    {"ValidateID.php", 7},      {"ValidateID.php", 19},
-    {"ValidateID.php", 6},         {"Get_Quiz.php", 7},        {"Get_Exam.php", 7},
-    {"Retrieve_Record.php", 7},    {"Update_Student.php", 19}, {"Update_Student.php", 6},
-    {"Add_Student.php", 5},        {"Check_Code.php", 8},      {"Get_Our_Teachers.php", 8},
-    {"GetTeachers.php", 8},        {"Student_Mode.php", 3},
+    {"Verify_Credentials.php", 1},
+    {"registration.php", 2},
+    {"ForgotPassword.php", 22},
+    {"ChangePassword.php", 22},
+    {"ValidateID.php", 7},
+    {"ValidateID.php", 19},
+    {"ValidateID.php", 6},
+    {"Get_Quiz.php", 7},
+    {"Get_Exam.php", 7},
+    {"Retrieve_Record.php", 7},
+    {"Update_Student.php", 19},
+    {"Update_Student.php", 6},
+    {"Add_Student.php", 5},
+    {"Check_Code.php", 8},
+    {"Get_Our_Teachers.php", 8},
+    {"GetTeachers.php", 8},
+    {"Student_Mode.php", 3},
+    {"Get_Announcements.php", 11},
+    {"Remove_Announcement.php", 11},
+    {"Remove_Announcement.php", 10},
+    {"Upload_Announcements.php", 10},
+    {"Read_Schedule.php", 14},
+    {"Get_Guide_Answers.php", 9},
+    {"Get_Exams_Answers.php", 9},
+    {"Get_Contacts.php", 21},
+    {"Get_Resources.php", 15},
+    {"Get_Videos.php", 20},
+    {"Get_Locations.php", 17},
+    {"Upload_Answers.php", 12},
+    {"Upload_Exam_Answers.php", 12},
+    {"Update_Schedule.php", 13},
+    {"index.php", 13},
+    {"Update_Resources.php", 16},
+    {"Upload_Location.php", 18},
 };
 
 bool onPostgres() {
@@ -108,6 +136,21 @@ TEST_F(EndToEnd, StaffEnterMarksEditARecordAndEnrolAStudent) {
     scenario.run("staff-records.sabora");
 }
 
+// What staff publish, the student reads back and opens.
+TEST_F(EndToEnd, WhatStaffPublishTheStudentReadsAndOpens) {
+    scenario.set("ANNOUNCEMENT", "Revision class on Friday at 5");
+    scenario.set("QUIZ_KEY", "https://answers.example/quiz1_3.pdf");
+    scenario.set("EXAM_KEY", "https://answers.example/exam2.pdf");
+    scenario.set("SCHEDULE", "https://school.example/week.png");
+    scenario.set("TOPIC", "Optics summary");
+    scenario.set("RESOURCE", "https://resources.example/optics.pdf");
+    scenario.set("PLACE", "Hall 2");
+    scenario.set("ADDRESS", "https://maps.example.com/?q=hall2");
+    scenario.run("staff-publish.sabora");
+    scenario.set("SECOND_CODE", school.issueCodes("Omar_Hassan", 1).at(0));
+    scenario.run("student-reads.sabora");
+}
+
 // Direct requests with the cookie of a real login, past the app.
 class Session {
 public:
@@ -179,6 +222,10 @@ TEST_F(EndToEnd, StaffOfAnotherTeacherCannotReachTheStudent) {
     EXPECT_TRUE(refused(other.post("Update_Student.php",
                                    {{"ID", "1001"}, {"AdminID", adminId}, {"Quiz1_1", "0"}})));
     EXPECT_EQ(markNow(), before) << "the refused edit changed the mark";
+
+    scenario.set("USER", "omar.staff");
+    scenario.set("PASSWORD", "omar2026");
+    scenario.run("staff-other-teacher.sabora");
 }
 
 // Last: every row of the table was reached by some scenario above, from its own screen.

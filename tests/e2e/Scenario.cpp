@@ -234,10 +234,20 @@ void Scenario::expect(const std::string& what, const Step& step) {
                            << Json(m_lastLog).dump();
         return;
     }
+    const auto [verb, value] = firstWord(rest);
+    if (subject.back() == '*' && verb == "~") {
+        // Some widget whose name starts so: an entry of a list, wherever it landed.
+        const std::string prefix = subject.substr(0, subject.size() - 1);
+        bool found = false;
+        for (const auto& [name, w] : m_lastShow["widgets"].items())
+            found = found || (startsWith(name, prefix) &&
+                              w.value("text", "").find(value) != std::string::npos);
+        EXPECT_TRUE(found) << step.where() << ": no " << subject << " holds " << value;
+        return;
+    }
     const Json* w = widget(subject, step);
     if (!w)
         return;
-    const auto [verb, value] = firstWord(rest);
     const std::string text = w->value("text", "");
     if (verb == "=") {
         EXPECT_EQ(text, value) << step.where() << ": " << subject;

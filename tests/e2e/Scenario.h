@@ -6,6 +6,7 @@
 //   #expect screen 8                   the last `show` was on screen 8
 //   #expect NAME = TEXT                the widget's text is TEXT (labels, fields, buttons)
 //   #expect NAME ~ TEXT                ... holds TEXT;  NAME !~ TEXT: does not
+//   #expect PREFIX* ~ TEXT             some widget whose name starts with PREFIX holds TEXT
 //   #expect NAME has TEXT              a dropdown holds the option TEXT
 //   #expect NAME selected TEXT         a dropdown's selected option is TEXT
 //   #expect NAME shown | hidden        visible or not

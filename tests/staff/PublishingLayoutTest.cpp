@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "app/Screens.h"
+#include "tests/support/LayoutChecks.h"
 #include "tests/support/TestApp.h"
 
 namespace sabora {
 namespace {
 
+using test::expectNoOverlap;
+using test::expectShapedOncePerCopy;
+using test::inPopup;
+using test::overlaps;
 using test::TestApp;
 
 struct CaptionCase {
@@ -22,13 +27,7 @@ class StaffCaption : public ::testing::TestWithParam<CaptionCase> {};
 TEST_P(StaffCaption, IsShapedOncePerCopyOfTheScreen) {
     const CaptionCase c = GetParam();
     TestApp t;
-    for (int copy = 0; copy < 2; ++copy) {
-        t.openScreen(StaffMenuScreen);
-        t.openScreen(c.screen);
-        const std::string& text = t.widget<Label>(c.label).text;
-        EXPECT_TRUE(text.starts_with("shaped[h](")) << text;
-        EXPECT_EQ(text.find("shaped", 1), std::string::npos) << "shaped twice: " << text;
-    }
+    expectShapedOncePerCopy(t, StaffMenuScreen, c.screen, c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,41 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase{PublishResourceScreen, "save_res.DonePanel.Text"},
                       CaptionCase{PublishLocationScreen, "PublishLocationScreen.Heading"},
                       CaptionCase{PublishLocationScreen, "upload_location.DonePanel.Text"}));
-
-bool overlaps(const Rect& a, const Rect& b) {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-bool inside(const Rect& inner, const Rect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-           inner.y + inner.h <= outer.y + outer.h;
-}
-
-bool inPopup(const Widget& w) {
-    for (const Panel* p = w.parent(); p; p = p->parent())
-        if (p->opaque || p->overlay)
-            return true;
-    return false;
-}
-
-// No two widgets on view overlap, each lies inside the window, and a popup's widgets inside it.
-void expectNoOverlap(TestApp& t, const std::string& state) {
-    std::vector<const Widget*> shown;
-    for (const Widget* w : t.app.screen().widgets()) {
-        if (w->parent() && (w->parent()->opaque || w->parent()->overlay)) {
-            EXPECT_TRUE(inside(w->frame, w->parent()->frame)) << state << ": " << w->name();
-        }
-        if (w->kind() == WidgetKind::Panel || !w->visible() || inPopup(*w))
-            continue;
-        EXPECT_TRUE(inside(w->frame, {0, 0, kCanvasWidth, kCanvasHeight}))
-            << state << ": " << w->name();
-        for (const Widget* other : shown) {
-            EXPECT_FALSE(overlaps(w->frame, other->frame))
-                << state << ": " << w->name() << " overlaps " << other->name();
-        }
-        shown.push_back(w);
-    }
-}
 
 TEST(StaffPublishingLayout, NoWidgetsOverlapOnAnyPage) {
     TestApp t;

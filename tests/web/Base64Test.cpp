@@ -1,5 +1,5 @@
 // The browser build decodes Base64 itself (libsodium is not built for it); it must read every
-// text exactly as the native hosts' libsodium does.
+// text exactly as the native hosts' decoder, which is libsodium's, does.
 #include "hosts/web/Base64.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +8,10 @@
 #include <random>
 #include <string>
 
+#include "hosts/common/PictureDecoder.h"
+
 namespace sabora::web {
 namespace {
-
-std::optional<std::vector<std::uint8_t>> sodiumDecode(const std::string& text) {
-    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-    std::size_t length = 0;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), " \r\n", &length,
-                          nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
-        return std::nullopt;
-    bytes.resize(length);
-    return bytes;
-}
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) {
     return {text.begin(), text.end()};
@@ -58,7 +50,8 @@ TEST(Base64, ReadsTheStandardAlphabetWithPadding) {
 }
 
 TEST(Base64, AgreesWithLibsodiumOnRandomTexts) {
-    ASSERT_GE(sodium_init(), 0);
+    // The native hosts' own decoder, libsodium underneath; it also initialises libsodium.
+    const PictureDecoder native;
     std::mt19937 random(12345);
     const std::string letters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \r\n-_.";
@@ -68,7 +61,7 @@ TEST(Base64, AgreesWithLibsodiumOnRandomTexts) {
         for (int i = 0; i < length; ++i)
             text += letters[random() % letters.size()];
         SCOPED_TRACE(text);
-        ASSERT_EQ(decodeBase64(text), sodiumDecode(text));
+        ASSERT_EQ(decodeBase64(text), native.decodeBase64(text));
     }
     // And on encodings of random bytes, with line breaks where a mail body would have them.
     for (int round = 0; round < 500; ++round) {

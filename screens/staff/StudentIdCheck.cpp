@@ -1,0 +1,74 @@
+#include "screens/staff/StudentIdCheck.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "app/Backend.h"
+#include "app/UserContext.h"
+#include "app/platform/Platform.h"
+#include "wire/Text.h"
+
+namespace sabora {
+
+void StudentIdCheck::CallCheckID() {
+    run(CheckID());
+}
+
+ShowFor StudentIdCheck::errorNotice(const char* message) {
+    ERROR->text = message;
+    return show_for(ErrorPanel, kNoticeSeconds);
+}
+
+Task StudentIdCheck::CheckID() {
+    Form form;
+    form.add("ID", IDField->text).add("AdminID", user().id);
+    Reply reply = co_await backend().unchecked("ValidateID.php", form, LoadingScreen);
+    const bool lost = reply.lost();
+    platform().log.write(lost ? reply.error : reply.text);
+    if (!lost && reply.text != kUnknownId) {
+        ChoicePanel->set_shown(true);
+        idAccepted();
+        co_return;
+    }
+    ERROR->text = lost ? kNoAnswer : kIdNotFound;
+    ErrorPanel->set_shown(true);
+    hideSteps();
+    ChoicePanel->set_shown(false);
+    co_await wait_seconds(kNoticeSeconds);
+    ErrorPanel->set_shown(false);
+    if (!lost)
+        afterNotice();
+}
+
+Task StudentIdCheck::saveValue(std::string newValue, std::string column, std::string columnValue) {
+    const std::optional<std::int32_t> id = parseInt32(IDField->text);
+    if (!id) {
+        co_await errorNotice(kIdNotANumber);
+        co_return;
+    }
+    Form form;
+    form.add("NewValue", newValue)
+        .add("UPDATEx", column)
+        .add(column, columnValue)
+        .add("AdminID", user().id)
+        .add("ID", *id);
+    Reply reply = co_await backend().unchecked("Update_Student.php", form, LoadingScreen);
+    if (reply.lost()) {
+        platform().log.write(reply.error);
+        co_await errorNotice(kNotSaved);
+        co_return;
+    }
+    platform().log.write(reply.text);
+    run(DoneUpdating());
+}
+
+Task StudentIdCheck::DoneUpdating() {
+    DonePanel->set_shown(true);
+    hideSteps();
+    ChoicePanel->set_shown(false);
+    co_await wait_seconds(kNoticeSeconds);
+    DonePanel->set_shown(false);
+    afterNotice();
+}
+
+} // namespace sabora

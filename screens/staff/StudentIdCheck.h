@@ -1,0 +1,55 @@
+#pragma once
+// What the two record-editing screens of the staff (6 and 19) share: the id step, checked by the
+// server before anything can be chosen, and the save of one new value of one column, each
+// followed by a notice. Each screen says which panels follow the choice and whether it reloads.
+#include <string>
+
+#include "app/Controller.h"
+#include "app/Widgets.h"
+
+namespace sabora {
+
+class StudentIdCheck : public Controller {
+public:
+    using Controller::Controller;
+
+    TextField* IDField{};
+    Panel* ChoicePanel{};
+    Panel* DonePanel{};
+    Panel* ErrorPanel{};
+    Panel* LoadingScreen{};
+    Label* ERROR{};
+    Dropdown* Rows{};
+
+    static constexpr double kNoticeSeconds = 1;
+    static constexpr const char* kUnknownId = "ERROR";
+    static constexpr const char* kIdNotFound = "ID Not found !";
+    static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
+    static constexpr const char* kNotSaved = "Connection problem:\nnothing was saved.";
+    static constexpr const char* kIdNotANumber = "The student id must be\na whole number.";
+
+    void CallCheckID();
+
+    // Unchecked, but a lost connection confirms nothing: the id stays typed and no reload
+    // follows, so that the check can be made again, with a message that says why.
+    Task CheckID();
+    Task DoneUpdating();
+
+protected:
+    // The id was found and the choice is open.
+    virtual void idAccepted() {}
+    // Hides the panels that follow the choice.
+    virtual void hideSteps() = 0;
+    // After a notice that ends the edit: the screen that starts clean reopens itself.
+    virtual void afterNotice() {}
+
+    // Sends one new value of the column UPDATEx for the typed id, then DoneUpdating; a lost
+    // connection stores nothing, so everything typed stays there to send again.
+    Task saveValue(std::string newValue, std::string column, std::string columnValue);
+
+private:
+    // ErrorPanel with that message, for the notice's time.
+    ShowFor errorNotice(const char* message);
+};
+
+} // namespace sabora
