@@ -44,6 +44,7 @@ Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
 Passwords::~Passwords() = default;
 
 std::string Passwords::hash(std::string_view secret) {
+    ++m_runs;
     if (m_helpers) {
         try {
             return m_helpers->hash(secret, m_cost);
@@ -62,6 +63,7 @@ std::string Passwords::hash(std::string_view secret) {
 bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
+    ++m_runs;
     if (m_helpers) {
         try {
             return m_helpers->verify(storedHash, secret);
@@ -72,6 +74,16 @@ bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     const std::string stored(storedHash);
     Slot slot(m_slots);
     return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
+}
+
+const std::string& Passwords::dummyHash() {
+    std::call_once(m_dummyMade, [this] {
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        m_dummy = hash(std::string_view(reinterpret_cast<const char*>(secret), sizeof secret));
+        --m_runs; // made once, not a cost of any request
+    });
+    return m_dummy;
 }
 
 } // namespace sabora::server
