@@ -6,7 +6,13 @@ JOBS ?= $(shell nproc)
 SABORA_WERROR ?=
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(SABORA_WERROR),-DSABORA_WERROR=$(SABORA_WERROR))
 
-.PHONY: all deps configure build web web-if-installed test run bench format
+.PHONY: all deps configure build web web-if-installed test run bench format sanitize fuzz
+FUZZ_SECONDS ?= 300
+SANITIZE_BUILD ?= build-sanitize
+# The one leak the sanitizer reports that is not ours (inside libdbus) is suppressed there.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 all: build
 
@@ -40,6 +46,19 @@ bench: build
 	@./scripts/bench.sh $(BUILD)
 	@$(MAKE) --no-print-directory web-if-installed
 	@/usr/bin/python3 tests/web/browser_bench.py --server $(BUILD)/server/sabora-server --web $(BUILD)/web
+
+# The whole test suite on an ASan+UBSan build of its own. The browser page (WebAssembly, not
+# sanitized) is the one `make test` builds, shared rather than built twice.
+sanitize: deps web-if-installed
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSABORA_WERROR=$(SABORA_WERROR) -DSABORA_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@if [ -d $(BUILD)/web ]; then rm -rf $(SANITIZE_BUILD)/web && ln -s $(abspath $(BUILD))/web $(SANITIZE_BUILD)/web; fi
+	@$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_BUILD) -j $(JOBS) --output-on-failure
+
+# Each libFuzzer target for FUZZ_SECONDS, built with clang in build-fuzz/.
+fuzz: deps
+	@JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

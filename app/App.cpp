@@ -23,8 +23,10 @@ void App::show(int screen) {
     }
     // The old copy goes first, with its tasks and their requests.
     m_screen.reset();
-    m_screen = std::make_unique<Screen>(
-        screen, [this](const std::string& text) { m_platform.log.write(text); });
+    m_screen = std::make_unique<Screen>(screen, [this](const std::string& text) {
+        ++m_taskFailures;
+        m_platform.log.write(text);
+    });
     m_builder(*m_screen, *this);
     m_screen->start();
     m_checkedSinceShown = false;

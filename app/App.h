@@ -47,6 +47,8 @@ public:
     const Settings& settings() const { return m_settings; }
     Backend& backend() { return m_backend; }
     const FrameClock& clock() const { return m_clock; }
+    // Tasks that ended with an error in this run; the debug log has each one's text.
+    std::size_t taskFailures() const { return m_taskFailures; }
 
 private:
     void show(int screen);
@@ -61,6 +63,7 @@ private:
     std::set<std::string, std::less<>> m_done;
     std::unique_ptr<Screen> m_screen;
     bool m_checkedSinceShown = false;
+    std::size_t m_taskFailures = 0;
 };
 
 } // namespace sabora

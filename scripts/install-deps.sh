@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
   xvfb xauth imagemagick wrk nginx curl openssl clang-format
   emscripten bzip2 chromium chromium-driver python3-selenium
+  clang libfuzzer-14-dev libclang-rt-14-dev
 )
 
 missing=()

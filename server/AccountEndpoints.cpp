@@ -4,6 +4,7 @@
 #include "server/Limiter.h"
 #include "server/Refusal.h"
 #include "server/Sessions.h"
+#include "server/UserNames.h"
 #include "wire/PasswordRules.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
@@ -14,7 +15,9 @@ namespace sabora::server {
 namespace {
 
 constexpr std::string_view kNoMatch = "Not match found!";
+constexpr std::string_view kNameTaken = "This user name is already taken.";
 constexpr std::string_view kLoginGuess = "login";
+constexpr std::string_view kRecoveryGuess = "recovery";
 
 struct FieldRule {
     std::string_view field;
@@ -59,85 +62,123 @@ std::string registrationProblem(const Form& form) {
     return {};
 }
 
+bool userNameTaken(Connection& c, const std::string& userName) {
+    return !c.exec("SELECT 1 FROM accounts WHERE username_key = $1", {userNameKey(userName)})
+                .empty();
+}
+
+bool userNameTaken(Db& db, const std::string& userName) {
+    return db.read([&](Connection& c) { return userNameTaken(c, userName); });
+}
+
 std::string registration(Call& call) {
     const Form& f = call.form;
     if (std::string problem = registrationProblem(f); !problem.empty())
         return problem;
-    const std::string userName(f.require("User_Name"));
+    const std::string userName(trimUserName(f.require("User_Name")));
+    if (userName.empty())
+        return "User name is required.";
+    if (auto problem = userNameProblem(userName))
+        return *problem;
+    const auto wantedId = parseInt32(f.require("ID"));
     auto text = [&](std::string_view name) { return std::string(f.find(name).value_or("")); };
     const std::string location = text("Location");
     const std::string centre = location == "Other" ? text("Other_Location") : location;
+    // Every field and the user name are checked before any hashing, so a taken name costs
+    // nothing; the name is checked again in the transaction, as another may take it meanwhile.
+    if (userNameTaken(call.services.db, userName))
+        return std::string(kNameTaken);
     // Hashing happens before the transaction, so the store is never held during it.
     const std::string passwordHash = call.services.passwords.hash(f.require("Password"));
     const std::string answerHash =
         call.services.passwords.hash(f.require("Security_Question_Answer"));
-    const auto wantedId = parseInt32(f.require("ID"));
     return retryOnConstraint([&] {
         return call.services.db.write([&](Connection& c) -> std::string {
-            if (!c.exec("SELECT 1 FROM accounts WHERE username = $1", {userName}).empty())
-                return "This user name is already taken.";
+            // Two registrations of names that compare equal take turns here.
+            serialiseOn(call.services.db, c, "username\n" + userNameKey(userName));
+            if (userNameTaken(c, userName))
+                return std::string(kNameTaken);
             const std::int64_t id =
                 freeAccountId(c, wantedId ? std::optional<std::int64_t>(*wantedId) : std::nullopt);
             c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, "
                    "student_mobile, parent_mobile, home_phone, government, school, "
                    "school_year, branch, location, other_location, centre, "
-                   "security_question, security_answer_hash, created_at) VALUES ($1, 's', "
-                   "$2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)",
+                   "security_question, security_answer_hash, created_at, username_key) VALUES "
+                   "($1, 's', $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
+                   "$16, $17, $18)",
                    {id, userName, passwordHash, text("Name"), text("Student_Mobile"),
                     text("Parent_Mobile"), text("Home_Phone"), text("Government"), text("School"),
                     text("Year"), text("Branch"), location, text("Other_Location"), centre,
-                    text("Security_Question"), answerHash, call.services.clock.now()});
+                    text("Security_Question"), answerHash, call.services.clock.now(),
+                    userNameKey(userName)});
             return "";
         });
     });
 }
 
 std::string verifyCredentials(Call& call) {
-    const std::string userName(call.form.require("UserName"));
+    const std::string_view userName = call.form.require("UserName");
     const std::string_view password = call.form.require("Password");
-    const auto found = call.services.db.read([&](Connection& c) -> std::optional<Rows> {
-        if (guessingBlocked(call, c, kLoginGuess, userName))
-            return std::nullopt;
+    const std::string key = userNameKey(userName);
+    if (key.empty())
+        return std::string(kNoMatch);
+    const auto rules = accountGuessRules(call, kLoginGuess, key);
+    // The guess is counted before the password is checked; a blocked one is neither checked
+    // nor counted, and the block ends with its window.
+    const auto reservation =
+        call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
+    if (!reservation)
+        return std::string(kNoMatch);
+    const Rows r = call.services.db.read([&](Connection& c) {
+        // Of names that compared equal before the keys, the one spelt as typed comes first.
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
-                      "FROM accounts WHERE username = $1",
-                      {userName});
+                      "FROM accounts WHERE username_key = $1 "
+                      "ORDER BY CASE WHEN username = $2 THEN 0 ELSE 1 END, id LIMIT 1",
+                      {key, std::string(userName)});
     });
-    // A blocked user name is neither checked nor counted: the block ends with its window.
-    if (!found)
+    // An unknown name costs the same check as a wrong password.
+    Passwords& passwords = call.services.passwords;
+    if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 2), password) || r.empty())
         return std::string(kNoMatch);
-    const Rows& r = *found;
-    const bool match = !r.empty() && call.services.passwords.verify(r.text(0, 2), password);
-    if (!match) {
-        if (!userName.empty())
-            call.services.db.write(
-                [&](Connection& c) { recordWrongGuess(call, c, kLoginGuess, userName); });
-        return std::string(kNoMatch);
-    }
     const std::int64_t id = r.integer(0, 0);
-    call.services.db.write([&](Connection& c) { startSession(call, c, id); });
+    call.services.db.write([&](Connection& c) {
+        releaseGuess(c, rules, *reservation);
+        startSession(call, c, id);
+    });
     return std::to_string(id) + "%" + clean(r.text(0, 1), "%") + "%" + clean(r.text(0, 3), "%") +
            "%" + clean(r.text(0, 4), "%") + "%" + clean(r.text(0, 5), "%");
 }
 
 std::string forgotPassword(Call& call) {
     const Form& f = call.form;
-    const std::string userName(f.require("UserName"));
+    const std::string userName = userNameKey(f.require("UserName"));
     const std::string studentPhone(f.require("StudnetPhoneNuber"));
     const std::string parentPhone(f.require("ParentPhoneNuber"));
     const auto id = parseInt32(f.require("ID"));
     const std::string question(f.require("SQ"));
     const std::string_view answer = f.require("SQA");
-    if (!id)
+    if (userName.empty())
         return "ERROR";
-    const Rows r = call.services.db.read([&](Connection& c) {
-        return c.exec("SELECT security_answer_hash FROM accounts WHERE username = $1 AND "
+    // Counted like a login, before the answer is checked.
+    const auto rules = accountGuessRules(call, kRecoveryGuess, userName);
+    const auto reservation =
+        call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
+    if (!reservation)
+        return "ERROR";
+    const Rows r = !id ? Rows{} : call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT security_answer_hash FROM accounts WHERE username_key = $1 AND "
                       "id = $2 AND kind = 's' AND student_mobile = $3 AND parent_mobile = $4 "
                       "AND security_question = $5",
                       {userName, std::int64_t{*id}, studentPhone, parentPhone, question});
     });
-    if (r.empty() || !call.services.passwords.verify(r.text(0, 0), answer))
+    // A wrong field costs the same check as a wrong answer.
+    Passwords& passwords = call.services.passwords;
+    if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 0), answer) || r.empty())
         return "ERROR";
-    call.services.db.write([&](Connection& c) { grantPasswordReset(call, c, *id); });
+    call.services.db.write([&](Connection& c) {
+        releaseGuess(c, rules, *reservation);
+        grantPasswordReset(call, c, *id);
+    });
     return "VALID";
 }
 
@@ -157,6 +198,7 @@ std::string changePassword(Call& call) {
         if (!takePasswordReset(call, c, *id))
             return false;
         c.exec("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, std::int64_t{*id}});
+        endOtherSessions(call, c, *id);
         return true;
     });
     if (!changed)

@@ -3,6 +3,8 @@
 #include "server/AccountIds.h"
 
 #include "server/Codes.h"
+#include "server/Limiter.h"
+#include "server/UserNames.h"
 #include "wire/PasswordRules.h"
 #include "wire/Text.h"
 
@@ -90,9 +92,11 @@ int addTeacher(Db& db, const std::vector<std::string>& args, AdminIo io) {
 int addStaff(Db& db, Passwords& passwords, const Clock& clock, const std::vector<std::string>& args,
              AdminIo io) {
     const Options o = parseOptions(args, {"username", "name", "teacher"});
-    const std::string& user = o.at("username");
+    const std::string user(trimUserName(o.at("username")));
     if (user.empty() || characterCount(user) > 50 || !isValidUtf8(user))
         throw Usage("--username must be 1 to 50 characters");
+    if (const auto problem = userNameProblem(user))
+        throw Usage(*problem);
     if (characterCount(o.at("name")) > 100 || !isValidUtf8(o.at("name")))
         throw Usage("--name must be at most 100 characters");
     const std::string password = readLine(io.in);
@@ -103,12 +107,14 @@ int addStaff(Db& db, Passwords& passwords, const Clock& clock, const std::vector
     const std::int64_t id = retryOnConstraint([&] {
         return db.write([&](Connection& c) {
             const std::int64_t teacher = teacherId(c, o.at("teacher"));
-            if (!c.exec("SELECT 1 FROM accounts WHERE username = $1", {user}).empty())
+            const std::string key = userNameKey(user);
+            serialiseOn(db, c, "username\n" + key);
+            if (!c.exec("SELECT 1 FROM accounts WHERE username_key = $1", {key}).empty())
                 throw Usage("the user name " + user + " is already taken");
             const std::int64_t next = freeAccountId(c);
             c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, teacher_id, "
-                   "created_at) VALUES ($1, 'a', $2, $3, $4, $5, $6)",
-                   {next, user, hash, o.at("name"), teacher, clock.now()});
+                   "created_at, username_key) VALUES ($1, 'a', $2, $3, $4, $5, $6, $7)",
+                   {next, user, hash, o.at("name"), teacher, clock.now(), key});
             return next;
         });
     });

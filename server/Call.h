@@ -34,7 +34,8 @@ struct Call {
     Form form;
     std::string sessionToken;                      // from the cookie; empty when none was sent
     std::optional<std::optional<Account>> account; // outer: looked up yet
-    std::string setCookie; // a Set-Cookie value to send, when a session starts
+    std::string setCookie;     // a Set-Cookie value to send, when a session starts
+    std::string clientAddress; // the peer's IP address, which guessing limits count by
 };
 
 using Handler = std::function<std::string(Call&)>;

@@ -65,13 +65,15 @@ std::int64_t addAccounts(Connection& c, Passwords& passwords, const Clock& clock
     const std::int64_t student = freeAccountId(c, kDemoStudentId);
     c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, student_mobile, "
            "parent_mobile, home_phone, government, school, school_year, branch, location, "
-           "centre, security_question, security_answer_hash, created_at) VALUES ($1, 's', "
-           "'demo.student', $2, 'Demo Student', '01000000001', '01000000002', 'N/A', 'Cairo', "
+           "centre, security_question, security_answer_hash, created_at, username_key) VALUES "
+           "($1, 's', 'demo.student', $2, 'Demo Student', '01000000001', '01000000002', 'N/A', "
+           "'Cairo', "
            "'Demo Secondary School', '3rd Secondary', 'Scientific Sciences', 'Nasr City', "
-           "'Nasr City', 'What is the name of your first school?', $3, $4)",
+           "'Nasr City', 'What is the name of your first school?', $3, $4, 'demo.student')",
            {student, passwords.hash(secrets.student), passwords.hash("Demo School"), clock.now()});
     c.exec("INSERT INTO accounts (id, kind, username, password_hash, name, teacher_id, "
-           "created_at) VALUES ($1, 'a', 'demo.staff', $2, 'Demo Assistant', $3, $4)",
+           "created_at, username_key) VALUES ($1, 'a', 'demo.staff', $2, 'Demo Assistant', $3, "
+           "$4, 'demo.staff')",
            {freeAccountId(c, kDemoStaffId), passwords.hash(secrets.staff), alpha, clock.now()});
     c.exec("INSERT INTO links (student_id, teacher_id) VALUES ($1, $2)", {student, alpha});
     return student;

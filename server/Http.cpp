@@ -302,12 +302,12 @@ bool expectsContinue(const RequestParser& parser) {
     return beast::iequals(parser.get()[bhttp::field::expect], "100-continue");
 }
 
-HttpRequest toRequest(bhttp::request<bhttp::string_body>& req) {
+HttpRequest toRequest(bhttp::request<bhttp::string_body>& req, const std::string& peer) {
     const auto target = req.target();
     const auto path = target.substr(0, target.find('?'));
     const auto cookie = req[bhttp::field::cookie];
     return HttpRequest{std::string(req.method_string()), std::string(path.data(), path.size()),
-                       std::move(req.body()), std::string(cookie.data(), cookie.size())};
+                       std::move(req.body()), std::string(cookie.data(), cookie.size()), peer};
 }
 
 template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
@@ -329,7 +329,8 @@ struct Shared {
 
 class Connection {
 public:
-    explicit Connection(Shared& shared) : m_shared(shared), m_s(shared.settings) {}
+    Connection(Shared& shared, std::string peer)
+        : m_shared(shared), m_s(shared.settings), m_peer(std::move(peer)) {}
 
     // Reads and answers requests in order until the client is done, misbehaves or times out.
     template <typename Stream> asio::awaitable<void> serve(Stream& stream) {
@@ -341,7 +342,7 @@ public:
             std::optional<bhttp::request<bhttp::string_body>> req;
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
-            const HttpRequest request = toRequest(*req);
+            const HttpRequest request = toRequest(*req, m_peer);
             constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
             const bool slow = m_shared.lane && m_shared.lane(request.path);
             // Work that never waits is done right here: no hand-off, no thread woken for it.
@@ -440,6 +441,7 @@ private:
 
     Shared& m_shared;
     const HttpSettings& m_s;
+    std::string m_peer; // the client's IP address, for the guessing limits
 };
 
 template <typename Stream> void closeQuietly(Stream& stream) {
@@ -448,10 +450,11 @@ template <typename Stream> void closeQuietly(Stream& stream) {
     tcpOf(stream).socket().close(ec);
 }
 
-asio::awaitable<void> serveConnection(Shared& shared, tcp::socket socket, Admission admission) {
+asio::awaitable<void> serveConnection(Shared& shared, tcp::socket socket, Admission admission,
+                                      std::string peer) {
     static_cast<void>(admission); // held for the connection's life
     try {
-        Connection connection(shared);
+        Connection connection(shared, std::move(peer));
         if (!shared.tls) {
             beast::tcp_stream stream(std::move(socket));
             co_await connection.serve(stream);
@@ -560,9 +563,11 @@ struct HttpServer::Impl {
                 continue;
             }
             socket.set_option(tcp::no_delay(true), ec);
-            asio::co_spawn(
-                loop, serveConnection(shared, std::move(socket), Admission(shared.ceilings, key)),
-                asio::detached);
+            asio::co_spawn(loop,
+                           serveConnection(shared, std::move(socket),
+                                           Admission(shared.ceilings, key),
+                                           peer.address().to_string()),
+                           asio::detached);
         }
     }
 

@@ -20,7 +20,8 @@ struct HttpRequest {
     std::string method; // as sent: "GET", "POST", ...
     std::string path;   // the target without its query
     std::string body;
-    std::string cookie; // the Cookie header, empty when none was sent
+    std::string cookie;        // the Cookie header, empty when none was sent
+    std::string clientAddress; // the peer's IP address, which guessing limits count by
 };
 
 struct HttpReply {

@@ -18,9 +18,12 @@ std::string checkCode(Call& call) {
     const Account& student = requireStudent(call);
     const std::string code = call.form.text("Code", 100);
     const std::string teacherName(call.form.require("Teacher"));
-    const std::string subject = std::to_string(student.id);
+    const GuessRule rules[] = {
+        {std::string(kCodeGuess), std::to_string(student.id), call.services.settings.guessLimit}};
     return call.services.db.write([&](Connection& c) -> std::string {
-        if (guessingBlocked(call, c, kCodeGuess, subject))
+        // Counted before the code is looked at; a right code gives its place back.
+        const auto reservation = reserveGuess(call, c, rules);
+        if (!reservation)
             return "Not Found";
         const auto teacher = teacherIdByName(c, teacherName);
         const std::string hash = linkingCodeHash(code);
@@ -28,19 +31,16 @@ std::string checkCode(Call& call) {
                                         "code_hash = $2",
                                         {*teacher, hash})
                                : Rows{};
-        if (r.empty()) {
-            recordWrongGuess(call, c, kCodeGuess, subject);
+        if (r.empty())
             return "Not Found";
-        }
         // The guarded update makes one of two simultaneous uses the winner.
         if (r.rows[0][0] ||
             c.exec("UPDATE codes SET used_by = $1 WHERE teacher_id = $2 AND code_hash = $3 "
                    "AND used_by IS NULL",
                    {student.id, *teacher, hash})
-                    .affected != 1) {
-            recordWrongGuess(call, c, kCodeGuess, subject);
+                    .affected != 1)
             return "Already Used";
-        }
+        releaseGuess(c, rules, *reservation);
         c.exec("INSERT INTO links (student_id, teacher_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
                {student.id, *teacher});
         return "Teacher linked.";

@@ -48,6 +48,7 @@ std::string Passwords::hash(std::string_view secret) {
     // Hashing takes a tenth of a second: never on an event loop.
     if (Db::onLoop())
         throw MovesToWorker{true};
+    ++m_runs;
     if (m_helpers) {
         try {
             return m_helpers->hash(secret, m_cost);
@@ -68,6 +69,7 @@ bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
         return false;
     if (Db::onLoop())
         throw MovesToWorker{true};
+    ++m_runs;
     if (m_helpers) {
         try {
             return m_helpers->verify(storedHash, secret);
@@ -78,6 +80,16 @@ bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     const std::string stored(storedHash);
     Slot slot(m_slots);
     return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
+}
+
+const std::string& Passwords::dummyHash() {
+    std::call_once(m_dummyMade, [this] {
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        m_dummy = hash(std::string_view(reinterpret_cast<const char*>(secret), sizeof secret));
+        --m_runs; // made once, not a cost of any request
+    });
+    return m_dummy;
 }
 
 } // namespace sabora::server

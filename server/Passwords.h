@@ -1,8 +1,11 @@
 #pragma once
 // Argon2id hashes of passwords and security answers. Hashing costs tens of milliseconds and
 // tens of MiB, so only a bounded number run at once and other requests are never starved.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <string_view>
@@ -32,8 +35,19 @@ public:
     std::string hash(std::string_view secret);
     bool verify(std::string_view storedHash, std::string_view secret);
 
+    // A hash of a secret no one knows, at this cost: checked where there is no stored hash
+    // (an unknown user name, a recovery with a wrong field), so that answer costs as long as
+    // a wrong password and timing tells nothing.
+    const std::string& dummyHash();
+
+    // Hashes and verifications run so far; for tests that two paths cost alike.
+    std::uint64_t runs() const { return m_runs.load(); }
+
 private:
     HashCost m_cost;
+    std::once_flag m_dummyMade;
+    std::string m_dummy;
+    std::atomic<std::uint64_t> m_runs{0};
     std::counting_semaphore<1024> m_slots;
     std::unique_ptr<HashWorkers> m_helpers;
 };

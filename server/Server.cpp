@@ -63,7 +63,8 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
                   Form::parse(e.get ? std::string_view() : request.body),
                   sessionTokenFromCookies(request.cookie),
                   {},
-                  {}};
+                  {},
+                  request.clientAddress};
         HttpReply reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
         return reply;

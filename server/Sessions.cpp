@@ -115,4 +115,12 @@ bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId) {
     return r.affected == 1;
 }
 
+void endOtherSessions(Call& call, Connection& c, std::int64_t accountId) {
+    const std::string own = plausibleToken(call.sessionToken) ? hexDigest(call.sessionToken) : "";
+    c.exec("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", {accountId, own});
+    c.exec("UPDATE sessions SET reset_account_id = NULL, reset_expires_at = 0 "
+           "WHERE reset_account_id = $1",
+           {accountId});
+}
+
 } // namespace sabora::server

@@ -29,4 +29,8 @@ bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId);
 // Uses up the grant; true only once, for the account granted, within its time.
 bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId);
 
+// After a password change: every session of the account but the call's own ends, and every
+// other grant to change its password is void.
+void endOtherSessions(Call& call, Connection& c, std::int64_t accountId);
+
 } // namespace sabora::server

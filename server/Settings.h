@@ -8,8 +8,12 @@ namespace sabora::server {
 struct Settings {
     std::int64_t sessionSeconds = 12 * 3600;
     std::int64_t resetGrantSeconds = 10 * 60;
-    // Failed logins per user name, and wrong codes per student, allowed within the window.
+    // Failed logins and recoveries per user name and client address, and wrong codes per
+    // student, allowed within the window.
     int guessLimit = 10;
+    // Failed logins and recoveries per user name from all clients together: high enough that
+    // only an attack spread over many addresses reaches it, so no one client locks a name out.
+    int guessNameCeiling = 100;
     std::int64_t guessWindowSeconds = 15 * 60;
     // Past this many announcements of one teacher, a new one gets "Clear Old".
     int announcementLimit = 50;

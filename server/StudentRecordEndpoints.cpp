@@ -83,8 +83,9 @@ std::string examMark(Call& call) {
     return markOf(call, "ExamNum", isExamKey);
 }
 
-// Our rule: a student is the same student when both name and phone number match an existing
-// student; then the existing record is linked instead of a second one made. The "Quiz" entry
+// Our rule: a student already linked to the staff member's teacher with the same name and phone
+// number is that student, and no second record is made. Any other student is never linked by
+// this call, since name and phone are no proof of anything: a new record is made. The "Quiz" entry
 // is the mark of the teacher's first quiz, written only where that mark is still empty.
 std::string addStudent(Call& call) {
     const Account& staff = requireStaff(call);
@@ -94,9 +95,10 @@ std::string addStudent(Call& call) {
     const std::string centre = call.form.text("Center", kRecordCharacters);
     const std::int64_t id = retryOnConstraint([&] {
         return call.services.db.write([&](Connection& c) {
-            const Rows same = c.exec("SELECT id FROM accounts WHERE kind = 's' AND name = $1 AND "
-                                     "student_mobile = $2 ORDER BY id LIMIT 1",
-                                     {name, phone});
+            const Rows same = c.exec("SELECT a.id FROM accounts a JOIN links l ON l.student_id = "
+                                     "a.id AND l.teacher_id = $3 WHERE a.kind = 's' AND a.name = "
+                                     "$1 AND a.student_mobile = $2 ORDER BY a.id LIMIT 1",
+                                     {name, phone, staff.teacherId});
             std::int64_t studentId;
             if (!same.empty()) {
                 studentId = same.integer(0, 0);

@@ -24,6 +24,17 @@ std::string oneLine(std::string_view line) {
     return out;
 }
 
+// The first kLineBytes of the line, ended on a whole UTF-8 character, and the note.
+std::string bounded(std::string_view line) {
+    if (line.size() <= LogSink::kLineBytes)
+        return std::string(line);
+    std::size_t keep = LogSink::kLineBytes;
+    while (keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80)
+        --keep;
+    return std::string(line.substr(0, keep)) + " [" + std::to_string(line.size() - keep) +
+           " more bytes cut]";
+}
+
 } // namespace
 
 LogSink::LogSink(std::optional<std::filesystem::path> file) : LogSink(std::cerr, std::move(file)) {}
@@ -38,13 +49,14 @@ LogSink::LogSink(std::ostream& console, std::optional<std::filesystem::path> fil
                                  std::strerror(errno));
 }
 
-void LogSink::write(std::string_view line) {
+void LogSink::write(std::string_view whole) {
+    const std::string line = bounded(whole);
     const std::string written = oneLine(line);
     m_console << written << '\n' << std::flush;
     // Flushed line by line, so the file holds everything written before a crash.
     if (m_file)
         *m_file << written << '\n' << std::flush;
-    m_lines.emplace_back(line);
+    m_lines.push_back(line);
     if (m_lines.size() > kKeptLines)
         m_lines.pop_front();
 }

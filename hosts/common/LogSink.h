@@ -18,6 +18,9 @@ namespace sabora {
 class LogSink final : public DebugLog {
 public:
     static constexpr std::size_t kKeptLines = 10000;
+    // A longer line (a whole reply of megabytes, say) keeps its first this many bytes and a
+    // note of how many more were cut, in the console, the file and the kept lines alike.
+    static constexpr std::size_t kLineBytes = 4096;
 
     // Throws std::runtime_error when the file cannot be opened for appending.
     explicit LogSink(std::optional<std::filesystem::path> file = std::nullopt);

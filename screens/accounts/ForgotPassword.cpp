@@ -11,6 +11,20 @@ bool hasText(const TextField* field) {
     return !field->text.empty();
 }
 
+// Why a change did not happen, in words the user can act on.
+std::string changeRefused(const Reply& reply) {
+    if (reply.error == "HTTP 403")
+        return "The password was not changed: the check of your details has run out or was "
+               "used. Start again.";
+    if (reply.error == "HTTP 400")
+        return "The password was not changed: the server did not accept it.";
+    if (reply.lost() && !reply.error.starts_with("HTTP "))
+        return "The password was not changed: the server could not be reached.";
+    if (reply.lost())
+        return "The password was not changed (" + reply.error + ").";
+    return "The password may not have been changed: the server's answer was not understood.";
+}
+
 } // namespace
 
 void ForgotPassword::update() {
@@ -49,17 +63,25 @@ Task ForgotPassword::Verify_Password() {
 
 Task ForgotPassword::Change_Password() {
     const PasswordFault fault = passwordFault(NewPassword->text);
-    // Too short: the click is ignored.
     if (fault == PasswordFault::TooShort)
-        co_return;
+        ErrorText->text = kRule;
     if (fault == PasswordFault::None && ConfirmPassword->text == NewPassword->text) {
         platform().log.write("TMAM GEDAN");
         Form form;
         form.add("Password", NewPassword->text).add("ID", ID->text);
         Reply reply = co_await backend().checked("ChangePassword.php", form, LoadingScreen);
-        // A failure's error text is already in the log; the outcome is not shown.
+        // A failure's error text is already in the log.
         if (!reply.failed)
             platform().log.write(reply.text);
+        // A change that failed must not look done: the outcome is shown either way.
+        const std::string outcome =
+            !reply.failed && reply.text == kChanged ? std::string(kChanged) : changeRefused(reply);
+        const std::string before = ErrorText->text;
+        ErrorText->text = outcome;
+        co_await show_for(ErrorPanel, kOutcomeSeconds);
+        // The panel gets its text back, unless a later message took it meanwhile.
+        if (ErrorText->text == outcome)
+            ErrorText->text = before;
         co_return;
     }
     // A missing digit or an all-number password shows the panel with whatever it says now.

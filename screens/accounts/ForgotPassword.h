@@ -30,6 +30,12 @@ public:
 
     static constexpr double kErrorSeconds = 1.5;
     static constexpr const char* kMismatch = "Passwords do not match!";
+    // A password too short is not ignored without a word: the panel says the whole rule.
+    static constexpr const char* kRule =
+        "The password needs at least 6 characters, a digit, and must not be a number.";
+    // The outcome of a change stays in the panel this long.
+    static constexpr double kOutcomeSeconds = 2.0;
+    static constexpr const char* kChanged = "Password changed.";
 
     void update() override;
 

@@ -11,6 +11,7 @@ namespace sabora::test {
 
 // Frames of a 1.5 s and a 3 s wait at 60 frames a second.
 inline constexpr int kFramesOf1_5s = 90;
+inline constexpr int kFramesOf2s = 120;
 inline constexpr int kFramesOf3s = 180;
 
 // Runs frames until `done` holds, at most `limit`; the number of frames run, or -1.

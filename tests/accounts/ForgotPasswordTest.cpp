@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/Screens.h"
+#include "screens/accounts/ForgotPassword.h"
 #include "tests/accounts/AccountsTest.h"
 
 namespace sabora {
@@ -186,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, ConfirmEnabling,
                                            ConfirmCase{"", "a", false},
                                            ConfirmCase{"a", "b", true}));
 
-enum class Outcome { Ignored, Panel, Mismatch, Sent };
+enum class Outcome { TooShort, Panel, Mismatch, Sent };
 
 struct ChangeCase {
     const char* password;
@@ -202,17 +204,17 @@ TEST_P(ChangeRule, TheRulesInTheirOrder) {
     const std::size_t sent = change(c.password, c.confirmation);
     t.frames(1);
     EXPECT_EQ(sent, c.outcome == Outcome::Sent ? 1u : 0u);
-    EXPECT_EQ(shown("ForgotPassword.ErrorPanel"),
-              c.outcome == Outcome::Panel || c.outcome == Outcome::Mismatch);
-    EXPECT_EQ(errorText(),
-              c.outcome == Outcome::Mismatch ? "Passwords do not match!" : kInitialErrorText);
+    EXPECT_EQ(shown("ForgotPassword.ErrorPanel"), c.outcome != Outcome::Sent);
+    EXPECT_EQ(errorText(), c.outcome == Outcome::Mismatch   ? "Passwords do not match!"
+                           : c.outcome == Outcome::TooShort ? ForgotPassword::kRule
+                                                            : kInitialErrorText);
     EXPECT_EQ(t.fake.log.lines, c.outcome == Outcome::Sent ? std::vector<std::string>{"TMAM GEDAN"}
                                                            : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Passwords, ChangeRule,
-                         ::testing::Values(ChangeCase{"abc12", "abc12", Outcome::Ignored},
-                                           ChangeCase{"abc12", "other", Outcome::Ignored},
+                         ::testing::Values(ChangeCase{"abc12", "abc12", Outcome::TooShort},
+                                           ChangeCase{"abc12", "other", Outcome::TooShort},
                                            ChangeCase{"abcdef", "abcdef", Outcome::Panel},
                                            ChangeCase{"123456", "123456", Outcome::Panel},
                                            ChangeCase{"-123456", "-123456", Outcome::Panel},
@@ -243,6 +245,39 @@ TEST_F(Recovery, AFailedChangeLogsTheErrorText) {
     EXPECT_EQ(t.fake.log.lines, (std::vector<std::string>{"TMAM GEDAN", "HTTP 403"}));
     EXPECT_FALSE(shown("ForgotPassword.LoadingScreen"));
     EXPECT_TRUE(shown("ForgotPassword.ChangePassword"));
+}
+
+// A change that failed must not look done: the outcome stays in the panel for two seconds.
+TEST_F(Recovery, TheOutcomeOfAChangeIsShownForTwoSeconds) {
+    struct Case {
+        std::function<void(RecordedRequest&)> answer;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {[](RecordedRequest& r) { r.reply("Password changed."); }, "Password changed."},
+        {[](RecordedRequest& r) { r.failHttp(403); },
+         "The password was not changed: the check of your details has run out or was used. "
+         "Start again."},
+        {[](RecordedRequest& r) { r.failHttp(400); },
+         "The password was not changed: the server did not accept it."},
+        {[](RecordedRequest& r) { r.failHttp(500); }, "The password was not changed (HTTP 500)."},
+        {[](RecordedRequest& r) { r.failTransport("Connection refused"); },
+         "The password was not changed: the server could not be reached."},
+        {[](RecordedRequest& r) { r.reply("<html>"); },
+         "The password may not have been changed: the server's answer was not understood."},
+    };
+    reachNewPasswordPage();
+    for (const Case& c : cases) {
+        ASSERT_EQ(change("n3wpass", "n3wpass"), 1u);
+        c.answer(t.fake.http.last());
+        ASSERT_GT(framesUntil(t, [&] { return shown("ForgotPassword.ErrorPanel"); }), 0);
+        EXPECT_EQ(errorText(), c.shown);
+        EXPECT_EQ(framesUntil(
+                      t, [&] { return !shown("ForgotPassword.ErrorPanel"); }, 1000),
+                  test::kFramesOf2s)
+            << c.shown;
+        EXPECT_EQ(errorText(), kInitialErrorText);
+    }
 }
 
 TEST_F(Recovery, AFaultShowsThePanelForOneAndAHalfSeconds) {

@@ -91,6 +91,27 @@ TEST_F(LogSinkTest, KeepsOnlyTheNewestLinesForTheDriver) {
     EXPECT_EQ(lines.back(), std::to_string(LogSink::kKeptLines));
 }
 
+TEST_F(LogSinkTest, ALongLineIsCutWithANoteOfHowMuch) {
+    std::ostringstream console;
+    LogSink log(console, m_dir / "run.log");
+    const std::string reply(10 * 1024 * 1024, 'x');
+    log.write(reply);
+    const std::string expected = std::string(4096, 'x') + " [10481664 more bytes cut]";
+    EXPECT_EQ(console.str(), expected + "\n");
+    EXPECT_EQ(contents(m_dir / "run.log"), expected + "\n");
+    EXPECT_EQ(log.takeLines(), std::vector<std::string>{expected});
+    // The cut falls between characters, never inside one; a line at the bound stays whole.
+    std::string accented;
+    for (int i = 0; i < 3000; ++i)
+        accented += "\xC3\xA9";
+    log.write("a" + accented);
+    log.write(std::string(4096, 'y'));
+    const auto lines = log.takeLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "a" + accented.substr(0, 4094) + " [1906 more bytes cut]");
+    EXPECT_EQ(lines[1], std::string(4096, 'y'));
+}
+
 TEST_F(LogSinkTest, AFileThatCannotBeOpenedIsAnErrorAtOnce) {
     std::ostringstream console;
     EXPECT_THROW(LogSink(console, m_dir / "missing" / "run.log"), std::runtime_error);

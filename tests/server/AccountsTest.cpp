@@ -10,6 +10,15 @@ Reply login(Browser& b, const std::string& user, const std::string& password) {
     return b.post("/Verify_Credentials.php", {{"UserName", user}, {"Password", password}});
 }
 
+Fields identity(std::int64_t id) {
+    return {{"UserName", "mona"},
+            {"StudnetPhoneNuber", "01012345678"},
+            {"ParentPhoneNuber", "01087654321"},
+            {"ID", std::to_string(id)},
+            {"SQ", "First school?"},
+            {"SQA", "Nile"}};
+}
+
 TEST_P(AccountsTest, RegisteredStudentLogsInWithTheIdSentAndASessionCookie) {
     Browser b = server().browser();
     const Reply reg = b.post("/registration.php", registrationFields("mona", 417));
@@ -83,6 +92,50 @@ TEST_P(AccountsTest, RegistrationRefusalsAreOneShortTextAndCreateNothing) {
     EXPECT_EQ(server().snapshot(), before);
 }
 
+TEST_P(AccountsTest, LookAlikeUserNamesAreTheSameNameOrRefused) {
+    server().student("demo.student");
+    constexpr const char* kTaken = "This user name is already taken.";
+    constexpr const char* kInvisible =
+        "User name may hold no control, invisible or blank characters but spaces.";
+    constexpr const char* kOneAlphabet = "User name must be written in one alphabet.";
+    const std::pair<std::string, const char*> cases[] = {
+        {"DEMO.STUDENT", kTaken},
+        {" demo.student", kTaken},
+        {"demo.student ", kTaken},
+        {"Demo.Student\t", kTaken},
+        {"demo.stud\xD0\xB5nt", kOneAlphabet},    // a Cyrillic "e"
+        {"demo.student\xE2\x80\x8B", kInvisible}, // a zero-width space
+        {"demo\xC2\xADstudent", kInvisible},      // a soft hyphen
+        {"demo.\x07student", kInvisible},
+        {"   ", "User name is required."},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(server().browser().post("/registration.php", registrationFields(name)).body,
+                  expected)
+            << name;
+    // One alphabet other than the Latin one is a name like any other.
+    EXPECT_EQ(server()
+                  .browser()
+                  .post("/registration.php", registrationFields("\xD0\xBC\xD0\xBE\xD0\xBD\xD0\xB0"))
+                  .body,
+              "");
+    Browser b = server().browser();
+    EXPECT_NE(login(b, " Demo.STUDENT ", "secret123").body, "Not match found!");
+}
+
+TEST_P(AccountsTest, RefusedRegistrationHashesNothing) {
+    server().student("taken");
+    Fields missingId = registrationFields("newcomer");
+    missingId.pop_back();
+    Fields badPassword = registrationFields("newcomer");
+    badPassword[11].second = "abcdef";
+    for (const Fields& f : {registrationFields("taken"), missingId, badPassword}) {
+        const std::uint64_t before = server().passwords().runs();
+        server().browser().post("/registration.php", f);
+        EXPECT_EQ(server().passwords().runs(), before) << f[10].second;
+    }
+}
+
 TEST_P(AccountsTest, WrongPasswordOrUnknownUserIsTheNegativeWord) {
     server().student("mona");
     Browser b = server().browser();
@@ -103,21 +156,32 @@ TEST_P(AccountsTest, TenFailedLoginsBlockTheUserNameUntilTheWindowPasses) {
     EXPECT_NE(login(b, "mona", "secret123").body, "Not match found!");
 }
 
+// Timing must not tell which accounts exist: every refusal checks one hash, known name or not.
+TEST_P(AccountsTest, EveryRefusedLoginOrRecoveryCostsOneHashCheck) {
+    const std::int64_t id = server().student("mona").second;
+    std::vector<std::pair<std::string, Fields>> refused{
+        {"/Verify_Credentials.php", {{"UserName", "mona"}, {"Password", "wrong123"}}},
+        {"/Verify_Credentials.php", {{"UserName", "nobody"}, {"Password", "wrong123"}}},
+    };
+    for (std::size_t i = 0; i < identity(id).size(); ++i) {
+        Fields f = identity(id);
+        f[i].second += "x";
+        refused.emplace_back("/ForgotPassword.php", f);
+    }
+    for (const auto& [path, form] : refused) {
+        const std::uint64_t before = server().passwords().runs();
+        const Reply r = server().browser().post(path, form);
+        EXPECT_TRUE(r.body == "ERROR" || r.body == "Not match found!") << r.body;
+        EXPECT_EQ(server().passwords().runs() - before, 1u) << path << " " << form.front().second;
+    }
+}
+
 TEST_P(AccountsTest, SessionsRunOut) {
     auto [b, id] = server().student("mona");
     const Fields f{{"ID", std::to_string(id)}, {"NumOfTeachers", "0"}};
     EXPECT_EQ(b.post("/GetTeachers.php", f).status, 200);
     server().clock().advance(13 * 3600);
     EXPECT_EQ(b.post("/GetTeachers.php", f).status, 401);
-}
-
-Fields identity(std::int64_t id) {
-    return {{"UserName", "mona"},
-            {"StudnetPhoneNuber", "01012345678"},
-            {"ParentPhoneNuber", "01087654321"},
-            {"ID", std::to_string(id)},
-            {"SQ", "First school?"},
-            {"SQA", "Nile"}};
 }
 
 TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
@@ -153,6 +217,30 @@ TEST_P(AccountsTest, ResetGrantAllowsOneChangeForThatIdInThatSession) {
     Browser fresh = server().browser();
     EXPECT_EQ(login(fresh, "mona", "secret123").body, "Not match found!");
     EXPECT_NE(login(fresh, "mona", "newpass42").body, "Not match found!");
+}
+
+TEST_P(AccountsTest, PasswordChangeEndsTheAccountsOtherSessionsAndEveryGrant) {
+    auto [signedIn, id] = server().student("mona");
+    auto [survivor, survivorId] = server().student("other");
+    Browser first = server().browser();
+    Browser second = server().browser();
+    ASSERT_EQ(first.post("/ForgotPassword.php", identity(id)).body, "VALID");
+    ASSERT_EQ(second.post("/ForgotPassword.php", identity(id)).body, "VALID");
+    EXPECT_EQ(
+        first.post("/ChangePassword.php", {{"Password", "newpass42"}, {"ID", std::to_string(id)}})
+            .status,
+        200);
+    const Fields none{{"ID", std::to_string(id)}, {"NumOfTeachers", "0"}};
+    EXPECT_EQ(signedIn.post("/GetTeachers.php", none).status, 401);
+    EXPECT_EQ(
+        second.post("/ChangePassword.php", {{"Password", "again42x"}, {"ID", std::to_string(id)}})
+            .status,
+        403);
+    EXPECT_EQ(
+        survivor
+            .post("/GetTeachers.php", {{"ID", std::to_string(survivorId)}, {"NumOfTeachers", "0"}})
+            .status,
+        200);
 }
 
 TEST_P(AccountsTest, ResetGrantRunsOutAfterTenMinutes) {

@@ -5,6 +5,7 @@
 
 #include <future>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace sabora::test {
@@ -99,6 +100,31 @@ TEST_P(DbTest, OnAnEventLoopReadsTakeOnlyAFreeConnectionAndWritesAreRefused) {
     EXPECT_EQ(attempts(*db), 0);
     write();
     EXPECT_EQ(attempts(*db), 1);
+}
+
+TEST_P(DbTest, UserNamesThatNowCompareEqualAreReportedAndKept) {
+    TestStore store(GetParam());
+    auto db = server::openDb(store.url(), 2);
+    server::migrate(*db);
+    // A store from before user names were compared case-folded, holding two that now clash.
+    db->write([](server::Connection& c) {
+        c.script("DROP INDEX accounts_name_key");
+        c.script("ALTER TABLE accounts DROP COLUMN username_key");
+        c.script("DELETE FROM schema_migrations WHERE version >= 3");
+        for (const auto& [id, name] : {std::pair{1, "Mona"}, {2, "mona"}, {3, "omar"}})
+            c.exec("INSERT INTO accounts (id, kind, username, password_hash, created_at) "
+                   "VALUES ($1, 's', $2, '', 0)",
+                   {std::int64_t{id}, std::string(name)});
+    });
+    std::ostringstream report;
+    server::migrate(*db, report);
+    EXPECT_EQ(report.str(), "sabora-server: these user names now compare equal; all are kept: "
+                            "\"Mona\" (id 1) \"mona\" (id 2)\n");
+    const server::Rows r = db->read([](server::Connection& c) {
+        return c.exec("SELECT username_key FROM accounts ORDER BY id");
+    });
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.text(2, 0), "omar");
 }
 
 SABORA_ON_EVERY_STORE(DbTest);

@@ -199,6 +199,36 @@ TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
     EXPECT_EQ(quiz(std::stoll(sibling.body)), "Hana Ali%");
 }
 
+TEST_P(MarksTest, AnotherTeachersStudentIsNeverTakenOverByName) {
+    // mona is Teacher_Alpha's; Omar_Hassan's staff know her name and mobile.
+    auto [other, otherId] = server().staff("Omar_Hassan", "chem.assistant");
+    const Reply added = other.post("/Add_Student.php", {{"Name", "Student mona"},
+                                                        {"Phone_Number", "01012345678"},
+                                                        {"Quiz", ""},
+                                                        {"Center", "Dokki"},
+                                                        {"AdminID", std::to_string(otherId)}});
+    ASSERT_EQ(added.status, 200);
+    EXPECT_NE(added.body, std::to_string(m_studentId));
+    const std::string mona = std::to_string(m_studentId);
+    EXPECT_EQ(
+        other.post("/ValidateID.php", {{"ID", mona}, {"AdminID", std::to_string(otherId)}}).body,
+        "ERROR");
+    EXPECT_EQ(other
+                  .post("/Update_Student.php", {{"NewValue", "taken"},
+                                                {"UPDATEx", "Name"},
+                                                {"Name", "Name"},
+                                                {"AdminID", std::to_string(otherId)},
+                                                {"ID", mona}})
+                  .status,
+              403);
+    // The new record is Omar_Hassan's own, apart from mona's.
+    EXPECT_EQ(
+        other.post("/ValidateID.php", {{"ID", added.body}, {"AdminID", std::to_string(otherId)}})
+            .body,
+        "OK");
+    EXPECT_EQ(update("Name", "x", std::stoll(added.body)).status, 403);
+}
+
 TEST_P(MarksTest, RetrieveRecordListsTheTeachersStudents) {
     const Reply r = staff().get("/Retrieve_Record.php");
     EXPECT_EQ(r.status, 200);

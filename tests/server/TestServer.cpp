@@ -5,11 +5,13 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <netinet/in.h>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -96,8 +98,20 @@ Reply Browser::post(const std::string& path, const Fields& fields) {
     return postRaw(path, formEncode(fields));
 }
 
+void Browser::prepare(httplib::Client& client) const {
+    if (m_source.empty())
+        return;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (inet_pton(AF_INET, m_source.c_str(), &from.sin_addr) != 1)
+        throw std::invalid_argument("not an IPv4 address: " + m_source);
+    client.set_socket_options(
+        [from](socket_t s) { ::bind(s, reinterpret_cast<const sockaddr*>(&from), sizeof from); });
+}
+
 Reply Browser::postRaw(const std::string& path, const std::string& body) {
     httplib::Client cli("127.0.0.1", m_port);
+    prepare(cli);
     httplib::Headers headers;
     if (!m_cookie.empty())
         headers.emplace("Cookie", m_cookie);
@@ -106,6 +120,7 @@ Reply Browser::postRaw(const std::string& path, const std::string& body) {
 
 Reply Browser::get(const std::string& path) {
     httplib::Client cli("127.0.0.1", m_port);
+    prepare(cli);
     httplib::Headers headers;
     if (!m_cookie.empty())
         headers.emplace("Cookie", m_cookie);

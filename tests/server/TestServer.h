@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+class Client;
+}
+
 namespace sabora::test {
 
 enum class StoreKind { Sqlite, Postgres };
@@ -49,11 +53,15 @@ public:
     Reply get(const std::string& path);
     const std::string& cookie() const { return m_cookie; }
     void setCookie(std::string c) { m_cookie = std::move(c); }
+    // Connects from this loopback address (127.0.0.2, say) instead of 127.0.0.1: another client.
+    void setSourceAddress(std::string address) { m_source = std::move(address); }
 
 private:
     Reply keep(Reply r);
+    void prepare(httplib::Client& client) const;
     int m_port;
     std::string m_cookie;
+    std::string m_source;
 };
 
 // A fresh store: a SQLite file in a temporary directory, or a new database on the shared
@@ -81,6 +89,7 @@ public:
 
     server::Db& db() { return *m_db; }
     ManualClock& clock() { return m_clock; }
+    server::Passwords& passwords() { return *m_passwords; }
     int port() const { return m_port; }
     Browser browser() const { return Browser(m_port); }
 

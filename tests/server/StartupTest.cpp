@@ -1,0 +1,126 @@
+// The server refuses to start on a store it cannot use, with one line and a non-zero exit,
+// instead of serving and failing every request.
+#include "StoreTest.h"
+#include "Subprocess.h"
+#include "server/Migrations.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace sabora::test {
+namespace {
+
+class StartupTest : public EveryStore {
+protected:
+    // The server's lines on standard error and its exit status; a server that starts
+    // serving instead is stopped and counted as a failure.
+    struct Outcome {
+        std::vector<std::string> lines;
+        int status = 0;
+        bool served = false;
+    };
+
+    static Outcome serve(const std::string& url, const std::vector<std::string>& prefix = {}) {
+        std::vector<std::string> argv = prefix;
+        for (const char* a : {SABORA_SERVER_BINARY, "serve", "--db"})
+            argv.emplace_back(a);
+        argv.push_back(url);
+        for (const char* a : {"--listen", "127.0.0.1:0", "--hash-cost", "min", "--hash-slots", "1"})
+            argv.emplace_back(a);
+        Subprocess server(argv);
+        Outcome out;
+        for (std::string line; server.readErrorLine(line);) {
+            if (line.find("serving on") != std::string::npos) {
+                out.served = true;
+                server.kill(SIGTERM);
+                break;
+            }
+            out.lines.push_back(line);
+        }
+        out.status = server.wait();
+        return out;
+    }
+
+    static void expectRefused(const Outcome& o, const std::string& words) {
+        EXPECT_FALSE(o.served);
+        EXPECT_NE(o.status, 0);
+        ASSERT_EQ(o.lines.size(), 1u);
+        EXPECT_NE(o.lines[0].find(words), std::string::npos) << o.lines[0];
+    }
+
+    static void change(const std::string& url, const std::function<void(server::Connection&)>& fn) {
+        auto db = server::openDb(url, 1);
+        server::migrate(*db);
+        db->write(fn);
+    }
+};
+
+TEST_P(StartupTest, AStoreOfANewerVersionIsRefused) {
+    TestStore store(GetParam());
+    change(store.url(), [](server::Connection& c) {
+        c.exec("INSERT INTO schema_migrations (version) VALUES (99)");
+    });
+    expectRefused(serve(store.url()), "newer");
+}
+
+TEST_P(StartupTest, AStoreThatCannotBeWrittenIsRefused) {
+    TestStore store(GetParam());
+    change(store.url(), [](server::Connection&) {});
+    if (GetParam() == StoreKind::Postgres) {
+        // A role that may read every table and write none.
+        const std::string role = "reader" + std::to_string(getpid());
+        change(store.url(), [&](server::Connection& c) {
+            c.script("DROP ROLE IF EXISTS " + role);
+            c.script("CREATE ROLE " + role + " LOGIN");
+            c.script("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+        });
+        std::string url = store.url();
+        url.replace(url.find("user=sabora"), 11, "user=" + role);
+        expectRefused(serve(url), "cannot write");
+        change(store.url(), [&](server::Connection& c) {
+            c.script("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role);
+            c.script("DROP ROLE " + role);
+        });
+        return;
+    }
+    // The file may be read and not written; its folder may take the store's side files.
+    const std::string file = store.url().substr(7);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    std::filesystem::permissions(std::filesystem::path(file).parent_path(),
+                                 std::filesystem::perms::all);
+    // root writes whatever the file's mode says: the server then runs as nobody.
+    std::vector<std::string> prefix;
+    if (geteuid() == 0)
+        prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    expectRefused(serve(store.url(), prefix), "cannot write");
+}
+
+TEST_P(StartupTest, ADamagedStoreFileIsRefused) {
+    if (GetParam() == StoreKind::Postgres)
+        GTEST_SKIP() << "PostgreSQL checks its own pages";
+    TestStore store(GetParam());
+    change(store.url(), [](server::Connection& c) {
+        for (int i = 0; i < 2000; ++i)
+            c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('filler', $1, 0)",
+                   {std::string(100, static_cast<char>('a' + i % 26)) + std::to_string(i)});
+    });
+    // Every page but the first (the header and the schema) zeroed.
+    const std::string file = store.url().substr(7);
+    const auto size = std::filesystem::file_size(file);
+    ASSERT_GT(size, 16u * 4096u);
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> zeros(size - 4096, 0);
+    ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 4096), static_cast<ssize_t>(zeros.size()));
+    ::close(fd);
+    expectRefused(serve(store.url()), "damaged");
+}
+
+SABORA_ON_EVERY_STORE(StartupTest);
+
+} // namespace
+} // namespace sabora::test
