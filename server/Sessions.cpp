@@ -58,25 +58,36 @@ void startSession(Call& call, Connection& c, std::optional<std::int64_t> account
                      (settings.secureCookies ? "; Secure" : "");
 }
 
+std::vector<Param> sessionParams(const Call& call) {
+    if (call.account || !plausibleToken(call.sessionToken))
+        return {};
+    return {hexDigest(call.sessionToken), call.services.clock.now()};
+}
+
+void adoptSignedInAccount(Call& call, const Rows& r) {
+    call.account.emplace();
+    if (r.empty())
+        return;
+    Account a;
+    a.id = r.integer(0, 0);
+    a.kind = r.text(0, 1);
+    a.teacherId = r.rows[0][2] ? r.integer(0, 2) : 0;
+    call.account->emplace(std::move(a));
+}
+
 const std::optional<Account>& signedInAccount(Call& call) {
     if (call.account)
         return *call.account;
-    call.account.emplace();
-    if (!plausibleToken(call.sessionToken))
+    const std::vector<Param> params = sessionParams(call);
+    if (params.empty()) {
+        call.account.emplace();
         return *call.account;
-    const Rows r = call.services.db.read([&](Connection& c) {
-        return c.exec("SELECT a.id, a.kind, a.teacher_id FROM sessions s "
-                      "JOIN accounts a ON a.id = s.account_id "
-                      "WHERE s.token_hash = $1 AND s.expires_at > $2",
-                      {hexDigest(call.sessionToken), call.services.clock.now()});
-    });
-    if (!r.empty()) {
-        Account a;
-        a.id = r.integer(0, 0);
-        a.kind = r.text(0, 1);
-        a.teacherId = r.rows[0][2] ? r.integer(0, 2) : 0;
-        call.account->emplace(std::move(a));
     }
+    static const std::string query = std::string("SELECT ") + std::string(kSessionColumns) +
+                                     " FROM " + std::string(kSessionJoin) + " WHERE " +
+                                     std::string(kSessionWhere);
+    const Rows r = call.services.db.read([&](Connection& c) { return c.exec(query, params); });
+    adoptSignedInAccount(call, r);
     return *call.account;
 }
 

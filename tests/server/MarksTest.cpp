@@ -103,6 +103,34 @@ TEST_P(MarksTest, MarksOfAnotherTeacherOrOutsideTheKeyListAreRefused) {
     }
 }
 
+TEST_P(MarksTest, MonthIsRefusedInTheSameOrderWhetherOrNotTheFormIsWellFormed) {
+    const Fields month1{
+        {"Quiz1", "Quiz1_1"}, {"ID", std::to_string(m_studentId)}, {"Teacher", "Teacher_Alpha"}};
+    Fields noTeacher = month1;
+    noTeacher.pop_back();
+    Fields unknownTeacher = month1;
+    unknownTeacher.back().second = "Nobody_Here";
+    Fields badKey = month1;
+    badKey[0].second = "Quiz1_5";
+    Browser stranger = server().browser();
+    struct Case {
+        Browser* who;
+        const Fields* form;
+        int status;
+    };
+    const Case signedIn[] = {{&student(), &month1, 200},         {&student(), &noTeacher, 400},
+                             {&student(), &unknownTeacher, 403}, {&student(), &badKey, 400},
+                             {&staff(), &month1, 403},           {&staff(), &noTeacher, 403},
+                             {&stranger, &month1, 401},          {&stranger, &badKey, 401}};
+    for (const Case& c : signedIn)
+        EXPECT_EQ(c.who->post("/Student_Mode.php", *c.form).status, c.status)
+            << c.form->size() << " fields, expected " << c.status;
+    // Past its time the student's session signs no one in, however well formed the form.
+    server().clock().advance(server::Settings{}.sessionSeconds + 1);
+    EXPECT_EQ(student().post("/Student_Mode.php", month1).status, 401);
+    EXPECT_EQ(student().post("/Student_Mode.php", noTeacher).status, 401);
+}
+
 TEST_P(MarksTest, StaffReadNameAndMarkOfOneKey) {
     ASSERT_EQ(update("Quiz3_2", "17", m_studentId).status, 200);
     ASSERT_EQ(update("Monthly_Exam_10", "40", m_studentId).status, 200);
