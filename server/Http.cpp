@@ -346,8 +346,7 @@ public:
             constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
             const bool slow = m_shared.lane && m_shared.lane(request.path);
             // Work that never waits is done right here: no hand-off, no thread woken for it.
-            // (No co_await inside a conditional expression: gcc 12 destroys its temporaries
-            // twice.)
+            // (A co_await inside a conditional expression here freed twice under gcc 12.)
             std::optional<HttpReply> quick;
             if (!slow && m_shared.onLoop)
                 quick = answerOnLoop(m_shared.onLoop, request);
