@@ -3,6 +3,7 @@
 #include "StoreTest.h"
 
 #include <future>
+#include <latch>
 #include <thread>
 
 namespace sabora::test {
@@ -56,6 +57,18 @@ TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
 }
 
 TEST_P(MarksTest, ReadsAreAnsweredWhileAWriteWaitsForTheStore) {
+    // A few connections open and idle, as in a server that has been busy, for the loops' reads.
+    std::latch leased(4);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            server().db().read([&](server::Connection&) {
+                leased.arrive_and_wait();
+                return 0;
+            });
+        });
+    for (std::thread& t : readers)
+        t.join();
     // Another writer holds the store; the mark's write waits behind it, on a worker.
     std::promise<void> holding, release;
     std::thread holder([&] {
@@ -72,8 +85,9 @@ TEST_P(MarksTest, ReadsAreAnsweredWhileAWriteWaitsForTheStore) {
     holding.get_future().wait();
     Reply written;
     std::thread writer([&] { written = update("Quiz3_1", "7", m_studentId); });
-    // Each request comes on a new connection, so these reach every loop.
-    for (int i = 0; i < 4; ++i)
+    // Each request comes on a new connection, so these reach every loop; enough of them that
+    // the write has reached the store well before the last.
+    for (int i = 0; i < 20; ++i)
         EXPECT_EQ(month(3).body, "%%%%") << "read " << i;
     release.set_value();
     holder.join();
