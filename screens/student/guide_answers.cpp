@@ -44,28 +44,28 @@ void guide_answers::HidePanel(Panel& panel) {
 }
 
 Task guide_answers::Fill_Quizes_Answers() {
-    Form form;
-    form.add("teacher", user().ChoosenTeacherName);
-    Reply reply = co_await backend().checked("Get_Guide_Answers.php", form, LoadingScreen);
-    if (reply.failed)
-        co_return;
-    for (std::size_t e = 0, n = entries(reply.text); e < n; ++e)
-        qGuideAnswers->options.push_back(quizName(e));
-    URLs = std::move(reply.text);
-    m_received = true;
+    return fillList("Get_Guide_Answers.php", *qGuideAnswers, quizName, false);
 }
 
 Task guide_answers::Fill_Exams_Answers() {
+    return fillList("Get_Exams_Answers.php", *eGuideAnswers, examName, true);
+}
+
+// Both lists: the chosen teacher's reply, one named option per entry, and the reply kept as
+// the shared URLs. Only the exam list writes the reply to the log.
+Task guide_answers::fillList(const char* endpoint, Dropdown& list, std::string (*name)(std::size_t),
+                             bool logReply) {
     Form form;
     form.add("teacher", user().ChoosenTeacherName);
-    Reply reply = co_await backend().checked("Get_Exams_Answers.php", form, LoadingScreen);
+    Reply reply = co_await backend().checked(endpoint, form, LoadingScreen);
     if (reply.failed)
         co_return;
     for (std::size_t e = 0, n = entries(reply.text); e < n; ++e)
-        eGuideAnswers->options.push_back(examName(e));
+        list.options.push_back(name(e));
     URLs = std::move(reply.text);
     m_received = true;
-    platform().log.write(URLs);
+    if (logReply)
+        platform().log.write(URLs);
 }
 
 // Option k of either dropdown opens field k of the list received last. A dropdown without

@@ -34,6 +34,9 @@ public:
     Task Fill_Exams_Answers();
 
 private:
+    Task fillList(const char* endpoint, Dropdown& list, std::string (*name)(std::size_t),
+                  bool logReply);
+
     bool m_received{false}; // a list has arrived, so URLs holds one
 };
 
