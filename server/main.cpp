@@ -80,6 +80,7 @@ struct ServeOptions {
     std::string web;
     int hashSlots = 0;
     int dbConnections = 0;
+    bool threadsGiven = false;
     double requestSeconds = 5;
     double idleSeconds = 30;
 };
@@ -96,9 +97,11 @@ void addServe(CLI::App& serve, ServeOptions& o) {
     serve.add_option("--web", o.web, "the built browser app's folder, served under /app/");
     serve
         .add_option("--threads", o.listen.threads,
-                    "threads for the requests' store work and password checks")
+                    "threads for the requests' store work; default 64 on SQLite, one per "
+                    "store connection on PostgreSQL")
         ->check(CLI::Range(1, 4096))
-        ->capture_default_str();
+        ->capture_default_str()
+        ->each([&o](const std::string&) { o.threadsGiven = true; });
     serve.add_option("--loops", o.listen.loops, "event loops that read and write; 0: one per core")
         ->check(CLI::Range(0, 1024))
         ->capture_default_str();
@@ -180,6 +183,10 @@ int serve(ServeOptions& o) {
     const bool sqlite = o.common.db.starts_with("sqlite:");
     const int loops = o.listen.loops > 0 ? o.listen.loops : static_cast<int>(cores);
     const int pool = o.dbConnections > 0 ? o.dbConnections : (sqlite ? o.listen.threads : loops);
+    // A PostgreSQL worker without a connection of its own only waits for one, and every
+    // hand-over between such waiters is a wake-up: the workers match the connections.
+    if (!sqlite && !o.threadsGiven)
+        o.listen.threads = pool;
     auto db = openDb(o.common.db, static_cast<std::size_t>(pool));
     migrate(*db);
     SystemClock clock;
