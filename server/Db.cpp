@@ -3,6 +3,7 @@
 #include "server/PgDb.h"
 #include "server/SqliteDb.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -26,18 +27,49 @@ namespace {
 // Set for the span of a request tried on an event loop: one flag per thread, as each loop runs
 // one request at a time.
 thread_local bool t_onLoop = false;
+thread_local Db::Reads* t_reads = nullptr;
 } // namespace
 
-Db::LoopScope::LoopScope() {
+Db::LoopScope::LoopScope(Reads* reads) {
     t_onLoop = true;
+    t_reads = reads;
 }
 
 Db::LoopScope::~LoopScope() {
     t_onLoop = false;
+    t_reads = nullptr;
 }
 
 bool Db::onLoop() {
     return t_onLoop;
+}
+
+Db::Reads* Db::loopReads() {
+    return t_reads;
+}
+
+const Rows* Db::Reads::next(std::string_view sql, std::span<const Param> params) {
+    const std::size_t i = m_next++;
+    if (i == m_rows.size()) {
+        m_wanted = Statement{std::string(sql), std::vector<Param>(params.begin(), params.end())};
+        return nullptr;
+    }
+    const Statement& s = m_statements.at(i);
+    if (s.sql != sql || !std::equal(s.params.begin(), s.params.end(), params.begin(), params.end()))
+        throw MovesToWorker{false};
+    return &m_rows[i];
+}
+
+void Db::Reads::fetched(Rows rows) {
+    m_statements.push_back(std::move(m_wanted));
+    m_rows.push_back(std::move(rows));
+    m_wanted = {};
+}
+
+Rows Db::ReplayedReads::exec(std::string_view sql, std::span<const Param> params) {
+    if (const Rows* rows = m_reads.next(sql, params))
+        return *rows;
+    throw WantsRead{};
 }
 
 void Db::runWrite(const Work& work) {

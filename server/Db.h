@@ -50,6 +50,18 @@ struct MovesToWorker {
     bool always;
 };
 
+// One statement and its parameters, as a read sends them.
+struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+    bool operator==(const Statement&) const = default;
+};
+
+// Thrown where a read tried on an event loop over a remote store needs a statement not fetched
+// yet: the loop sends it (Reads::wanted) without waiting, and once the rows are in, tries the
+// request again from the start. No std::exception, so no handler's catch takes it.
+struct WantsRead {};
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -77,17 +89,43 @@ public:
     virtual ~Db() = default;
     virtual Dialect dialect() const = 0;
 
+    // The reads of one request tried on an event loop over a remote store. Each try makes the
+    // same reads in the same order (nothing else the request did is kept), so a read is
+    // answered from the rows an earlier try fetched; the first one not fetched yet ends the
+    // try (WantsRead). A read that differs from the one fetched in its place (the clock moved,
+    // say) moves the request to a worker.
+    class Reads {
+    public:
+        // Called at the start of every try.
+        void restart() { m_next = 0; }
+        // The rows of the next read, or nullptr when they are still to be fetched (then that
+        // statement is wanted()); throws MovesToWorker when it is not the read fetched there.
+        const Rows* next(std::string_view sql, std::span<const Param> params);
+        const Statement& wanted() const { return m_wanted; }
+        void fetched(Rows rows);
+
+    private:
+        std::vector<Statement> m_statements;
+        std::vector<Rows> m_rows;
+        Statement m_wanted;
+        std::size_t m_next = 0;
+    };
+
     // While one is alive on a thread, that thread is an event loop: read() there takes only a
     // connection that is free at once and never waits on a lock, and write() is refused; both
-    // throw MovesToWorker instead of waiting.
+    // throw MovesToWorker instead of waiting. With reads, read() takes no connection at all:
+    // it answers from them or throws WantsRead.
     class LoopScope {
     public:
-        LoopScope();
+        explicit LoopScope(Reads* reads = nullptr);
         ~LoopScope();
         LoopScope(const LoopScope&) = delete;
         LoopScope& operator=(const LoopScope&) = delete;
     };
     static bool onLoop();
+    // The address of a store served by another process that an event loop may reach by itself
+    // (sending reads without waiting for them); empty for a local store.
+    virtual std::string remoteAddress() const { return {}; }
 
     // Runs fn on a leased connection without a transaction: single reads.
     template <typename F> auto read(F&& fn) {
@@ -123,6 +161,10 @@ protected:
 
 private:
     template <typename F> auto readOnLoop(F& fn) {
+        if (Reads* reads = loopReads()) {
+            ReplayedReads replayed(*reads);
+            return fn(static_cast<Connection&>(replayed));
+        }
         ConnectionPool::Lease lease = m_pool.tryAcquire();
         if (!lease)
             throw MovesToWorker{false};
@@ -137,6 +179,21 @@ private:
             throw MovesToWorker{false};
         }
     }
+
+    static Reads* loopReads();
+    // Answers reads from the loop's Reads; anything else needs a worker.
+    class ReplayedReads final : public Connection {
+    public:
+        explicit ReplayedReads(Reads& reads) : m_reads(reads) {}
+        Rows exec(std::string_view sql, std::span<const Param> params) override;
+        void script(std::string_view) override { throw MovesToWorker{true}; }
+        void begin() override { throw MovesToWorker{true}; }
+        void commit() override { throw MovesToWorker{true}; }
+        void rollback() override {}
+
+    private:
+        Reads& m_reads;
+    };
 
     ConnectionPool m_pool;
 };

@@ -121,12 +121,24 @@ HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
     }
 }
 
-std::optional<HttpReply> answerOnLoop(const HttpLoopHandler& handler, const HttpRequest& request) {
+LoopTry tryOnLoop(const HttpLoopHandler& handler, LoopCall& call) {
     try {
-        return handler(request);
+        return handler(call);
     } catch (const std::exception& e) {
-        return failed(request, e);
+        return LoopTry{failed(call.request, e), {}};
     }
+}
+
+// Waits for what a loop try asked for; resumes on the loop, never inside the wait's own call.
+template <typename Token>
+auto waitOnLoop(asio::io_context& loop, std::function<void(std::function<void()>)>& wait,
+                Token&& token) {
+    return asio::async_initiate<Token, void()>(
+        [&loop, &wait](auto done) {
+            auto held = std::make_shared<decltype(done)>(std::move(done));
+            wait([&loop, held] { asio::post(loop, [held] { (*held)(); }); });
+        },
+        token);
 }
 
 // The threads that run the requests' work. A burst of short jobs is the common load: a worker
@@ -329,8 +341,10 @@ struct Shared {
 
 class Connection {
 public:
-    Connection(Shared& shared, std::string peer)
-        : m_shared(shared), m_s(shared.settings), m_peer(std::move(peer)) {}
+    Connection(Shared& shared, asio::io_context& loop, std::shared_ptr<void>& loopLocal,
+               std::string peer)
+        : m_shared(shared), m_s(shared.settings), m_loop(loop), m_loopLocal(loopLocal),
+          m_peer(std::move(peer)) {}
 
     // Reads and answers requests in order until the client is done, misbehaves or times out.
     template <typename Stream> asio::awaitable<void> serve(Stream& stream) {
@@ -349,7 +363,7 @@ public:
             // (A co_await inside a conditional expression here freed twice under gcc 12.)
             std::optional<HttpReply> quick;
             if (!slow && m_shared.onLoop)
-                quick = answerOnLoop(m_shared.onLoop, request);
+                quick = co_await answerOnLoop(request);
             if (!quick)
                 quick = co_await onWorker(slow ? m_shared.slowWorkers : m_shared.workers,
                                           m_shared.handler, request, plain, kAwait);
@@ -383,6 +397,19 @@ public:
     }
 
 private:
+    // Tries the request on the loop, waiting there for what each try asks for; nothing when it
+    // must go to a worker.
+    asio::awaitable<std::optional<HttpReply>> answerOnLoop(const HttpRequest& request) {
+        std::unique_ptr<LoopMemo> memo;
+        for (;;) {
+            LoopCall call{request, m_loop, m_loopLocal, memo};
+            LoopTry t = tryOnLoop(m_shared.onLoop, call);
+            if (t.reply || !t.wait)
+                co_return std::move(t.reply);
+            co_await waitOnLoop(m_loop, t.wait, kAwait);
+        }
+    }
+
     // Waits, within the idle bound, for the first byte of the next request.
     template <typename Stream>
     asio::awaitable<bool> waitForRequest(Stream& stream, beast::flat_buffer& buffer) {
@@ -440,6 +467,8 @@ private:
 
     Shared& m_shared;
     const HttpSettings& m_s;
+    asio::io_context& m_loop;
+    std::shared_ptr<void>& m_loopLocal;
     std::string m_peer; // the client's IP address, for the guessing limits
 };
 
@@ -449,11 +478,12 @@ template <typename Stream> void closeQuietly(Stream& stream) {
     tcpOf(stream).socket().close(ec);
 }
 
-asio::awaitable<void> serveConnection(Shared& shared, tcp::socket socket, Admission admission,
-                                      std::string peer) {
+asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
+                                      std::shared_ptr<void>& loopLocal, tcp::socket socket,
+                                      Admission admission, std::string peer) {
     static_cast<void>(admission); // held for the connection's life
     try {
-        Connection connection(shared, std::move(peer));
+        Connection connection(shared, loop, loopLocal, std::move(peer));
         if (!shared.tls) {
             beast::tcp_stream stream(std::move(socket));
             co_await connection.serve(stream);
@@ -536,12 +566,14 @@ struct HttpServer::Impl {
             loops.push_back(std::make_unique<asio::io_context>(1));
             guards.push_back(asio::make_work_guard(*loops.back()));
         }
+        loopLocals.resize(n);
     }
 
     asio::awaitable<void> acceptLoop() {
         asio::steady_timer pause(*loops[0]);
         for (std::size_t next = 0;; ++next) {
             asio::io_context& loop = *loops[next % loops.size()];
+            std::shared_ptr<void>& loopLocal = loopLocals[next % loops.size()];
             tcp::socket socket(loop);
             error_code ec;
             co_await acceptor->async_accept(socket, asio::redirect_error(kAwait, ec));
@@ -563,7 +595,7 @@ struct HttpServer::Impl {
             }
             socket.set_option(tcp::no_delay(true), ec);
             asio::co_spawn(loop,
-                           serveConnection(shared, std::move(socket),
+                           serveConnection(shared, loop, loopLocal, std::move(socket),
                                            Admission(shared.ceilings, key),
                                            peer.address().to_string()),
                            asio::detached);
@@ -576,11 +608,14 @@ struct HttpServer::Impl {
         shared.workers.stop();
         shared.slowWorkers.stop();
         acceptor.reset();
+        // What the handler kept for a loop may use it: it goes first.
+        loopLocals.clear();
         guards.clear();
         loops.clear();
     }
 
     std::vector<std::unique_ptr<asio::io_context>> loops;
+    std::vector<std::shared_ptr<void>> loopLocals; // one a loop, for the loop handler
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     Shared shared;
     std::optional<tcp::acceptor> acceptor;

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace sabora::server {
 
 struct HttpRequest {
@@ -35,10 +39,33 @@ struct HttpReply {
 
 // Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
-// Tried on the event loop itself before a request goes to a worker, for work that never waits
-// (reads of a local store): the reply, or nothing when the request must go to a worker after
-// all. It must not block and should not throw (a throw is answered with 500).
-using HttpLoopHandler = std::function<std::optional<HttpReply>(const HttpRequest&)>;
+
+// What a loop handler keeps between the tries of one request.
+struct LoopMemo {
+    virtual ~LoopMemo() = default;
+};
+
+// One try of a request on an event loop.
+struct LoopCall {
+    const HttpRequest& request;
+    boost::asio::io_context& loop; // the loop the request is tried on
+    // Kept by the loop for its life, for the handler's own use (a connection of the loop's).
+    std::shared_ptr<void>& loopLocal;
+    std::unique_ptr<LoopMemo>& memo; // kept across the tries of this request
+};
+
+// A try's outcome: the reply; or a wait, which the loop starts and which calls resume on the
+// loop once what it waits for is in (the request is then tried again); or neither, and the
+// request goes to a worker.
+struct LoopTry {
+    std::optional<HttpReply> reply;
+    std::function<void(std::function<void()> resume)> wait;
+};
+
+// Tried on the event loop itself before a request goes to a worker, for work that never
+// blocks (reads of a local store, reads sent to a remote one without waiting). It should not
+// throw (a throw is answered with 500).
+using HttpLoopHandler = std::function<LoopTry(LoopCall&)>;
 // True for a request whose work may wait long (a password check): it runs on threads of its
 // own, so a burst of logins never holds up the other requests.
 using HttpLane = std::function<bool(const std::string& path)>;

@@ -1,9 +1,11 @@
 #include "server/Server.h"
 
+#include "server/PgPipe.h"
 #include "server/Refusal.h"
 #include "server/Sessions.h"
 #include "server/WebFiles.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace sabora::server {
@@ -35,7 +37,7 @@ Server::Server(Services services, Listen listen) : m_services(std::move(services
     m_http = std::make_unique<HttpServer>(
         std::move(listen), [this](const HttpRequest& request) { return answer(request); },
         [this](const std::string& path) { return m_slowPaths.contains(path); },
-        [this](const HttpRequest& request) { return answerOnLoop(request); });
+        [this](LoopCall& call) { return answerOnLoop(call); });
 }
 
 Server::~Server() = default;
@@ -81,20 +83,87 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
 // handing it to a worker and back. So an endpoint is first tried on the loop; the first time it
 // writes (or meets a lock, or finds no connection free) it moves to a worker and is answered
 // there from the start, which is sound because nothing it did before that point is kept.
-// PostgreSQL reads are round trips to another process: they always run on workers.
-std::optional<HttpReply> Server::answerOnLoop(const HttpRequest& request) {
-    if (m_services.db.dialect() != Dialect::Sqlite)
-        return std::nullopt;
-    auto it = m_routes.find(request.path);
+// PostgreSQL reads are round trips to another process: the loop sends them on a connection of
+// its own without waiting, and tries the request again once the rows are in.
+LoopTry Server::answerOnLoop(LoopCall& call) {
+    auto it = m_routes.find(call.request.path);
     if (it == m_routes.end() || it->second.writes.load(std::memory_order_relaxed))
-        return std::nullopt;
+        return {};
+    if (m_services.db.dialect() == Dialect::Sqlite)
+        return answerOnLoopFromLocalStore(it->second, call.request);
+    return answerOnLoopFromRemoteStore(it->second, call);
+}
+
+LoopTry Server::answerOnLoopFromLocalStore(Route& route, const HttpRequest& request) {
     try {
         Db::LoopScope loop;
-        return answer(request);
+        return {answer(request), {}};
     } catch (const MovesToWorker& moves) {
         if (moves.always)
-            it->second.writes.store(true, std::memory_order_relaxed);
-        return std::nullopt;
+            route.writes.store(true, std::memory_order_relaxed);
+        return {};
+    }
+}
+
+namespace {
+
+// The reads one request has fetched so far, and whether one of them failed.
+struct FetchedReads final : LoopMemo {
+    Db::Reads reads;
+    bool failed = false;
+};
+
+// The loop's own connection to the store; one that broke is opened again, at most once a
+// second, while the loop's requests go to workers meanwhile.
+struct LoopPipe {
+    std::shared_ptr<PgPipe> pipe;
+    std::chrono::steady_clock::time_point opened;
+};
+
+PgPipe* pipeOf(LoopCall& call, const std::string& address) {
+    if (!call.loopLocal)
+        call.loopLocal = std::make_shared<LoopPipe>();
+    auto& local = *static_cast<LoopPipe*>(call.loopLocal.get());
+    const auto now = std::chrono::steady_clock::now();
+    if (!local.pipe || (local.pipe->state() == PgPipe::State::Broken &&
+                        now - local.opened > std::chrono::seconds(1))) {
+        local.pipe = PgPipe::open(call.loop, address);
+        local.opened = now;
+    }
+    return local.pipe->state() == PgPipe::State::Ready ? local.pipe.get() : nullptr;
+}
+
+} // namespace
+
+LoopTry Server::answerOnLoopFromRemoteStore(Route& route, LoopCall& call) {
+    PgPipe* pipe = pipeOf(call, m_services.db.remoteAddress());
+    if (!pipe)
+        return {};
+    if (!call.memo)
+        call.memo = std::make_unique<FetchedReads>();
+    auto& fetched = static_cast<FetchedReads&>(*call.memo);
+    if (fetched.failed)
+        return {};
+    fetched.reads.restart();
+    try {
+        Db::LoopScope loop(&fetched.reads);
+        return {answer(call.request), {}};
+    } catch (const WantsRead&) {
+        std::shared_ptr<PgPipe> held = pipe->shared_from_this();
+        return {std::nullopt, [held, &fetched](std::function<void()> resume) {
+                    held->exec(fetched.reads.wanted(),
+                               [&fetched, resume = std::move(resume)](std::optional<Rows> rows) {
+                                   if (rows)
+                                       fetched.reads.fetched(std::move(*rows));
+                                   else
+                                       fetched.failed = true;
+                                   resume();
+                               });
+                }};
+    } catch (const MovesToWorker& moves) {
+        if (moves.always)
+            route.writes.store(true, std::memory_order_relaxed);
+        return {};
     }
 }
 

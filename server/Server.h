@@ -40,9 +40,12 @@ public:
     void stop();
 
 private:
+    struct Route;
     HttpReply answer(const HttpRequest& request);
     HttpReply serve(const Endpoint& e, const HttpRequest& request);
-    std::optional<HttpReply> answerOnLoop(const HttpRequest& request);
+    LoopTry answerOnLoop(LoopCall& call);
+    LoopTry answerOnLoopFromLocalStore(Route& route, const HttpRequest& request);
+    LoopTry answerOnLoopFromRemoteStore(Route& route, LoopCall& call);
 
     struct Route {
         explicit Route(const Endpoint* e) : endpoint(e) {}
