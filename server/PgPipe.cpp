@@ -54,7 +54,10 @@ PgPipe::~PgPipe() {
 
 std::shared_ptr<PgPipe> PgPipe::open(asio::io_context& loop, const std::string& url) {
     std::shared_ptr<PgPipe> pipe(new PgPipe(loop));
-    pipe->m_conn.reset(PQconnectStart(url.c_str()));
+    // Named, so that the store's own views tell the loops' connections from the workers'.
+    const char* const keys[] = {"dbname", "application_name", nullptr};
+    const char* const values[] = {url.c_str(), kApplicationName, nullptr};
+    pipe->m_conn.reset(PQconnectStartParams(keys, values, 1));
     if (!pipe->m_conn || PQstatus(pipe->m_conn.get()) == CONNECTION_BAD) {
         pipe->m_state = State::Broken;
         return pipe;

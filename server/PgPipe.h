@@ -26,6 +26,9 @@ public:
     // never from inside exec.
     using Done = std::function<void(std::optional<Rows>)>;
 
+    // What the store lists these connections as.
+    static constexpr const char* kApplicationName = "sabora-server loop";
+
     // Starts connecting at once; statements sent before it is connected fail.
     static std::shared_ptr<PgPipe> open(boost::asio::io_context& loop, const std::string& url);
     ~PgPipe();

@@ -1,6 +1,7 @@
 // Marks and records: staff write them for the students of their own teacher, and the student
 // reads the month's five marks.
 #include "StoreTest.h"
+#include "server/PgPipe.h"
 
 #include <future>
 #include <latch>
@@ -276,6 +277,59 @@ TEST_P(MarksTest, RetrieveRecordListsTheTeachersStudents) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, std::to_string(m_studentId) + "%Student mona%01012345678@");
     EXPECT_EQ(student().get("/Retrieve_Record.php").status, 403);
+}
+
+TEST_P(MarksTest, StudentsReadingAtOnceEachGetTheirOwnMarks) {
+    // Many reads in flight on each loop at once: every reply must be its own request's.
+    constexpr int kStudents = 8;
+    std::vector<Browser> students;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < kStudents; ++i) {
+        auto [b, id] = server().student("pupil" + std::to_string(i));
+        server().link(b, id, "Teacher_Alpha");
+        ASSERT_EQ(update("Quiz3_1", std::to_string(i), id).status, 200);
+        ASSERT_EQ(update("Monthly_Exam_3", std::to_string(40 + i), id).status, 200);
+        students.push_back(b);
+        ids.push_back(id);
+    }
+    std::vector<std::future<std::string>> outcomes;
+    for (int i = 0; i < kStudents; ++i)
+        outcomes.push_back(std::async(std::launch::async, [&, i] {
+            const Fields form{{"Quiz1", "Quiz3_1"},
+                              {"Exam", "Monthly_Exam_3"},
+                              {"ID", std::to_string(ids[i])},
+                              {"Teacher", "Teacher_Alpha"}};
+            const std::string expected = std::to_string(i) + "%" + std::to_string(40 + i);
+            for (int n = 0; n < 60; ++n) {
+                const Reply r = students[i].post("/Student_Mode.php", form);
+                if (r.status != 200 || r.body != expected)
+                    return "read " + std::to_string(n) + " of pupil" + std::to_string(i) + ": " +
+                           std::to_string(r.status) + " " + r.body;
+            }
+            return std::string();
+        }));
+    for (auto& o : outcomes)
+        EXPECT_EQ(o.get(), "");
+}
+
+TEST_P(MarksTest, ReadsStayRightWhenTheStoreCutsTheLoopsOwnConnections) {
+    if (GetParam() != StoreKind::Postgres)
+        GTEST_SKIP() << "only a remote store gives the loops connections of their own";
+    ASSERT_EQ(update("Quiz3_1", "7", m_studentId).status, 200);
+    for (int n = 0; n < 20; ++n)
+        ASSERT_EQ(month(3).body, "7%%%%");
+    // The reads above went through the loops' own connections: they are there to be cut.
+    const auto cut = server().db().read([](server::Connection& c) {
+        return c.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                      "WHERE application_name = $1",
+                      {std::string(server::PgPipe::kApplicationName)});
+    });
+    ASSERT_FALSE(cut.empty());
+    for (int n = 0; n < 20; ++n) {
+        const Reply r = month(3);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "7%%%%");
+    }
 }
 
 SABORA_ON_EVERY_STORE(MarksTest);
