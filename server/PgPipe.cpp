@@ -112,7 +112,7 @@ void PgPipe::waitFor(Wait what, void (PgPipe::*then)()) {
 const std::string* PgPipe::statementName(const std::string& sql) {
     if (auto it = m_names.find(sql); it != m_names.end())
         return &it->second;
-    std::string name = "pipe" + std::to_string(m_names.size());
+    std::string name = "pipe" + std::to_string(m_prepared++);
     if (PQsendPrepare(m_conn.get(), name.c_str(), sql.c_str(), 0, nullptr) != 1)
         return nullptr;
     m_expected.push_back(Expected{Expected::Prepared, {}, sql});
@@ -141,6 +141,21 @@ void PgPipe::exec(const Statement& statement, Done done) {
         return;
     }
     m_expected.push_back(Expected{Expected::Rows, std::move(done), {}});
+    // The statements sent in one turn of the loop share a segment: one sync and one write for
+    // them all, once the turn's requests have been read.
+    if (!m_syncing) {
+        m_syncing = true;
+        asio::post(m_loop, [weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->sync();
+        });
+    }
+}
+
+void PgPipe::sync() {
+    m_syncing = false;
+    if (m_state != State::Ready)
+        return;
     if (PQpipelineSync(m_conn.get()) != 1) {
         breakDown();
         return;
@@ -187,6 +202,8 @@ void PgPipe::onReadable() {
 }
 
 // Each statement yields its result and then a null one; each segment ends in a sync result.
+// After a statement fails, the store skips the rest of its segment: each of those yields
+// PGRES_PIPELINE_ABORTED and fails with it.
 void PgPipe::readResults() {
     while (m_state == State::Ready && !m_expected.empty() && PQisBusy(m_conn.get()) == 0) {
         Result r(PQgetResult(m_conn.get()));

@@ -2,8 +2,9 @@
 // One event loop's own PostgreSQL connection, for reads: statements are sent as they come,
 // without waiting for the ones before (libpq's pipeline mode), and each one's rows are handed
 // back on the loop when they arrive. A loop thus keeps many reads in flight on one connection,
-// and neither it nor any thread waits for the store. Each statement ends its own pipeline
-// segment, so one that fails fails alone.
+// and neither it nor any thread waits for the store. The statements of one turn of the loop
+// share a pipeline segment; when one fails, the store skips the rest of that segment, and they
+// fail too (their requests then go to workers, which report the real error).
 #include "server/Db.h"
 
 #include <boost/asio/io_context.hpp>
@@ -55,6 +56,7 @@ private:
     void connectStep();
     void adoptSocket();
     void waitFor(boost::asio::posix::stream_descriptor::wait_type what, void (PgPipe::*then)());
+    void sync();
     void flush();
     void onWritable();
     void onReadable();
@@ -69,8 +71,10 @@ private:
     State m_state = State::Connecting;
     bool m_reading = false;
     bool m_writing = false;
+    bool m_syncing = false;
     std::deque<Expected> m_expected;
     std::unordered_map<std::string, std::string> m_names;
+    std::size_t m_prepared = 0; // names are never used twice, even after a failed prepare
 };
 
 } // namespace sabora::server
