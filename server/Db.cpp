@@ -28,16 +28,23 @@ namespace {
 // one request at a time.
 thread_local bool t_onLoop = false;
 thread_local Db::Reads* t_reads = nullptr;
+thread_local Connection* t_own = nullptr;
 } // namespace
 
-Db::LoopScope::LoopScope(Reads* reads) {
+Db::LoopScope::LoopScope(Reads* reads, Connection* own) {
     t_onLoop = true;
     t_reads = reads;
+    t_own = own;
 }
 
 Db::LoopScope::~LoopScope() {
     t_onLoop = false;
     t_reads = nullptr;
+    t_own = nullptr;
+}
+
+Connection* Db::loopConnection() {
+    return t_own;
 }
 
 bool Db::onLoop() {

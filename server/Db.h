@@ -117,12 +117,15 @@ public:
     // it answers from them or throws WantsRead.
     class LoopScope {
     public:
-        explicit LoopScope(Reads* reads = nullptr);
+        // own: the loop's own connection, which read() takes instead of one from the pool.
+        explicit LoopScope(Reads* reads = nullptr, Connection* own = nullptr);
         ~LoopScope();
         LoopScope(const LoopScope&) = delete;
         LoopScope& operator=(const LoopScope&) = delete;
     };
     static bool onLoop();
+    // A connection outside the pool, for an event loop to keep as its own.
+    std::unique_ptr<Connection> openConnection() { return connect(); }
     // The address of a store served by another process that an event loop may reach by itself
     // (sending reads without waiting for them); empty for a local store.
     virtual std::string remoteAddress() const { return {}; }
@@ -165,22 +168,28 @@ private:
             ReplayedReads replayed(*reads);
             return fn(static_cast<Connection&>(replayed));
         }
+        if (Connection* own = loopConnection())
+            return readWithoutWaiting(*own, fn);
         ConnectionPool::Lease lease = m_pool.tryAcquire();
         if (!lease)
             throw MovesToWorker{false};
+        return readWithoutWaiting(*lease, fn);
+    }
+    template <typename F> static auto readWithoutWaiting(Connection& c, F& fn) {
         struct Waits {
             Connection& c;
             ~Waits() { c.waitForLocks(true); }
-        } restore{*lease};
-        lease->waitForLocks(false);
+        } restore{c};
+        c.waitForLocks(false);
         try {
-            return fn(*lease);
+            return fn(c);
         } catch (const RetryableConflict&) {
             throw MovesToWorker{false};
         }
     }
 
     static Reads* loopReads();
+    static Connection* loopConnection();
     // Answers reads from the loop's Reads; anything else needs a worker.
     class ReplayedReads final : public Connection {
     public:

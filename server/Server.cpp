@@ -90,14 +90,37 @@ LoopTry Server::answerOnLoop(LoopCall& call) {
     if (it == m_routes.end() || it->second.writes.load(std::memory_order_relaxed))
         return {};
     if (m_services.db.dialect() == Dialect::Sqlite)
-        return answerOnLoopFromLocalStore(it->second, call.request);
+        return answerOnLoopFromLocalStore(it->second, call);
     return answerOnLoopFromRemoteStore(it->second, call);
 }
 
-LoopTry Server::answerOnLoopFromLocalStore(Route& route, const HttpRequest& request) {
+namespace {
+
+// The loop's own connection to a local store: no lock shared with the other loops to take one.
+struct LoopConnection {
+    std::unique_ptr<Connection> connection;
+};
+
+Connection* connectionOf(LoopCall& call, Db& db) {
+    if (!call.loopLocal) {
+        auto local = std::make_shared<LoopConnection>();
+        try {
+            local->connection = db.openConnection();
+        } catch (const std::exception& e) {
+            // The pool's connections serve the loop instead.
+            std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
+        }
+        call.loopLocal = std::move(local);
+    }
+    return static_cast<LoopConnection*>(call.loopLocal.get())->connection.get();
+}
+
+} // namespace
+
+LoopTry Server::answerOnLoopFromLocalStore(Route& route, LoopCall& call) {
     try {
-        Db::LoopScope loop;
-        return {answer(request), {}};
+        Db::LoopScope loop(nullptr, connectionOf(call, m_services.db));
+        return {answer(call.request), {}};
     } catch (const MovesToWorker& moves) {
         if (moves.always)
             route.writes.store(true, std::memory_order_relaxed);

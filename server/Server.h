@@ -44,7 +44,7 @@ private:
     HttpReply answer(const HttpRequest& request);
     HttpReply serve(const Endpoint& e, const HttpRequest& request);
     LoopTry answerOnLoop(LoopCall& call);
-    LoopTry answerOnLoopFromLocalStore(Route& route, const HttpRequest& request);
+    LoopTry answerOnLoopFromLocalStore(Route& route, LoopCall& call);
     LoopTry answerOnLoopFromRemoteStore(Route& route, LoopCall& call);
 
     struct Route {
