@@ -114,6 +114,42 @@ load_bench_data() { # STAFF_COOKIE
   done
 }
 
+# Students of their own for the login rows: the guessing limits count the logins of one user
+# name at once, so each connection logs in as users no other connection uses.
+bench_users=$((threads * ((connections + threads - 1) / threads)))
+register_bench_users() {
+  local k
+  for k in $(seq 0 $((bench_users - 1))); do
+    curl -s -o /dev/null --data-urlencode "Name=Bench Student $k" -d "Student_Mobile=01012345678" \
+      -d "Parent_Mobile=01087654321" -d "Government=Cairo" -d "Home_Phone=N/A" \
+      -d "School=Nile School" -d "Year=3rd Secondary" -d "Branch=Scientific Sciences" \
+      -d "Location=Nasr City" -d "Other_Location=" -d "User_Name=bench.user.$k" \
+      -d "Password=benchpass123" -d "Security_Question=First school?" \
+      -d "Security_Question_Answer=Nile" -d "ID=0" "$base/registration.php" &
+    if (( (k + 1) % 8 == 0 )); then wait; fi
+  done
+  wait
+}
+
+# Each wrk thread rotates over names of its own, as many as its connections.
+lua_logins() { # FILE
+  cat >"$1" <<LUA
+wrk.method = "POST"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+local threads = 0
+function setup(thread)
+  thread:set("first", threads * $((bench_users / threads)))
+  threads = threads + 1
+end
+local n = 0
+request = function()
+  n = n + 1
+  local user = "bench.user." .. (first + n % $((bench_users / threads)))
+  return wrk.format(nil, "/Verify_Credentials.php", nil, "UserName=" .. user .. "&Password=benchpass123")
+end
+LUA
+}
+
 lua_post() { # FILE COOKIE BODY
   cat >"$1" <<LUA
 wrk.method = "POST"
@@ -196,8 +232,8 @@ bench_store() { # STORE DB_URL
     "Quiz1=Quiz3_1&Quiz2=Quiz3_2&Quiz3=Quiz3_3&Quiz4=Quiz3_4&Exam=Monthly_Exam_3&ID=1001&Teacher=Teacher_Alpha"
   lua_post "$work/feed.lua" "$student" "teacher=Teacher_Alpha"
   lua_update "$work/update.lua" "$staff"
-  lua_post "$work/login.lua" "" \
-    "UserName=demo.student&Password=${SABORA_DEMO_STUDENT_PASSWORD:-student123}"
+  register_bench_users
+  lua_logins "$work/login.lua"
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
   run_wrk "$1" Update_Student.php "$work/update.lua"
