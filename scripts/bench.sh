@@ -118,7 +118,7 @@ load_bench_data() { # STAFF_COOKIE
 # name at once, so each connection logs in as users no other connection uses.
 bench_users=$((threads * ((connections + threads - 1) / threads)))
 register_bench_users() {
-  local k
+  local k pids=()
   for k in $(seq 0 $((bench_users - 1))); do
     curl -s -o /dev/null --data-urlencode "Name=Bench Student $k" -d "Student_Mobile=01012345678" \
       -d "Parent_Mobile=01087654321" -d "Government=Cairo" -d "Home_Phone=N/A" \
@@ -126,9 +126,11 @@ register_bench_users() {
       -d "Location=Nasr City" -d "Other_Location=" -d "User_Name=bench.user.$k" \
       -d "Password=benchpass123" -d "Security_Question=First school?" \
       -d "Security_Question_Answer=Nile" -d "ID=0" "$base/registration.php" &
-    if (( (k + 1) % 8 == 0 )); then wait; fi
+    pids+=($!)
+    # A few at a time; the server is a child too, so only these are waited for.
+    if (( ${#pids[@]} == 8 )); then wait "${pids[@]}"; pids=(); fi
   done
-  wait
+  if (( ${#pids[@]} > 0 )); then wait "${pids[@]}"; fi
 }
 
 # Each wrk thread rotates over names of its own, as many as its connections.

@@ -44,7 +44,7 @@ void PgPipe::Finish::operator()(pg_conn* c) const {
     PQfinish(c);
 }
 
-PgPipe::PgPipe(asio::io_context& loop) : m_loop(loop), m_socket(loop) {}
+PgPipe::PgPipe(Key, asio::io_context& loop) : m_loop(loop), m_socket(loop) {}
 
 PgPipe::~PgPipe() {
     // The descriptor is libpq's: it closes it itself.
@@ -53,7 +53,7 @@ PgPipe::~PgPipe() {
 }
 
 std::shared_ptr<PgPipe> PgPipe::open(asio::io_context& loop, const std::string& url) {
-    std::shared_ptr<PgPipe> pipe(new PgPipe(loop));
+    auto pipe = std::make_shared<PgPipe>(Key{}, loop);
     // Named, so that the store's own views tell the loops' connections from the workers'.
     const char* const keys[] = {"dbname", "application_name", nullptr};
     const char* const values[] = {url.c_str(), kApplicationName, nullptr};

@@ -41,7 +41,13 @@ public:
     void exec(const Statement& statement, Done done);
 
 private:
-    PgPipe(boost::asio::io_context& loop);
+    // Only open() makes a pipe (it must be owned by a shared_ptr from the start).
+    struct Key {};
+
+public:
+    PgPipe(Key, boost::asio::io_context& loop);
+
+private:
     struct Expected {
         enum Kind { Prepared, Rows, Sync } kind;
         Done done;

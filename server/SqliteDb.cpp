@@ -139,29 +139,51 @@ SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), m_pat
     std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
+SqliteDb::~SqliteDb() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_work.notify_one();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
 void SqliteDb::runWrite(const Work& work) {
-    Pending mine{&work, nullptr};
+    Pending mine(&work);
     std::unique_lock lock(m_mutex);
+    // Started on the first write, long after the hashing helpers were forked.
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writeGroups(); });
     m_queue.push_back(&mine);
-    while (!mine.done) {
-        if (m_groupRunning) {
-            m_finished.wait(lock);
-            continue;
-        }
-        // This thread runs the group: its own write and every one waiting.
-        m_groupRunning = true;
+    if (m_writerIdle)
+        m_work.notify_one();
+    mine.finished.wait(lock, [&] { return mine.done; });
+    if (mine.error)
+        std::rethrow_exception(mine.error);
+}
+
+// The writer never waits for a waiting thread to take its turn: while writes keep coming, one
+// group follows the other with nothing between them but the commit.
+void SqliteDb::writeGroups() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_writerIdle = true;
+        m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+        m_writerIdle = false;
+        if (m_queue.empty())
+            return;
         std::vector<Pending*> group(m_queue.begin(), m_queue.end());
         m_queue.clear();
         lock.unlock();
         runGroup(group);
         lock.lock();
-        m_groupRunning = false;
-        for (Pending* p : group)
+        // Each waiter is woken alone, and only once its own write is done.
+        for (Pending* p : group) {
             p->done = true;
-        m_finished.notify_all();
+            p->finished.notify_one();
+        }
     }
-    if (mine.error)
-        std::rethrow_exception(mine.error);
 }
 
 void SqliteDb::runGroup(std::vector<Pending*>& group) {
