@@ -29,7 +29,24 @@ namespace {
 thread_local bool t_onLoop = false;
 thread_local Db::Reads* t_reads = nullptr;
 thread_local Connection* t_own = nullptr;
+thread_local Connection* t_group = nullptr;
 } // namespace
+
+Db::GroupScope::GroupScope(Connection& group) {
+    t_group = &group;
+}
+
+Db::GroupScope::~GroupScope() {
+    t_group = nullptr;
+}
+
+Connection* Db::groupConnection() {
+    return t_group;
+}
+
+void Db::submit(GroupJob) {
+    throw std::logic_error("this store runs no group jobs");
+}
 
 Db::LoopScope::LoopScope(Reads* reads, Connection* own) {
     t_onLoop = true;

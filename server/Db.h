@@ -130,8 +130,25 @@ public:
     // (sending reads without waiting for them); empty for a local store.
     virtual std::string remoteAddress() const { return {}; }
 
+    // A request's whole work, for a store that runs writes in groups: run() is called on the
+    // store's writer thread inside a group's transaction, its reads and writes on the group's
+    // connection (each write() in a savepoint of its own, as atomic as ever); it returns false
+    // when what it did must be undone (the request moved to a worker). It may be called again
+    // when the group runs again. settled(committed) follows once the group is committed or has
+    // failed: nothing it did may be told before that.
+    struct GroupJob {
+        std::function<bool()> run;
+        std::function<void(bool committed)> settled;
+    };
+    virtual bool takesGroupJobs() const { return false; }
+    virtual void submit(GroupJob job);
+    // Returns once every job submitted so far has settled.
+    virtual void settleJobs() {}
+
     // Runs fn on a leased connection without a transaction: single reads.
     template <typename F> auto read(F&& fn) {
+        if (Connection* group = groupConnection())
+            return fn(*group);
         if (onLoop())
             return readOnLoop(fn);
         auto lease = m_lease();
@@ -142,6 +159,8 @@ public:
     // fn kept) when fn throws or the commit fails. fn may run on another thread, and again
     // after a serialisation conflict; it must not call the Db itself.
     template <typename F> auto write(F&& fn) {
+        if (Connection* group = groupConnection())
+            return writeInSavepoint(*group, fn);
         if (onLoop())
             throw MovesToWorker{true};
         using Result = decltype(fn(std::declval<Connection&>()));
@@ -155,6 +174,15 @@ public:
     }
 
 protected:
+    // While one is alive on the writer thread, the group's connection serves the job it runs.
+    class GroupScope {
+    public:
+        explicit GroupScope(Connection& group);
+        ~GroupScope();
+        GroupScope(const GroupScope&) = delete;
+        GroupScope& operator=(const GroupScope&) = delete;
+    };
+
     virtual std::unique_ptr<Connection> connect() = 0;
     // One transaction per write, retried on a serialisation conflict.
     virtual void runWrite(const Work& work);
@@ -188,6 +216,24 @@ private:
         }
     }
 
+    static Connection* groupConnection();
+    template <typename F> static auto writeInSavepoint(Connection& c, F& fn) {
+        c.exec("SAVEPOINT request_write");
+        try {
+            if constexpr (std::is_void_v<decltype(fn(c))>) {
+                fn(c);
+                c.exec("RELEASE request_write");
+            } else {
+                auto result = fn(c);
+                c.exec("RELEASE request_write");
+                return result;
+            }
+        } catch (...) {
+            c.exec("ROLLBACK TO request_write");
+            c.exec("RELEASE request_write");
+            throw;
+        }
+    }
     static Reads* loopReads();
     static Connection* loopConnection();
     // Answers reads from the loop's Reads; anything else needs a worker.

@@ -40,7 +40,12 @@ Server::Server(Services services, Listen listen) : m_services(std::move(services
         [this](LoopCall& call) { return answerOnLoop(call); });
 }
 
-Server::~Server() = default;
+// The loops stop first; then the jobs they handed to the store finish, while everything they
+// may touch is still there; then the loops go.
+Server::~Server() {
+    m_http->stop();
+    m_services.db.settleJobs();
+}
 
 void Server::serveGetPrefix(std::string prefix, HttpHandler handler) {
     m_prefixRoutes.emplace_back(std::move(prefix), std::move(handler));
@@ -87,8 +92,10 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
 // its own without waiting, and tries the request again once the rows are in.
 LoopTry Server::answerOnLoop(LoopCall& call) {
     auto it = m_routes.find(call.request.path);
-    if (it == m_routes.end() || it->second.writes.load(std::memory_order_relaxed))
+    if (it == m_routes.end())
         return {};
+    if (it->second.writes.load(std::memory_order_relaxed))
+        return answerInGroup(call);
     if (m_services.db.dialect() == Dialect::Sqlite)
         return answerOnLoopFromLocalStore(it->second, call);
     return answerOnLoopFromRemoteStore(it->second, call);
@@ -122,10 +129,66 @@ LoopTry Server::answerOnLoopFromLocalStore(Route& route, LoopCall& call) {
         Db::LoopScope loop(nullptr, connectionOf(call, m_services.db));
         return {answer(call.request), {}};
     } catch (const MovesToWorker& moves) {
-        if (moves.always)
-            route.writes.store(true, std::memory_order_relaxed);
-        return {};
+        if (!moves.always)
+            return {};
+        route.writes.store(true, std::memory_order_relaxed);
+        return answerInGroup(call);
     }
+}
+
+namespace {
+
+// What a request handed to the store's writer came to, shared with the job: the job may
+// outlast the request's connection.
+struct GroupOutcome {
+    std::optional<HttpReply> reply;
+    bool toWorker = false;
+};
+
+struct GroupedRequest final : LoopMemo {
+    std::shared_ptr<GroupOutcome> outcome;
+};
+
+} // namespace
+
+// A request that writes, on a store that runs writes in groups, goes whole to the writer: it is
+// answered there inside the next group, without a worker woken for it or waiting, and its
+// reply is sent once the group is committed. A password check moves it to a worker.
+LoopTry Server::answerInGroup(LoopCall& call) {
+    if (!m_services.db.takesGroupJobs())
+        return {};
+    if (call.memo) {
+        GroupOutcome& done = *static_cast<GroupedRequest&>(*call.memo).outcome;
+        if (done.toWorker || !done.reply)
+            return {};
+        return {std::move(done.reply), {}};
+    }
+    auto memo = std::make_unique<GroupedRequest>();
+    auto outcome = memo->outcome = std::make_shared<GroupOutcome>();
+    call.memo = std::move(memo);
+    return {std::nullopt, [this, outcome, request = call.request](std::function<void()> resume) {
+                Db::GroupJob job;
+                job.run = [this, outcome, request] {
+                    *outcome = {};
+                    try {
+                        Db::LoopScope noWaiting;
+                        outcome->reply = answer(request);
+                        return true;
+                    } catch (const MovesToWorker&) {
+                        outcome->toWorker = true;
+                        return false;
+                    }
+                };
+                job.settled = [outcome, path = request.path,
+                               resume = std::move(resume)](bool committed) {
+                    if (!committed && !outcome->toWorker) {
+                        std::cerr << "sabora-server: " << path << ": the write was not committed\n";
+                        outcome->reply = text(500, "Server error.");
+                    }
+                    resume();
+                };
+                m_services.db.submit(std::move(job));
+            }};
 }
 
 namespace {

@@ -46,6 +46,7 @@ private:
     LoopTry answerOnLoop(LoopCall& call);
     LoopTry answerOnLoopFromLocalStore(Route& route, LoopCall& call);
     LoopTry answerOnLoopFromRemoteStore(Route& route, LoopCall& call);
+    LoopTry answerInGroup(LoopCall& call);
 
     struct Route {
         explicit Route(const Endpoint* e) : endpoint(e) {}

@@ -149,18 +149,41 @@ SqliteDb::~SqliteDb() {
         m_writer.join();
 }
 
-void SqliteDb::runWrite(const Work& work) {
-    Pending mine(&work);
-    std::unique_lock lock(m_mutex);
+void SqliteDb::enqueue(Queued item, std::unique_lock<std::mutex>&) {
     // Started on the first write, long after the hashing helpers were forked.
     if (!m_writer.joinable())
         m_writer = std::thread([this] { writeGroups(); });
-    m_queue.push_back(&mine);
+    m_queue.push_back(std::move(item));
     if (m_writerIdle)
         m_work.notify_one();
+}
+
+void SqliteDb::runWrite(const Work& work) {
+    Pending mine(&work);
+    std::unique_lock lock(m_mutex);
+    enqueue(Queued{&mine, nullptr}, lock);
     mine.finished.wait(lock, [&] { return mine.done; });
     if (mine.error)
         std::rethrow_exception(mine.error);
+}
+
+void SqliteDb::submit(GroupJob job) {
+    auto owned = std::make_unique<Pending>(nullptr);
+    owned->job = std::move(job);
+    Pending* p = owned.get();
+    std::unique_lock lock(m_mutex);
+    m_jobsTaken = true;
+    enqueue(Queued{p, std::move(owned)}, lock);
+}
+
+void SqliteDb::settleJobs() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_jobsTaken)
+            return;
+    }
+    // Groups run in order: once this empty write is done, every job queued before it is too.
+    runWrite([](Connection&) {});
 }
 
 // The writer never waits for a waiting thread to take its turn: while writes keep coming, one
@@ -173,37 +196,55 @@ void SqliteDb::writeGroups() {
         m_writerIdle = false;
         if (m_queue.empty())
             return;
-        std::vector<Pending*> group(m_queue.begin(), m_queue.end());
+        std::vector<Queued> group(std::make_move_iterator(m_queue.begin()),
+                                  std::make_move_iterator(m_queue.end()));
         m_queue.clear();
         lock.unlock();
         runGroup(group);
         lock.lock();
         // Each waiter is woken alone, and only once its own write is done.
-        for (Pending* p : group) {
-            p->done = true;
-            p->finished.notify_one();
+        for (Queued& q : group) {
+            q.pending->done = true;
+            q.pending->finished.notify_one();
         }
+        lock.unlock();
+        for (Queued& q : group)
+            if (q.owned)
+                q.owned->job.settled(!q.owned->error);
+        lock.lock();
     }
 }
 
-void SqliteDb::runGroup(std::vector<Pending*>& group) {
+// A write from a worker, or a request's whole work, each in a savepoint of its own: what fails
+// is undone alone.
+void SqliteDb::runOne(Connection& c, Pending& p) {
+    p.error = nullptr;
+    c.exec("SAVEPOINT w");
+    bool keep = true;
+    try {
+        if (p.work) {
+            (*p.work)(c);
+        } else {
+            GroupScope scope(c);
+            keep = p.job.run();
+        }
+    } catch (...) {
+        p.error = std::current_exception();
+        keep = false;
+    }
+    if (!keep)
+        c.exec("ROLLBACK TO w");
+    c.exec("RELEASE w");
+}
+
+void SqliteDb::runGroup(std::vector<Queued>& group) {
     for (int attempt = 0;; ++attempt) {
         try {
             auto lease = m_lease();
             lease->begin();
             try {
-                for (Pending* p : group) {
-                    p->error = nullptr;
-                    lease->exec("SAVEPOINT w");
-                    try {
-                        (*p->work)(*lease);
-                        lease->exec("RELEASE w");
-                    } catch (...) {
-                        p->error = std::current_exception();
-                        lease->exec("ROLLBACK TO w");
-                        lease->exec("RELEASE w");
-                    }
-                }
+                for (Queued& q : group)
+                    runOne(*lease, *q.pending);
                 lease->commit();
             } catch (...) {
                 lease->rollback();
@@ -213,14 +254,14 @@ void SqliteDb::runGroup(std::vector<Pending*>& group) {
         } catch (const RetryableConflict&) {
             // Another process held the file past the busy timeout: run the group again.
             if (attempt >= 5) {
-                for (Pending* p : group)
-                    p->error = std::current_exception();
+                for (Queued& q : group)
+                    q.pending->error = std::current_exception();
                 return;
             }
         } catch (...) {
             // Nothing of the group was committed; every write in it failed.
-            for (Pending* p : group)
-                p->error = std::current_exception();
+            for (Queued& q : group)
+                q.pending->error = std::current_exception();
             return;
         }
     }

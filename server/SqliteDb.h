@@ -24,21 +24,35 @@ protected:
     std::unique_ptr<Connection> connect() override;
     void runWrite(const Work& work) override;
 
+public:
+    bool takesGroupJobs() const override { return true; }
+    void submit(GroupJob job) override;
+    void settleJobs() override;
+
 private:
     struct Pending {
         explicit Pending(const Work* w) : work(w) {}
-        const Work* work;
+        const Work* work; // a worker's write; null for a job
+        GroupJob job;
         std::exception_ptr error = nullptr;
         bool done = false;
         std::condition_variable finished;
     };
+    // A job's Pending is owned by the queue; a worker's lives on the worker's stack.
+    struct Queued {
+        Pending* pending;
+        std::unique_ptr<Pending> owned;
+    };
+    void enqueue(Queued item, std::unique_lock<std::mutex>& held);
     void writeGroups();
-    void runGroup(std::vector<Pending*>& group);
+    void runGroup(std::vector<Queued>& group);
+    void runOne(Connection& c, Pending& p);
 
     std::string m_path;
     std::mutex m_mutex;
     std::condition_variable m_work;
-    std::deque<Pending*> m_queue;
+    std::deque<Queued> m_queue;
+    bool m_jobsTaken = false;
     bool m_writerIdle = false;
     bool m_stopping = false;
     std::thread m_writer; // runs every group, from the first write on

@@ -102,6 +102,67 @@ TEST_P(DbTest, OnAnEventLoopReadsTakeOnlyAFreeConnectionAndWritesAreRefused) {
     EXPECT_EQ(attempts(*db), 1);
 }
 
+TEST_P(DbTest, AJobInAWriteGroupKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) {
+    TestStore store(GetParam());
+    auto db = server::openDb(store.url(), 4);
+    server::migrate(*db);
+    if (!db->takesGroupJobs())
+        GTEST_SKIP() << "this store runs no write groups";
+    // Each job writes twice through write() and reads its own writes back; a job that moves to
+    // a worker (returns false) leaves nothing, and one whose write() throws keeps the others.
+    struct Case {
+        std::string subject;
+        bool keep;
+        bool secondThrows;
+        std::int64_t seenInside; // by the job's own read, before the group commits
+        std::int64_t stored;
+    };
+    const std::vector<Case> cases{
+        {"kept", true, false, 2, 2}, {"moved", false, false, 2, 0}, {"half", true, true, 1, 1}};
+    std::vector<std::promise<std::pair<bool, std::int64_t>>> settled(cases.size());
+    std::vector<std::int64_t> seen(cases.size(), -1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        server::Db::GroupJob job;
+        job.run = [&, i] {
+            const auto insert = [&](server::Connection& conn) {
+                conn.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', $1, 0)",
+                          {c.subject});
+            };
+            db->write(insert);
+            try {
+                db->write([&](server::Connection& conn) {
+                    insert(conn);
+                    if (c.secondThrows)
+                        throw std::runtime_error("refused");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            seen[i] = db->read([&](server::Connection& conn) {
+                            return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
+                                             {c.subject});
+                        }).integer(0, 0);
+            return c.keep;
+        };
+        job.settled = [&, i](bool committed) {
+            // Settled only once committed: another connection sees the writes already.
+            const std::int64_t n =
+                db->read([&](server::Connection& conn) {
+                      return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
+                                       {cases[i].subject});
+                  }).integer(0, 0);
+            settled[i].set_value({committed, n});
+        };
+        db->submit(std::move(job));
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto [committed, stored] = settled[i].get_future().get();
+        EXPECT_TRUE(committed) << cases[i].subject;
+        EXPECT_EQ(stored, cases[i].stored) << cases[i].subject;
+        EXPECT_EQ(seen[i], cases[i].seenInside) << cases[i].subject;
+    }
+}
+
 TEST_P(DbTest, UserNamesThatNowCompareEqualAreReportedAndKept) {
     TestStore store(GetParam());
     auto db = server::openDb(store.url(), 2);
