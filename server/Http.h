@@ -1,8 +1,9 @@
 #pragma once
-// The HTTP/1.1 transport: a few event loops (one per core) read requests and write replies;
-// each request's work runs on a separate pool of threads (unless the loop handler answers it
-// at once without waiting), so no loop ever waits on the store or on password hashing, and no
-// thread is held by a slow, idle or between-requests client.
+// The HTTP/1.1 transport: a few event loops (one per core) read requests and write replies.
+// Each request is first tried on its loop, which may wait there for what the try asks for
+// (rows from a remote store, a write group's commit) without blocking; otherwise its work runs
+// on a separate pool of threads. So no loop ever blocks on the store or on password hashing,
+// and no thread is held by a slow, idle or between-requests client.
 // Requests on one connection are answered in order. What the transport refuses itself:
 // malformed or ambiguous framing (400), bodies past the bound (413), clients past the
 // connection ceilings (503, at once), and clients that take too long (closed).
