@@ -6,7 +6,7 @@
 # time of a request while 2,000 idle and 400 slow connections are open, with the server's
 # peak memory.
 # Usage: scripts/bench.sh BUILD_DIR   (environment: DURATION=10s THREADS=8 CONNECTIONS=64;
-#        OLD=path/to/an/older/sabora-server measures it too, in the same run)
+#        OLD=path/to/an/older/sabora-server measures it too, in the same run, with OLD_ARGS)
 set -euo pipefail
 
 build=${1:-build}
@@ -75,8 +75,9 @@ CONF
 server_bin=$bin
 start_server() { # DB_URL
   local extra=()
-  # The older server held a thread per connection: it gets enough of them for the load.
-  [ "$server_bin" != "$bin" ] && extra=(--threads 256)
+  # OLD_ARGS: options for the older binary only (a thread-per-connection server wants
+  # OLD_ARGS="--threads 256" to hold the load's connections).
+  [ "$server_bin" != "$bin" ] && read -r -a extra <<<"${OLD_ARGS:-}"
   "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" "${extra[@]}" 2>"$work/server.log" &
   server_pid=$!
   for _ in $(seq 100); do
