@@ -235,8 +235,16 @@ LoopTry Server::answerOnLoopFromRemoteStore(Route& route, LoopCall& call) {
         Db::LoopScope loop(&fetched.reads);
         return {answer(call.request), {}};
     } catch (const WantsRead&) {
-        std::shared_ptr<PgPipe> held = pipe->shared_from_this();
-        return {std::nullopt, [held, &fetched](std::function<void()> resume) {
+        // Weak: the pipe holds the waiting request, which must not hold the pipe in turn, or
+        // neither would ever go.
+        std::weak_ptr<PgPipe> weak = pipe->weak_from_this();
+        return {std::nullopt, [weak, &fetched](std::function<void()> resume) {
+                    const auto held = weak.lock();
+                    if (!held) {
+                        fetched.failed = true;
+                        resume();
+                        return;
+                    }
                     held->exec(fetched.reads.wanted(),
                                [&fetched, resume = std::move(resume)](std::optional<Rows> rows) {
                                    if (rows)
