@@ -74,19 +74,19 @@ Db::Reads* Db::loopReads() {
 
 const Rows* Db::Reads::next(std::string_view sql, std::span<const Param> params) {
     const std::size_t i = m_next++;
-    if (i == m_rows.size()) {
+    if (i == m_fetched.size()) {
         m_wanted = Statement{std::string(sql), std::vector<Param>(params.begin(), params.end())};
         return nullptr;
     }
-    const Statement& s = m_statements.at(i);
+    const Fetched& f = m_fetched.at(i);
+    const Statement& s = f.statement;
     if (s.sql != sql || !std::equal(s.params.begin(), s.params.end(), params.begin(), params.end()))
         throw MovesToWorker{false};
-    return &m_rows[i];
+    return &f.rows;
 }
 
 void Db::Reads::fetched(Rows rows) {
-    m_statements.push_back(std::move(m_wanted));
-    m_rows.push_back(std::move(rows));
+    m_fetched.push_back({std::move(m_wanted), std::move(rows)});
     m_wanted = {};
 }
 

@@ -54,7 +54,6 @@ struct MovesToWorker {
 struct Statement {
     std::string sql;
     std::vector<Param> params;
-    bool operator==(const Statement&) const = default;
 };
 
 // Thrown where a read tried on an event loop over a remote store needs a statement not fetched
@@ -105,8 +104,11 @@ public:
         void fetched(Rows rows);
 
     private:
-        std::vector<Statement> m_statements;
-        std::vector<Rows> m_rows;
+        struct Fetched {
+            Statement statement;
+            Rows rows;
+        };
+        std::vector<Fetched> m_fetched;
         Statement m_wanted;
         std::size_t m_next = 0;
     };
@@ -128,7 +130,7 @@ public:
     std::unique_ptr<Connection> openConnection() { return connect(); }
     // The address of a store served by another process that an event loop may reach by itself
     // (sending reads without waiting for them); empty for a local store.
-    virtual std::string remoteAddress() const { return {}; }
+    virtual std::string_view remoteAddress() const { return {}; }
 
     // A request's whole work, for a store that runs writes in groups: run() is called on the
     // store's writer thread inside a group's transaction, its reads and writes on the group's

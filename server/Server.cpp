@@ -86,8 +86,9 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
 
 // A SQLite read in WAL mode on a connection of its own waits on no writer, and costs less than
 // handing it to a worker and back. So an endpoint is first tried on the loop; the first time it
-// writes (or meets a lock, or finds no connection free) it moves to a worker and is answered
-// there from the start, which is sound because nothing it did before that point is kept.
+// writes it moves, whole and from the start, to the store's writer (or to a worker, on a store
+// without write groups, or when it meets a lock), which is sound because nothing it did before
+// that point is kept.
 // PostgreSQL reads are round trips to another process: the loop sends them on a connection of
 // its own without waiting, and tries the request again once the rows are in.
 LoopTry Server::answerOnLoop(LoopCall& call) {
@@ -206,14 +207,14 @@ struct LoopPipe {
     std::chrono::steady_clock::time_point opened;
 };
 
-PgPipe* pipeOf(LoopCall& call, const std::string& address) {
+PgPipe* pipeOf(LoopCall& call, std::string_view address) {
     if (!call.loopLocal)
         call.loopLocal = std::make_shared<LoopPipe>();
     auto& local = *static_cast<LoopPipe*>(call.loopLocal.get());
     const auto now = std::chrono::steady_clock::now();
     if (!local.pipe || (local.pipe->state() == PgPipe::State::Broken &&
                         now - local.opened > std::chrono::seconds(1))) {
-        local.pipe = PgPipe::open(call.loop, address);
+        local.pipe = PgPipe::open(call.loop, std::string(address));
         local.opened = now;
     }
     return local.pipe->state() == PgPipe::State::Ready ? local.pipe.get() : nullptr;

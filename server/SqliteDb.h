@@ -19,15 +19,13 @@ public:
     SqliteDb(std::string path, std::size_t poolSize);
     ~SqliteDb() override;
     Dialect dialect() const override { return Dialect::Sqlite; }
+    bool takesGroupJobs() const override { return true; }
+    void submit(GroupJob job) override;
+    void settleJobs() override;
 
 protected:
     std::unique_ptr<Connection> connect() override;
     void runWrite(const Work& work) override;
-
-public:
-    bool takesGroupJobs() const override { return true; }
-    void submit(GroupJob job) override;
-    void settleJobs() override;
 
 private:
     struct Pending {
