@@ -349,6 +349,15 @@ public:
     // Reads and answers requests in order until the client is done, misbehaves or times out.
     template <typename Stream> asio::awaitable<void> serve(Stream& stream) {
         beast::flat_buffer buffer;
+        constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
+        // Replies are written at once where they fit (below); the flag is set once, as it costs
+        // a system call each time.
+        if constexpr (plain) {
+            error_code ec;
+            stream.socket().non_blocking(true, ec);
+            if (ec)
+                co_return;
+        }
         for (;;) {
             if (buffer.size() == 0 && !co_await waitForRequest(stream, buffer))
                 co_return;
@@ -357,7 +366,6 @@ public:
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
             const HttpRequest request = toRequest(*req, m_peer);
-            constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
             const bool slow = m_shared.lane && m_shared.lane(request.path);
             // Work that never waits is done right here: no hand-off, no thread woken for it.
             // (A co_await inside a conditional expression here freed twice under gcc 12.)
@@ -377,11 +385,8 @@ public:
             bhttp::response_serializer<bhttp::string_body> out(res);
             error_code ec;
             if constexpr (plain) {
-                // Most replies fit the socket's buffer: written at once, from the worker.
-                tcp::socket& socket = stream.socket();
-                socket.non_blocking(true, ec);
-                if (!ec)
-                    bhttp::write(socket, out, ec);
+                // Most replies fit the socket's buffer: written at once, from the loop.
+                bhttp::write(stream.socket(), out, ec);
                 if (ec == asio::error::would_block || ec == asio::error::try_again)
                     ec = {};
                 else if (ec)
