@@ -131,6 +131,9 @@ public:
     // The address of a store served by another process that an event loop may reach by itself
     // (sending reads without waiting for them); empty for a local store.
     virtual std::string_view remoteAddress() const { return {}; }
+    // Moves on once every commit of this process, before that commit is told to anyone; a
+    // loop keeps a read transaction open only while it stands still.
+    virtual std::uint64_t commitCount() const { return 0; }
 
     // A request's whole work, for a store that runs writes in groups: run() is called on the
     // store's writer thread inside a group's transaction, its reads and writes on the group's

@@ -5,8 +5,12 @@
 #include "server/Sessions.h"
 #include "server/WebFiles.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
 #include <chrono>
 #include <iostream>
+#include <utility>
 
 namespace sabora::server {
 namespace {
@@ -105,11 +109,27 @@ LoopTry Server::answerOnLoop(LoopCall& call) {
 namespace {
 
 // The loop's own connection to a local store: no lock shared with the other loops to take one.
+// The requests of one turn of the loop read in one read transaction, since starting one (the
+// shared lock on the log) costs more than a small read itself. A commit of this process ends it
+// before the next request, so no request sees less than what was answered before it came; the
+// turn's end ends it too, so the log can be checkpointed and other processes' commits are seen.
 struct LoopConnection {
     std::unique_ptr<Connection> connection;
+    bool reading = false;
+    std::uint64_t commitsSeen = 0;
+
+    void endRead() {
+        if (!std::exchange(reading, false))
+            return;
+        try {
+            connection->exec("COMMIT");
+        } catch (const std::exception& e) {
+            std::cerr << "sabora-server: ending a loop's read: " << e.what() << "\n";
+        }
+    }
 };
 
-Connection* connectionOf(LoopCall& call, Db& db) {
+LoopConnection& loopConnectionOf(LoopCall& call, Db& db) {
     if (!call.loopLocal) {
         auto local = std::make_shared<LoopConnection>();
         try {
@@ -120,14 +140,39 @@ Connection* connectionOf(LoopCall& call, Db& db) {
         }
         call.loopLocal = std::move(local);
     }
-    return static_cast<LoopConnection*>(call.loopLocal.get())->connection.get();
+    return *static_cast<LoopConnection*>(call.loopLocal.get());
+}
+
+// The loop's own connection, inside a read transaction no older than the last commit.
+Connection* readingConnection(LoopCall& call, Db& db) {
+    LoopConnection& local = loopConnectionOf(call, db);
+    if (!local.connection)
+        return nullptr;
+    const std::uint64_t commits = db.commitCount();
+    if (local.reading && commits == local.commitsSeen)
+        return local.connection.get();
+    local.endRead();
+    try {
+        local.connection->exec("BEGIN");
+    } catch (const std::exception& e) {
+        std::cerr << "sabora-server: starting a loop's read: " << e.what() << "\n";
+        return local.connection.get();
+    }
+    local.reading = true;
+    local.commitsSeen = commits;
+    // Runs after what the loop has ready now: the end of this turn.
+    boost::asio::post(call.loop, [weak = std::weak_ptr<void>(call.loopLocal)] {
+        if (auto held = weak.lock())
+            static_cast<LoopConnection*>(held.get())->endRead();
+    });
+    return local.connection.get();
 }
 
 } // namespace
 
 LoopTry Server::answerOnLoopFromLocalStore(Route& route, LoopCall& call) {
     try {
-        Db::LoopScope loop(nullptr, connectionOf(call, m_services.db));
+        Db::LoopScope loop(nullptr, readingConnection(call, m_services.db));
         return {answer(call.request), {}};
     } catch (const MovesToWorker& moves) {
         if (!moves.always)

@@ -201,6 +201,7 @@ void SqliteDb::writeGroups() {
         m_queue.clear();
         lock.unlock();
         runGroup(group);
+        m_commits.fetch_add(1, std::memory_order_release);
         lock.lock();
         // Each waiter is woken alone, and only once its own write is done.
         for (Queued& q : group) {

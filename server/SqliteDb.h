@@ -5,6 +5,7 @@
 // thread of its own runs the groups.
 #include "server/Db.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,6 +23,7 @@ public:
     bool takesGroupJobs() const override { return true; }
     void submit(GroupJob job) override;
     void settleJobs() override;
+    std::uint64_t commitCount() const override { return m_commits.load(std::memory_order_acquire); }
 
 protected:
     std::unique_ptr<Connection> connect() override;
@@ -53,6 +55,7 @@ private:
     bool m_jobsTaken = false;
     bool m_writerIdle = false;
     bool m_stopping = false;
+    std::atomic<std::uint64_t> m_commits{0};
     std::thread m_writer; // runs every group, from the first write on
 };
 

@@ -312,6 +312,21 @@ TEST_P(MarksTest, StudentsReadingAtOnceEachGetTheirOwnMarks) {
         EXPECT_EQ(o.get(), "");
 }
 
+TEST_P(MarksTest, AMarkAnotherProcessCommitsIsReadByTheNextRequest) {
+    // The loops read on connections of their own; none may keep reading an older state once
+    // it is idle, whoever committed the newer one.
+    ASSERT_EQ(update("Quiz3_1", "7", m_studentId).status, 200);
+    for (int n = 0; n < 4; ++n)
+        ASSERT_EQ(month(3).body, "7%%%%");
+    const auto other = server::openDb(server().storeUrl(), 1);
+    other->write([&](server::Connection& c) {
+        c.exec("UPDATE marks SET value = '9' WHERE student_id = $1 AND mark_key = 'Quiz3_1'",
+               {m_studentId});
+    });
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(month(3).body, "9%%%%");
+}
+
 TEST_P(MarksTest, ReadsStayRightWhenTheStoreCutsTheLoopsOwnConnections) {
     if (GetParam() != StoreKind::Postgres)
         GTEST_SKIP() << "only a remote store gives the loops connections of their own";

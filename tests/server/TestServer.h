@@ -88,6 +88,8 @@ public:
     ~TestServer();
 
     server::Db& db() { return *m_db; }
+    // The store's address, for a store of another process's on the same data.
+    const std::string& storeUrl() const { return m_store.url(); }
     ManualClock& clock() { return m_clock; }
     server::Passwords& passwords() { return *m_passwords; }
     int port() const { return m_port; }
