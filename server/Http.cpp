@@ -310,6 +310,21 @@ bool ambiguousFraming(const RequestParser& parser) {
     return req.count(bhttp::field::transfer_encoding) > 0 && !parser.chunked();
 }
 
+// Parses what the buffer already holds. Most requests come whole in one read: they are parsed
+// here, with no read started for them. need_more is no error here: the read goes on from where
+// this left off.
+void putBuffered(RequestParser& parser, beast::flat_buffer& buffer, error_code& ec) {
+    parser.eager(true);
+    while (buffer.size() > 0 && !parser.is_done()) {
+        const std::size_t used = parser.put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec == bhttp::error::need_more)
+            ec = {};
+        if (ec || used == 0)
+            return;
+    }
+}
+
 bool expectsContinue(const RequestParser& parser) {
     return beast::iequals(parser.get()[bhttp::field::expect], "100-continue");
 }
@@ -434,7 +449,10 @@ private:
         parser.header_limit(static_cast<std::uint32_t>(m_s.maxHeaderBytes));
         parser.body_limit(m_s.maxBodyBytes);
         error_code ec;
-        co_await bhttp::async_read_header(stream, buffer, parser, asio::redirect_error(kAwait, ec));
+        putBuffered(parser, buffer, ec);
+        if (!ec && !parser.is_header_done())
+            co_await bhttp::async_read_header(stream, buffer, parser,
+                                              asio::redirect_error(kAwait, ec));
         if (!ec && ambiguousFraming(parser))
             ec = bhttp::error::bad_transfer_encoding;
         if (!ec && !parser.is_done() && expectsContinue(parser)) {
