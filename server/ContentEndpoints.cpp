@@ -24,8 +24,12 @@ std::string announcementsOf(Call& call) {
                       {teacher});
     });
     std::string out;
-    for (std::size_t i = 0; i < r.rows.size(); ++i)
-        out += clean(r.text(i, 0), "%@") + "%" + appDate(r.text(i, 1)) + "@";
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        appendClean(out, r.view(i, 0), "%@");
+        out += '%';
+        out += appDate(r.view(i, 1));
+        out += '@';
+    }
     return out;
 }
 
@@ -104,7 +108,8 @@ std::string answersOf(Call& call, const AnswerFamily& f) {
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         for (const std::int64_t at = r.integer(i, 0); next < at; ++next)
             out += '`';
-        out += clean(r.text(i, 1), "`") + "`";
+        appendClean(out, r.view(i, 1), "`");
+        out += '`';
         ++next;
     }
     return out;
@@ -167,9 +172,12 @@ std::string linkListOf(Call& call, const LinkList& l) {
     });
     const std::string separators{l.recordSeparator, l.fieldSeparator};
     std::string out;
-    for (std::size_t i = 0; i < r.rows.size(); ++i)
-        out += clean(r.text(i, 0), separators) + l.fieldSeparator +
-               clean(r.text(i, 1), separators) + l.recordSeparator;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        appendClean(out, r.view(i, 0), separators);
+        out += l.fieldSeparator;
+        appendClean(out, r.view(i, 1), separators);
+        out += l.recordSeparator;
+    }
     return out;
 }
 

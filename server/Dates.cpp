@@ -34,8 +34,10 @@ std::string storedDate(std::chrono::year_month_day d) {
 std::string appDate(std::string_view s) {
     if (s.size() != 10)
         return std::string(s);
-    return std::string(s.substr(8, 2)) + "-" + std::string(s.substr(5, 2)) + "-" +
-           std::string(s.substr(0, 4));
+    std::string out;
+    out.reserve(s.size());
+    out.append(s.substr(8, 2)).append(1, '-').append(s.substr(5, 2)).append(1, '-');
+    return out.append(s.substr(0, 4));
 }
 
 std::chrono::year_month_day dateOfEpochSeconds(std::int64_t seconds) {

@@ -14,6 +14,11 @@ std::string Rows::text(std::size_t row, std::size_t col) const {
     return c ? *c : std::string();
 }
 
+std::string_view Rows::view(std::size_t row, std::size_t col) const {
+    const Cell& c = rows.at(row).at(col);
+    return c ? std::string_view(*c) : std::string_view();
+}
+
 std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
     const std::string t = text(row, col);
     std::int64_t v = 0;

@@ -27,6 +27,8 @@ struct Rows {
     bool empty() const { return rows.empty(); }
     // Text of a cell, empty for NULL.
     std::string text(std::size_t row, std::size_t col) const;
+    // The same without a copy, for as long as the rows live.
+    std::string_view view(std::size_t row, std::size_t col) const;
     std::int64_t integer(std::size_t row, std::size_t col) const;
 };
 

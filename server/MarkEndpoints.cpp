@@ -62,7 +62,7 @@ std::string joinMarks(const Rows& r, std::size_t first, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             out += '%';
-        out += clean(r.text(0, first + i), "%");
+        appendClean(out, r.view(0, first + i), "%");
     }
     return out;
 }

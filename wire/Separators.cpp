@@ -22,20 +22,35 @@ constexpr std::array<LookAlike, 8> kLookAlikes{{
     {'_', "\xEF\xBC\xBF"}, // U+FF3F
 }};
 
+// Where the first separator is (the end when there is none); a handful of separators at most,
+// so each character is compared with each in place.
+std::string_view::iterator firstSeparator(std::string_view text, std::string_view separators) {
+    return std::find_if(text.begin(), text.end(), [separators](char c) {
+        return std::any_of(separators.begin(), separators.end(), [c](char s) { return s == c; });
+    });
+}
+
 } // namespace
+
+void appendClean(std::string& out, std::string_view text, std::string_view separators) {
+    // Most texts hold no separator: copied whole.
+    for (auto at = firstSeparator(text, separators); at != text.end();
+         at = firstSeparator(text, separators)) {
+        const auto cut = static_cast<std::size_t>(at - text.begin());
+        out.append(text.substr(0, cut));
+        const char c = *at;
+        auto it = std::find_if(kLookAlikes.begin(), kLookAlikes.end(),
+                               [c](const LookAlike& l) { return l.ascii == c; });
+        out += it != kLookAlikes.end() ? it->wide : std::string_view("?");
+        text.remove_prefix(cut + 1);
+    }
+    out.append(text);
+}
 
 std::string clean(std::string_view text, std::string_view separators) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (separators.find(c) == std::string_view::npos) {
-            out.push_back(c);
-            continue;
-        }
-        auto it = std::find_if(kLookAlikes.begin(), kLookAlikes.end(),
-                               [c](const LookAlike& l) { return l.ascii == c; });
-        out += it != kLookAlikes.end() ? it->wide : std::string_view("?");
-    }
+    appendClean(out, text, separators);
     return out;
 }
 

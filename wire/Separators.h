@@ -17,5 +17,7 @@ inline constexpr char kLocationAddressSeparator = '^';  // location name ^ addre
 // The text with every character of `separators` replaced by its full-width look-alike, so a
 // stored "%" or "@" cannot split the reply field it is written into.
 std::string clean(std::string_view text, std::string_view separators);
+// The same, added to the end of out.
+void appendClean(std::string& out, std::string_view text, std::string_view separators);
 
 } // namespace sabora

@@ -94,6 +94,11 @@ TEST(TextTest, SeparatorsBecomeLookAlikesAndOtherTextStays) {
     EXPECT_EQ(clean("$^`*/_", "$^`*/_"),
               "\xEF\xBC\x84\xEF\xBC\xBE\xEF\xBD\x80\xEF\xBC\x8A\xEF\xBC\x8F\xEF\xBC\xBF");
     EXPECT_EQ(clean("\xD9\x85 plain", "%@"), "\xD9\x85 plain");
+    // Separators first, last and side by side; what is there already stays.
+    std::string out = "kept%";
+    appendClean(out, "%%a@", "%@");
+    EXPECT_EQ(out, "kept%\xEF\xBC\x85\xEF\xBC\x85"
+                   "a\xEF\xBC\xA0");
 }
 
 TEST(TextTest, Utf8IsCheckedStrictly) {
