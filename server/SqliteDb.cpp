@@ -147,12 +147,22 @@ SqliteDb::~SqliteDb() {
     m_work.notify_one();
     if (m_writer.joinable())
         m_writer.join();
+    // The writer is gone: the teller tells what is left and ends.
+    {
+        std::lock_guard lock(m_mutex);
+        m_writerGone = true;
+    }
+    m_toTell.notify_one();
+    if (m_teller.joinable())
+        m_teller.join();
 }
 
 void SqliteDb::enqueue(Queued item, std::unique_lock<std::mutex>&) {
     // Started on the first write, long after the hashing helpers were forked.
-    if (!m_writer.joinable())
+    if (!m_writer.joinable()) {
+        m_teller = std::thread([this] { tellGroups(); });
         m_writer = std::thread([this] { writeGroups(); });
+    }
     m_queue.push_back(std::move(item));
     if (m_writerIdle)
         m_work.notify_one();
@@ -187,7 +197,8 @@ void SqliteDb::settleJobs() {
 }
 
 // The writer never waits for a waiting thread to take its turn: while writes keep coming, one
-// group follows the other with nothing between them but the commit.
+// group follows the other with nothing between them but the commit. Telling the group's
+// requests that they are done (a wake-up for each) is left to the teller, off this path.
 void SqliteDb::writeGroups() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -203,6 +214,24 @@ void SqliteDb::writeGroups() {
         runGroup(group);
         m_commits.fetch_add(1, std::memory_order_release);
         lock.lock();
+        m_told.push_back(std::move(group));
+        if (m_tellerIdle)
+            m_toTell.notify_one();
+    }
+}
+
+// Groups are told in the order they ran, so once a write is told done, every write queued
+// before it is too.
+void SqliteDb::tellGroups() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_tellerIdle = true;
+        m_toTell.wait(lock, [this] { return !m_told.empty() || m_writerGone; });
+        m_tellerIdle = false;
+        if (m_told.empty())
+            return;
+        std::vector<Queued> group = std::move(m_told.front());
+        m_told.pop_front();
         // Each waiter is woken alone, and only once its own write is done.
         for (Queued& q : group) {
             q.pending->done = true;

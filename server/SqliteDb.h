@@ -2,7 +2,7 @@
 // SQLite store: one file in WAL mode and a connection per worker. SQLite takes one writer at a
 // time, so writes queue here and run in groups: one thread runs every waiting write in one
 // transaction, each inside its own savepoint, and one commit (one sync) answers them all. One
-// thread of its own runs the groups.
+// thread of its own runs the groups, and another tells their requests that they are done.
 #include "server/Db.h"
 
 #include <atomic>
@@ -45,6 +45,7 @@ private:
     };
     void enqueue(Queued item, std::unique_lock<std::mutex>& held);
     void writeGroups();
+    void tellGroups();
     void runGroup(std::vector<Queued>& group);
     void runOne(Connection& c, Pending& p);
 
@@ -55,7 +56,12 @@ private:
     bool m_jobsTaken = false;
     bool m_writerIdle = false;
     bool m_stopping = false;
+    std::condition_variable m_toTell;
+    std::deque<std::vector<Queued>> m_told; // groups done, their requests still to be told
+    bool m_tellerIdle = false;
+    bool m_writerGone = false;
     std::atomic<std::uint64_t> m_commits{0};
+    std::thread m_teller; // tells each group's requests that they are done
     std::thread m_writer; // runs every group, from the first write on
 };
 

@@ -5,6 +5,8 @@
 
 #include <future>
 #include <map>
+#include <mutex>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
@@ -161,6 +163,39 @@ TEST_P(DbTest, AJobInAWriteGroupKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) 
         EXPECT_EQ(stored, cases[i].stored) << cases[i].subject;
         EXPECT_EQ(seen[i], cases[i].seenInside) << cases[i].subject;
     }
+}
+
+TEST_P(DbTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
+    TestStore store(GetParam());
+    auto db = server::openDb(store.url(), 4);
+    server::migrate(*db);
+    if (!db->takesGroupJobs())
+        GTEST_SKIP() << "this store runs no write groups";
+    // Jobs are told they are done on another thread than the one that runs them: none may be
+    // lost when the store goes, nor told before one queued ahead of it.
+    constexpr int kJobs = 200;
+    std::mutex m;
+    std::vector<int> order;
+    for (int i = 0; i < kJobs; ++i) {
+        server::Db::GroupJob job;
+        job.run = [&db, i] {
+            db->write([i](server::Connection& c) {
+                c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'order', $1)",
+                       {std::int64_t{i}});
+            });
+            return true;
+        };
+        job.settled = [&, i](bool committed) {
+            EXPECT_TRUE(committed);
+            std::lock_guard lock(m);
+            order.push_back(i);
+        };
+        db->submit(std::move(job));
+    }
+    db.reset();
+    std::vector<int> expected(kJobs);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
 }
 
 TEST_P(DbTest, UserNamesThatNowCompareEqualAreReportedAndKept) {
