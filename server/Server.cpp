@@ -124,7 +124,9 @@ struct LoopConnection {
         try {
             connection->exec("COMMIT");
         } catch (const std::exception& e) {
+            // Left open, it would hold this old state for every later read.
             std::cerr << "sabora-server: ending a loop's read: " << e.what() << "\n";
+            connection->rollback();
         }
     }
 };
