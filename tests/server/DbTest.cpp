@@ -176,10 +176,12 @@ TEST_P(DbTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
     constexpr int kJobs = 200;
     std::mutex m;
     std::vector<int> order;
+    // Jobs still queued run while the store is being destroyed: they reach it by this pointer.
+    server::Db* const target = db.get();
     for (int i = 0; i < kJobs; ++i) {
         server::Db::GroupJob job;
-        job.run = [&db, i] {
-            db->write([i](server::Connection& c) {
+        job.run = [target, i] {
+            target->write([i](server::Connection& c) {
                 c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'order', $1)",
                        {std::int64_t{i}});
             });
@@ -190,7 +192,7 @@ TEST_P(DbTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
             std::lock_guard lock(m);
             order.push_back(i);
         };
-        db->submit(std::move(job));
+        target->submit(std::move(job));
     }
     db.reset();
     std::vector<int> expected(kJobs);
