@@ -22,12 +22,9 @@ constexpr std::array<LookAlike, 8> kLookAlikes{{
     {'_', "\xEF\xBC\xBF"}, // U+FF3F
 }};
 
-// Where the first separator is (the end when there is none); a handful of separators at most,
-// so each character is compared with each in place.
+// Where the first separator is (the end when there is none).
 std::string_view::iterator firstSeparator(std::string_view text, std::string_view separators) {
-    return std::find_if(text.begin(), text.end(), [separators](char c) {
-        return std::any_of(separators.begin(), separators.end(), [c](char s) { return s == c; });
-    });
+    return std::find_first_of(text.begin(), text.end(), separators.begin(), separators.end());
 }
 
 } // namespace
