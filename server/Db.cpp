@@ -10,8 +10,7 @@
 namespace sabora::server {
 
 std::string Rows::text(std::size_t row, std::size_t col) const {
-    const Cell& c = rows.at(row).at(col);
-    return c ? *c : std::string();
+    return std::string(view(row, col));
 }
 
 std::string_view Rows::view(std::size_t row, std::size_t col) const {
