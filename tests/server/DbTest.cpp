@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -104,12 +105,25 @@ TEST_P(DbTest, OnAnEventLoopReadsTakeOnlyAFreeConnectionAndWritesAreRefused) {
     EXPECT_EQ(attempts(*db), 1);
 }
 
-TEST_P(DbTest, AJobInAWriteGroupKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) {
-    TestStore store(GetParam());
-    auto db = server::openDb(store.url(), 4);
-    server::migrate(*db);
-    if (!db->takesGroupJobs())
-        GTEST_SKIP() << "this store runs no write groups";
+// A fresh store that runs writes in groups; skipped on one that does not.
+class GroupJobTest : public EveryStore {
+protected:
+    void SetUp() override {
+        EveryStore::SetUp();
+        if (IsSkipped())
+            return;
+        m_store.emplace(GetParam());
+        m_db = server::openDb(m_store->url(), 4);
+        server::migrate(*m_db);
+        if (!m_db->takesGroupJobs())
+            GTEST_SKIP() << "this store runs no write groups";
+    }
+
+    std::optional<TestStore> m_store;
+    std::unique_ptr<server::Db> m_db;
+};
+
+TEST_P(GroupJobTest, AJobKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) {
     // Each job writes twice through write() and reads its own writes back; a job that moves to
     // a worker (returns false) leaves nothing, and one whose write() throws keeps the others.
     struct Case {
@@ -131,31 +145,33 @@ TEST_P(DbTest, AJobInAWriteGroupKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) 
                 conn.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', $1, 0)",
                           {c.subject});
             };
-            db->write(insert);
+            m_db->write(insert);
             try {
-                db->write([&](server::Connection& conn) {
+                m_db->write([&](server::Connection& conn) {
                     insert(conn);
                     if (c.secondThrows)
                         throw std::runtime_error("refused");
                 });
             } catch (const std::runtime_error&) {
             }
-            seen[i] = db->read([&](server::Connection& conn) {
-                            return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
-                                             {c.subject});
-                        }).integer(0, 0);
+            seen[i] = m_db->read([&](server::Connection& conn) {
+                              return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
+                                               {c.subject});
+                          })
+                          .integer(0, 0);
             return c.keep;
         };
         job.settled = [&, i](bool committed) {
             // Settled only once committed: another connection sees the writes already.
             const std::int64_t n =
-                db->read([&](server::Connection& conn) {
-                      return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
-                                       {cases[i].subject});
-                  }).integer(0, 0);
+                m_db->read([&](server::Connection& conn) {
+                        return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
+                                         {cases[i].subject});
+                    })
+                    .integer(0, 0);
             settled[i].set_value({committed, n});
         };
-        db->submit(std::move(job));
+        m_db->submit(std::move(job));
     }
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto [committed, stored] = settled[i].get_future().get();
@@ -165,19 +181,14 @@ TEST_P(DbTest, AJobInAWriteGroupKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) 
     }
 }
 
-TEST_P(DbTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
-    TestStore store(GetParam());
-    auto db = server::openDb(store.url(), 4);
-    server::migrate(*db);
-    if (!db->takesGroupJobs())
-        GTEST_SKIP() << "this store runs no write groups";
+TEST_P(GroupJobTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
     // Jobs are told they are done on another thread than the one that runs them: none may be
     // lost when the store goes, nor told before one queued ahead of it.
     constexpr int kJobs = 200;
     std::mutex m;
     std::vector<int> order;
     // Jobs still queued run while the store is being destroyed: they reach it by this pointer.
-    server::Db* const target = db.get();
+    server::Db* const target = m_db.get();
     for (int i = 0; i < kJobs; ++i) {
         server::Db::GroupJob job;
         job.run = [target, i] {
@@ -194,7 +205,7 @@ TEST_P(DbTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
         };
         target->submit(std::move(job));
     }
-    db.reset();
+    m_db.reset();
     std::vector<int> expected(kJobs);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(order, expected);
@@ -226,6 +237,7 @@ TEST_P(DbTest, UserNamesThatNowCompareEqualAreReportedAndKept) {
 }
 
 SABORA_ON_EVERY_STORE(DbTest);
+SABORA_ON_EVERY_STORE(GroupJobTest);
 
 } // namespace
 } // namespace sabora::test
