@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "server/Codes.h"
-#include "server/Form.h"
-#include "server/UserNames.h"
+#include "server/accounts/Codes.h"
+#include "server/common/Form.h"
+#include "server/common/UserNames.h"
 #include "wire/PasswordRules.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"

@@ -1,9 +1,9 @@
 #include "server/Server.h"
 
-#include "server/PgPipe.h"
-#include "server/Refusal.h"
-#include "server/Sessions.h"
-#include "server/WebFiles.h"
+#include "server/accounts/Sessions.h"
+#include "server/common/Refusal.h"
+#include "server/http/WebFiles.h"
+#include "server/store/PgPipe.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>

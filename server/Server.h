@@ -1,8 +1,8 @@
 #pragma once
 // The HTTP side: every endpoint under the name the app uses, each request parsed, checked and
 // answered, every failure a short text with a 4xx (or 500 when the server itself failed).
-#include "server/Call.h"
-#include "server/Http.h"
+#include "server/endpoints/Endpoints.h"
+#include "server/http/Http.h"
 
 #include <atomic>
 #include <memory>

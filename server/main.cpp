@@ -1,10 +1,10 @@
 // sabora-server serve [options] | sabora-server admin --db DB COMMAND [options]
 // `--help` after the program or any command lists its options with their defaults.
-#include "server/Admin.h"
-#include "server/HashWorkers.h"
-#include "server/Migrations.h"
 #include "server/Server.h"
-#include "server/WebFiles.h"
+#include "server/accounts/HashWorkers.h"
+#include "server/admin/Admin.h"
+#include "server/http/WebFiles.h"
+#include "server/store/Migrations.h"
 
 #include <CLI/CLI.hpp>
 #include <sodium.h>

@@ -1,7 +1,7 @@
 // The store layer under concurrent writers: each write commits or fails on its own, even
 // when SQLite runs several of them in one transaction. On an event loop it never waits.
 #include "StoreTest.h"
-#include "server/Migrations.h"
+#include "server/store/Migrations.h"
 
 #include <future>
 #include <map>

@@ -1,7 +1,7 @@
 // Marks and records: staff write them for the students of their own teacher, and the student
 // reads the month's five marks.
 #include "StoreTest.h"
-#include "server/PgPipe.h"
+#include "server/store/PgPipe.h"
 
 #include <future>
 #include <latch>

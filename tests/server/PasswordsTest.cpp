@@ -1,6 +1,6 @@
 // Argon2id hashing, in this process and in helper processes: the same verdicts either way.
-#include "server/Passwords.h"
-#include "server/HashWorkers.h"
+#include "server/accounts/Passwords.h"
+#include "server/accounts/HashWorkers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // instead of serving and failing every request.
 #include "StoreTest.h"
 #include "Subprocess.h"
-#include "server/Migrations.h"
+#include "server/store/Migrations.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "TestServer.h"
 
 #include "PgCluster.h"
-#include "server/Migrations.h"
+#include "server/store/Migrations.h"
 
 #include <httplib.h>
 

@@ -2,9 +2,9 @@
 // A real server on 127.0.0.1 on a free port, in this process, over a fresh store of either
 // kind, with a clock the test moves by hand; and browsers that talk to it over HTTP, each
 // with its own cookie.
-#include "server/Admin.h"
-#include "server/Db.h"
 #include "server/Server.h"
+#include "server/admin/Admin.h"
+#include "server/store/Db.h"
 
 #include <atomic>
 #include <memory>

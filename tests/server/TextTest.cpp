@@ -1,9 +1,9 @@
 // The small rules the endpoints lean on: the app's integers, form decoding, the fixed key
 // lists, the password rules and the look-alike characters.
 #include "wire/Text.h"
-#include "server/Form.h"
-#include "server/Keys.h"
-#include "server/Refusal.h"
+#include "server/common/Form.h"
+#include "server/common/Refusal.h"
+#include "server/endpoints/Keys.h"
 #include "wire/PasswordRules.h"
 #include "wire/Separators.h"
 

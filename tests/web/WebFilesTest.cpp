@@ -1,4 +1,4 @@
-#include "server/WebFiles.h"
+#include "server/http/WebFiles.h"
 
 #include <gtest/gtest.h>
 

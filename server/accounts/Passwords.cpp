@@ -1,0 +1,95 @@
+#include "server/accounts/Passwords.h"
+
+#include "server/accounts/HashWorkers.h"
+#include "server/store/Db.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace sabora::server {
+namespace {
+
+class Slot {
+public:
+    explicit Slot(std::counting_semaphore<1024>& s) : m_s(s) { m_s.acquire(); }
+    ~Slot() { m_s.release(); }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+
+private:
+    std::counting_semaphore<1024>& m_s;
+};
+
+} // namespace
+
+HashCost HashCost::interactive() {
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+HashCost HashCost::minimum() {
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+Passwords::Passwords(HashCost cost, std::ptrdiff_t concurrency)
+    : m_cost(cost), m_slots(concurrency < 1 ? 1 : (concurrency > 1024 ? 1024 : concurrency)) {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not start");
+}
+
+Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
+    : m_cost(cost), m_slots(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, helpers->size()))),
+      m_helpers(std::move(helpers)) {}
+
+Passwords::~Passwords() = default;
+
+std::string Passwords::hash(std::string_view secret) {
+    // Hashing takes a tenth of a second: never on an event loop.
+    if (Db::onLoop())
+        throw MovesToWorker{true};
+    ++m_runs;
+    if (m_helpers) {
+        try {
+            return m_helpers->hash(secret, m_cost);
+        } catch (const HashWorkers::Gone&) {
+            // Logins go on without the helpers, in this process.
+        }
+    }
+    char out[crypto_pwhash_STRBYTES];
+    Slot slot(m_slots);
+    if (crypto_pwhash_str_alg(out, secret.data(), secret.size(), m_cost.opsLimit, m_cost.memLimit,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return out;
+}
+
+bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
+    if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    if (Db::onLoop())
+        throw MovesToWorker{true};
+    ++m_runs;
+    if (m_helpers) {
+        try {
+            return m_helpers->verify(storedHash, secret);
+        } catch (const HashWorkers::Gone&) {
+            // Logins go on without the helpers, in this process.
+        }
+    }
+    const std::string stored(storedHash);
+    Slot slot(m_slots);
+    return crypto_pwhash_str_verify(stored.c_str(), secret.data(), secret.size()) == 0;
+}
+
+const std::string& Passwords::dummyHash() {
+    std::call_once(m_dummyMade, [this] {
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        m_dummy = hash(std::string_view(reinterpret_cast<const char*>(secret), sizeof secret));
+        --m_runs; // made once, not a cost of any request
+    });
+    return m_dummy;
+}
+
+} // namespace sabora::server

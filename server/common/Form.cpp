@@ -1,0 +1,89 @@
+#include "server/common/Form.h"
+
+#include "server/common/Refusal.h"
+#include "wire/Text.h"
+
+namespace sabora::server {
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string decode(std::string_view part) {
+    std::string out;
+    out.reserve(part.size());
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        const char c = part[i];
+        if (c == '+') {
+            out.push_back(' ');
+        } else if (c == '%') {
+            const bool whole = i + 2 < part.size();
+            const int hi = whole ? hexValue(part[i + 1]) : -1;
+            const int lo = whole ? hexValue(part[i + 2]) : -1;
+            if (hi < 0 || lo < 0)
+                throw badRequest("Malformed form encoding.");
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (!isValidUtf8(out) || out.find('\0') != std::string::npos)
+        throw badRequest("Form text must be UTF-8 without NUL characters.");
+    return out;
+}
+
+} // namespace
+
+Form Form::parse(std::string_view body) {
+    Form form;
+    while (!body.empty()) {
+        const std::size_t amp = body.find('&');
+        const std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos)
+            form.m_fields.emplace_back(decode(pair), std::string());
+        else
+            form.m_fields.emplace_back(decode(pair.substr(0, eq)), decode(pair.substr(eq + 1)));
+    }
+    return form;
+}
+
+std::optional<std::string_view> Form::find(std::string_view name) const {
+    for (const auto& [key, value] : m_fields)
+        if (key == name)
+            return value;
+    return std::nullopt;
+}
+
+std::string_view Form::require(std::string_view name) const {
+    if (auto v = find(name))
+        return *v;
+    throw badRequest("Missing field " + std::string(name) + ".");
+}
+
+std::string Form::text(std::string_view name, std::size_t maxCharacters) const {
+    const std::string_view v = require(name);
+    if (characterCount(v) > maxCharacters)
+        throw badRequest("Field " + std::string(name) + " is longer than " +
+                         std::to_string(maxCharacters) + " characters.");
+    return std::string(v);
+}
+
+std::int32_t Form::integer(std::string_view name) const {
+    if (auto n = parseInt32(require(name)))
+        return *n;
+    throw badRequest("Field " + std::string(name) + " must be a whole number.");
+}
+
+} // namespace sabora::server

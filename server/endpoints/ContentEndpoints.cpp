@@ -1,0 +1,225 @@
+// A teacher's content: announcements, answer keys, timetable and schedule address, and the
+// resource, video and location lists. Staff publish for their own teacher; students linked to
+// the teacher and the teacher's staff read.
+#include "server/accounts/Access.h"
+#include "server/common/Dates.h"
+#include "server/common/Refusal.h"
+#include "server/endpoints/Endpoints.h"
+#include "server/endpoints/Keys.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
+
+#include <array>
+
+namespace sabora::server {
+namespace {
+
+constexpr std::size_t kAnnouncementCharacters = 1000;
+constexpr std::size_t kAddressCharacters = 2000;
+constexpr std::size_t kNameCharacters = 200;
+
+std::string announcementsOf(Call& call) {
+    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 ORDER BY id",
+                      {teacher});
+    });
+    std::string out;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        appendClean(out, r.view(i, 0), "%@");
+        out += '%';
+        out += appDate(r.view(i, 1));
+        out += '@';
+    }
+    return out;
+}
+
+std::string publishAnnouncement(Call& call) {
+    const Account& staff = requireStaff(call);
+    const std::string_view value = call.form.require("announcement");
+    // The date follows the last "%", so a "%" typed into the text stays part of the text.
+    const std::size_t cut = value.rfind(kAnnouncementDateSeparator);
+    const auto date =
+        cut == std::string_view::npos ? std::nullopt : parseAppDate(value.substr(cut + 1));
+    if (!date)
+        throw badRequest("An announcement is its text, \"%\" and a dd-MM-yyyy date.");
+    const std::string body(value.substr(0, cut));
+    if (characterCount(body) > kAnnouncementCharacters)
+        throw badRequest("The announcement is longer than " +
+                         std::to_string(kAnnouncementCharacters) + " characters.");
+    return call.services.db.write([&](Connection& c) -> std::string {
+        const Rows n =
+            c.exec("SELECT COUNT(*) FROM announcements WHERE teacher_id = $1", {staff.teacherId});
+        if (n.integer(0, 0) >= call.services.settings.announcementLimit)
+            return "Clear Old";
+        c.exec("INSERT INTO announcements (teacher_id, body, day) VALUES ($1, $2, $3)",
+               {staff.teacherId, body, storedDate(*date)});
+        return "Published.";
+    });
+}
+
+std::string removeAnnouncements(Call& call) {
+    const Account& a = requireSignedIn(call);
+    requireSameAccount(call, a, "AdminID");
+    const auto sent =
+        makeDate(call.form.integer("day"), call.form.integer("month"), call.form.integer("year"));
+    if (!sent)
+        throw badRequest("day, month and year do not make a date.");
+    // The students' feed asks too; only staff remove anything.
+    if (!a.isStaff())
+        return "";
+    // A phone whose date runs far ahead must not wipe the feed: the server's own date (plus
+    // a day for time zones) bounds the date sent.
+    using namespace std::chrono;
+    const sys_days latest = sys_days(dateOfEpochSeconds(call.services.clock.now())) + days(1);
+    const sys_days from = std::min(sys_days(*sent), latest);
+    const std::string cutoff =
+        storedDate(year_month_day(from - days(call.services.settings.announcementMaxAgeDays)));
+    const Rows r = call.services.db.write([&](Connection& c) {
+        return c.exec("DELETE FROM announcements WHERE teacher_id = $1 AND day < $2",
+                      {a.teacherId, cutoff});
+    });
+    return "Removed " + std::to_string(r.affected) + ".";
+}
+
+struct AnswerFamily {
+    const char* readPath;
+    const char* publishPath;
+    const char* idField;
+    std::optional<int> (*position)(std::string_view);
+    const char* family;
+};
+
+constexpr std::array<AnswerFamily, 2> kAnswerFamilies{{
+    {"/Get_Guide_Answers.php", "/Upload_Answers.php", "quizNum", quizAnswerPosition, "q"},
+    {"/Get_Exams_Answers.php", "/Upload_Exam_Answers.php", "examNum", examAnswerPosition, "e"},
+}};
+
+// Every position from the first up to the last one published, a gap as an empty entry, so
+// the n-th entry always belongs to the n-th identifier.
+std::string answersOf(Call& call, const AnswerFamily& f) {
+    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT position, url FROM answer_keys WHERE teacher_id = $1 AND "
+                      "family = $2 ORDER BY position",
+                      {teacher, std::string(f.family)});
+    });
+    std::string out;
+    std::int64_t next = 0;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        for (const std::int64_t at = r.integer(i, 0); next < at; ++next)
+            out += '`';
+        appendClean(out, r.view(i, 1), "`");
+        out += '`';
+        ++next;
+    }
+    return out;
+}
+
+std::string publishAnswer(Call& call, const AnswerFamily& f) {
+    const Account& staff = requireStaff(call);
+    const std::string url = call.form.text("toUpload", kAddressCharacters);
+    const auto position = f.position(call.form.require(f.idField));
+    if (!position)
+        throw badRequest("Field " + std::string(f.idField) + " is not an answer-key identifier.");
+    call.services.db.write([&](Connection& c) {
+        c.exec("INSERT INTO answer_keys (teacher_id, family, position, url) "
+               "VALUES ($1, $2, $3, $4) ON CONFLICT (teacher_id, family, position) "
+               "DO UPDATE SET url = excluded.url",
+               {staff.teacherId, std::string(f.family), std::int64_t{*position}, url});
+    });
+    return "Saved.";
+}
+
+std::string timetableOf(Call& call) {
+    const std::int64_t teacher = requireContentReader(call, call.form.require("Teacher"));
+    return call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT timetable FROM teachers WHERE id = $1", {teacher}).text(0, 0);
+    });
+}
+
+std::string publishSchedule(Call& call) {
+    const Account& staff = requireStaff(call);
+    const std::string link = call.form.text("ScheduleLink", kAddressCharacters);
+    call.services.db.write([&](Connection& c) {
+        c.exec("UPDATE teachers SET schedule_link = $1 WHERE id = $2", {link, staff.teacherId});
+    });
+    return "Saved.";
+}
+
+struct LinkList {
+    const char* readPath;
+    const char* list;
+    char recordSeparator;
+    char fieldSeparator;
+    const char* publishPath; // nullptr: published by the admin command only
+    const char* publishField;
+};
+
+constexpr std::array<LinkList, 3> kLinkLists{{
+    {"/Get_Resources.php", "resource", '`', kResourceLinkSeparator, "/Update_Resources.php",
+     "toUpdate"},
+    {"/Get_Videos.php", "video", '`', kResourceLinkSeparator, nullptr, nullptr},
+    {"/Get_Locations.php", "location", '*', kLocationAddressSeparator, "/Upload_Location.php",
+     "locAd"},
+}};
+
+std::string linkListOf(Call& call, const LinkList& l) {
+    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT name, address FROM links_published WHERE teacher_id = $1 AND "
+                      "list = $2 ORDER BY id",
+                      {teacher, std::string(l.list)});
+    });
+    const std::string separators{l.recordSeparator, l.fieldSeparator};
+    std::string out;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        appendClean(out, r.view(i, 0), separators);
+        out += l.fieldSeparator;
+        appendClean(out, r.view(i, 1), separators);
+        out += l.recordSeparator;
+    }
+    return out;
+}
+
+// The app joins name and address with the list's field separator; the name ends at the first
+// one, so an address may hold it (as web addresses with "@" do).
+std::string publishLink(Call& call, const LinkList& l) {
+    const Account& staff = requireStaff(call);
+    const std::string_view value = call.form.require(l.publishField);
+    const std::size_t cut = value.find(l.fieldSeparator);
+    if (cut == std::string_view::npos)
+        throw badRequest(std::string("Field ") + l.publishField + " must be a name, \"" +
+                         l.fieldSeparator + "\" and an address.");
+    const std::string name(value.substr(0, cut));
+    const std::string address(value.substr(cut + 1));
+    if (characterCount(name) > kNameCharacters || characterCount(address) > kAddressCharacters)
+        throw badRequest("The name or the address is too long.");
+    call.services.db.write([&](Connection& c) {
+        c.exec("INSERT INTO links_published (teacher_id, list, name, address) "
+               "VALUES ($1, $2, $3, $4)",
+               {staff.teacherId, std::string(l.list), name, address});
+    });
+    return "Saved.";
+}
+
+} // namespace
+
+void addContentEndpoints(Endpoints& out) {
+    out.push_back({"/Get_Announcements.php", false, announcementsOf});
+    out.push_back({"/Upload_Announcements.php", false, publishAnnouncement});
+    out.push_back({"/Remove_Announcement.php", false, removeAnnouncements});
+    out.push_back({"/Read_Schedule.php", false, timetableOf});
+    out.push_back({"/Update_Schedule.php", false, publishSchedule});
+    for (const AnswerFamily& f : kAnswerFamilies) {
+        out.push_back({f.readPath, false, [&f](Call& c) { return answersOf(c, f); }});
+        out.push_back({f.publishPath, false, [&f](Call& c) { return publishAnswer(c, f); }});
+    }
+    for (const LinkList& l : kLinkLists) {
+        out.push_back({l.readPath, false, [&l](Call& c) { return linkListOf(c, l); }});
+        if (l.publishPath)
+            out.push_back({l.publishPath, false, [&l](Call& c) { return publishLink(c, l); }});
+    }
+}
+
+} // namespace sabora::server

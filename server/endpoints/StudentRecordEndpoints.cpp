@@ -1,0 +1,152 @@
+// Staff work on the students of their own teacher: look-up, marks, record columns, enrolment.
+#include "server/accounts/Access.h"
+#include "server/accounts/AccountIds.h"
+#include "server/common/Refusal.h"
+#include "server/endpoints/Endpoints.h"
+#include "server/endpoints/Keys.h"
+#include "wire/Separators.h"
+#include "wire/Text.h"
+
+namespace sabora::server {
+namespace {
+
+constexpr std::size_t kMarkCharacters = 50;
+constexpr std::size_t kRecordCharacters = 100;
+
+// The student's name when the id is a student linked to the staff member's teacher.
+std::optional<std::string> studentOfTeacher(Connection& c, std::int64_t studentId,
+                                            std::int64_t teacherId) {
+    const Rows r = c.exec("SELECT a.name FROM accounts a JOIN links l ON l.student_id = a.id "
+                          "WHERE a.id = $1 AND l.teacher_id = $2 AND a.kind = 's'",
+                          {studentId, teacherId});
+    if (r.empty())
+        return std::nullopt;
+    return r.text(0, 0);
+}
+
+std::string validateId(Call& call) {
+    const Account& staff = requireStaff(call);
+    const auto id = parseInt32(call.form.require("ID"));
+    if (!id)
+        return "ERROR";
+    const bool known = call.services.db.read(
+        [&](Connection& c) { return studentOfTeacher(c, *id, staff.teacherId).has_value(); });
+    return known ? "OK" : "ERROR";
+}
+
+std::string updateStudent(Call& call) {
+    const Account& staff = requireStaff(call);
+    const std::string newValue(call.form.require("NewValue"));
+    const std::string target(call.form.require("UPDATEx"));
+    const std::int64_t studentId = call.form.integer("ID");
+    const bool mark = isAssessmentKey(target);
+    const auto column = recordColumnUpdate(target);
+    if (!mark && !column)
+        throw badRequest("UPDATEx is neither an assessment key nor an editable column.");
+    const std::size_t limit = mark ? kMarkCharacters : kRecordCharacters;
+    if (characterCount(newValue) > limit)
+        throw badRequest("NewValue is longer than " + std::to_string(limit) + " characters.");
+    call.services.db.write([&](Connection& c) {
+        if (!studentOfTeacher(c, studentId, staff.teacherId))
+            throw forbidden("Not a student of your teacher.");
+        if (mark)
+            c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) "
+                   "VALUES ($1, $2, $3, $4) ON CONFLICT (student_id, teacher_id, mark_key) "
+                   "DO UPDATE SET value = excluded.value",
+                   {studentId, staff.teacherId, target, newValue});
+        else
+            c.exec(*column, {newValue, studentId});
+    });
+    return "Saved.";
+}
+
+std::string markOf(Call& call, std::string_view keyField, bool (*valid)(std::string_view)) {
+    const Account& staff = requireStaff(call);
+    const std::int64_t studentId = call.form.integer("ID");
+    const std::string key(call.form.require(keyField));
+    if (!valid(key))
+        throw badRequest("Field " + std::string(keyField) + " is not an assessment key.");
+    return call.services.db.read([&](Connection& c) {
+        const auto name = studentOfTeacher(c, studentId, staff.teacherId);
+        if (!name)
+            throw notFound("No such student of your teacher.");
+        const Rows r = c.exec("SELECT value FROM marks WHERE student_id = $1 AND "
+                              "teacher_id = $2 AND mark_key = $3",
+                              {studentId, staff.teacherId, key});
+        return clean(*name, "%") + "%" + (r.empty() ? "" : clean(r.text(0, 0), "%"));
+    });
+}
+
+std::string quizMark(Call& call) {
+    return markOf(call, "QuizNum", isQuizKey);
+}
+std::string examMark(Call& call) {
+    return markOf(call, "ExamNum", isExamKey);
+}
+
+// Our rule: a student already linked to the staff member's teacher with the same name and phone
+// number is that student, and no second record is made. Any other student is never linked by
+// this call, since name and phone are no proof of anything: a new record is made. The "Quiz" entry
+// is the mark of the teacher's first quiz, written only where that mark is still empty.
+std::string addStudent(Call& call) {
+    const Account& staff = requireStaff(call);
+    const std::string name = call.form.text("Name", kRecordCharacters);
+    const std::string phone = call.form.text("Phone_Number", 40);
+    const std::string quiz = call.form.text("Quiz", kMarkCharacters);
+    const std::string centre = call.form.text("Center", kRecordCharacters);
+    const std::int64_t id = retryOnConstraint([&] {
+        return call.services.db.write([&](Connection& c) {
+            const Rows same = c.exec("SELECT a.id FROM accounts a JOIN links l ON l.student_id = "
+                                     "a.id AND l.teacher_id = $3 WHERE a.kind = 's' AND a.name = "
+                                     "$1 AND a.student_mobile = $2 ORDER BY a.id LIMIT 1",
+                                     {name, phone, staff.teacherId});
+            std::int64_t studentId;
+            if (!same.empty()) {
+                studentId = same.integer(0, 0);
+            } else {
+                studentId = freeAccountId(c);
+                c.exec("INSERT INTO accounts (id, kind, name, student_mobile, centre, created_at) "
+                       "VALUES ($1, 's', $2, $3, $4, $5)",
+                       {studentId, name, phone, centre, call.services.clock.now()});
+            }
+            c.exec(
+                "INSERT INTO links (student_id, teacher_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                {studentId, staff.teacherId});
+            if (!quiz.empty())
+                c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) "
+                       "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+                       {studentId, staff.teacherId, std::string(kFirstQuizKey), quiz});
+            return studentId;
+        });
+    });
+    return std::to_string(id);
+}
+
+std::string retrieveRecord(Call& call) {
+    const Account& staff = requireSignedIn(call);
+    if (!staff.isStaff())
+        throw forbidden("Staff only.");
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT a.id, a.name, a.student_mobile FROM accounts a "
+                      "JOIN links l ON l.student_id = a.id WHERE l.teacher_id = $1 ORDER BY a.id",
+                      {staff.teacherId});
+    });
+    std::string out;
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        out +=
+            r.text(i, 0) + "%" + clean(r.text(i, 1), "%@") + "%" + clean(r.text(i, 2), "%@") + "@";
+    return out;
+}
+
+} // namespace
+
+void addStudentRecordEndpoints(Endpoints& out) {
+    out.push_back({"/ValidateID.php", false, validateId, "ERROR"});
+    out.push_back({"/Update_Student.php", false, updateStudent});
+    out.push_back({"/Get_Quiz.php", false, quizMark});
+    out.push_back({"/Get_Exam.php", false, examMark});
+    out.push_back({"/Add_Student.php", false, addStudent});
+    out.push_back({"/Retrieve_Record.php", true, retrieveRecord});
+}
+
+} // namespace sabora::server

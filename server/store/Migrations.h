@@ -1,0 +1,22 @@
+#pragma once
+#include "server/store/Db.h"
+
+#include <ostream>
+#include <stdexcept>
+
+namespace sabora::server {
+
+// A store the program must not serve from: made by a newer version, not writable by this
+// process, or damaged. The text is one line for the operator.
+struct StoreUnusable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Checks the store and creates the schema or brings it up to date; safe to run from several
+// processes at once. Throws StoreUnusable for a store that cannot be served from.
+// What a step finds worth telling the school (user names that now compare equal) goes to
+// report, or to the standard error.
+void migrate(Db& db);
+void migrate(Db& db, std::ostream& report);
+
+} // namespace sabora::server
