@@ -1,6 +1,7 @@
 #pragma once
-// Widgets are plain data owned by their screen. Hosts read them every frame and write input
-// back through the user_ calls, which fire the bindings as a tap or keystroke would.
+// Widgets are plain data owned by their screen. Hosts read them every frame and hand input to
+// the input door (app/Input.h), which makes the user_ calls for a widget the user can reach;
+// those fire the bindings as a tap or keystroke would.
 #include <functional>
 #include <string>
 #include <vector>

@@ -62,9 +62,11 @@ void DesktopHost::runFrame(double seconds) {
     step(seconds);
 }
 
-std::optional<std::string> DesktopHost::hostCommand(std::string_view verb, std::string_view rest) {
-    if (verb != "shot")
-        return std::nullopt;
+std::map<std::string, DriverCommand, std::less<>> DesktopHost::commands() {
+    return {{"shot", [this](std::string_view rest) { return shot(rest); }}};
+}
+
+std::string DesktopHost::shot(std::string_view rest) {
     const std::string file(trimBlanks(rest));
     if (file.empty())
         return "! shot needs a file name";

@@ -4,7 +4,7 @@
 // frame time, plus the "shot FILE.png" command.
 #include <SDL.h>
 
-#include <optional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +32,11 @@ public:
     Pixels redraw();
 
     void runFrame(double seconds) override;
-    std::optional<std::string> hostCommand(std::string_view verb, std::string_view rest) override;
+    std::map<std::string, DriverCommand, std::less<>> commands() override;
 
 private:
     void pumpEvents();
+    std::string shot(std::string_view rest);
 
     Canvas& m_canvas;
     SDL_Renderer* m_renderer;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/Input.h"
 #include "app/platform/Services.h"
 #include "hosts/desktop/DisplayText.h"
 #include "hosts/desktop/Theme.h"
@@ -224,11 +225,8 @@ void WidgetPainter::paintButton(Button& button, Pass& pass) {
     caption.align = TextStyle::Align::Centre;
     drawText(list, displayForm(button.caption, m_shaper), f, caption, ink, 10);
 
-    if (tapped && button.interactable && button.visible())
-        pass.actions.push_back([&button] {
-            if (button.interactable && button.visible())
-                button.click();
-        });
+    if (tapped)
+        pass.actions.push_back([&button] { input::tap(&button); });
 }
 
 namespace {
@@ -297,11 +295,9 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
         drawText(ImGui::GetWindowDrawList(), shown, f, field.style, ink, theme::kFieldInset);
         ImGui::PopClipRect();
     }
-    if (edit.changed && field.interactable && field.visible())
-        pass.actions.push_back([&field, typed = std::move(edit.typed)] {
-            if (field.interactable && field.visible())
-                field.user_type(typed);
-        });
+    if (edit.changed)
+        pass.actions.push_back(
+            [&field, typed = std::move(edit.typed)] { input::type(&field, typed); });
 }
 
 void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
@@ -329,13 +325,8 @@ void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
             ImGui::PushID(i);
             const bool chosen = i == dropdown.selected;
             const std::string option = displayForm(dropdown.options[i], m_shaper);
-            if (ImGui::Selectable(option.c_str(), chosen) && dropdown.interactable &&
-                dropdown.visible())
-                pass.actions.push_back([&dropdown, i] {
-                    if (dropdown.interactable && dropdown.visible() &&
-                        i < static_cast<int>(dropdown.options.size()))
-                        dropdown.user_select(i);
-                });
+            if (ImGui::Selectable(option.c_str(), chosen))
+                pass.actions.push_back([&dropdown, i] { input::select(&dropdown, i); });
             if (chosen)
                 ImGui::SetItemDefaultFocus();
             ImGui::PopID();

@@ -1,8 +1,8 @@
 #pragma once
 // Draws a screen's widget tree with Dear ImGui, every frame afresh: it keeps nothing about the
 // widgets between frames. What the user does comes back as input actions (a tap, typed text, a
-// picked option), run by the host after the pass, before the app's frame, as the driver's
-// commands would.
+// picked option), run by the host after the pass, before the app's frame; each hands its input
+// to the core's input door (app/Input.h), as the driver's commands do.
 #include <functional>
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
+#include "app/Input.h"
 #include "wire/Dates.h"
 #include "wire/Text.h"
 
@@ -108,7 +109,48 @@ std::string dump(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// What the driver says when the core's input door refuses an input, by verb.
+struct Refusals {
+    const char* wrongKind;
+    const char* hidden;
+    const char* notInteractable;
+};
+constexpr Refusals kTypeRefusals{"is not a text field", "cannot be typed into now",
+                                 "cannot be typed into now"};
+constexpr Refusals kClickRefusals{"is not a button", "is hidden", "is not interactable"};
+constexpr Refusals kSelectRefusals{"is not a dropdown", "cannot be changed now",
+                                   "cannot be changed now"};
+
+// The answer line to an input the door took or refused. A select answers NoOption itself, as
+// only it knows the option count.
+std::string answer(input::Outcome outcome, std::string_view name, const Refusals& refusals,
+                   int screen) {
+    const std::string quoted = "\"" + std::string(name) + "\" ";
+    switch (outcome) {
+    case input::Outcome::Taken:
+        return "ok";
+    case input::Outcome::NoWidget:
+        return "! no widget " + quoted + "on screen " + std::to_string(screen);
+    case input::Outcome::WrongKind:
+        return "! " + quoted + refusals.wrongKind;
+    case input::Outcome::Hidden:
+        return "! " + quoted + refusals.hidden;
+    case input::Outcome::NotInteractable:
+        return "! " + quoted + refusals.notInteractable;
+    case input::Outcome::NoOption:
+        break;
+    }
+    return "! " + quoted + "has no such option";
+}
+
 } // namespace
+
+const Driver::Verb Driver::kVerbs[] = {
+    {"type", &Driver::type},        {"click", &Driver::click}, {"select", &Driver::select},
+    {"frames", &Driver::frames},    {"wait", &Driver::wait},   {"settle", &Driver::settle},
+    {"show", &Driver::showCommand}, {"log", &Driver::log},     {"push", &Driver::push},
+    {"date", &Driver::date},        {"quit", &Driver::quit},
+};
 
 std::optional<std::string> Driver::execute(std::string_view line) {
     if (!line.empty() && line.back() == '\r')
@@ -116,93 +158,35 @@ std::optional<std::string> Driver::execute(std::string_view line) {
     if (trimBlanks(line).empty() || trimBlanks(line).front() == '#')
         return std::nullopt;
     const auto [verb, rest] = word(line);
-    if (verb == "type")
-        return type(rest);
-    if (verb == "click")
-        return click(rest);
-    if (verb == "select")
-        return select(rest);
-    if (verb == "frames")
-        return frames(rest);
-    if (verb == "wait")
-        return wait(rest);
-    if (verb == "settle")
-        return settle();
-    if (verb == "show")
-        return show();
-    if (verb == "log")
-        return log();
-    if (verb == "push")
-        return push(rest);
-    if (verb == "date")
-        return date(rest);
-    if (verb == "quit") {
-        m_quit = true;
-        return "ok";
-    }
-    if (auto answer = m_host.hostCommand(verb, rest))
-        return answer;
+    for (const Verb& v : kVerbs)
+        if (v.name == verb)
+            return (this->*v.run)(rest);
+    if (auto host = m_hostCommands.find(verb); host != m_hostCommands.end())
+        return host->second(rest);
     return "! unknown command \"" + std::string(verb) + "\"";
-}
-
-Widget* Driver::widget(std::string_view name, std::string& error) {
-    Widget* w = m_app.screen().find(name);
-    if (!w)
-        error = "! no widget \"" + std::string(name) + "\" on screen " +
-                std::to_string(m_app.shownScreen());
-    return w;
 }
 
 std::string Driver::type(std::string_view rest) {
     // The text is the rest of the line after the one space that follows the name, kept exactly.
     const auto [name, text] = word(rest);
-    std::string error;
-    Widget* w = widget(name, error);
-    if (!w)
-        return error;
-    auto* field = dynamic_cast<TextField*>(w);
-    if (!field)
-        return "! \"" + std::string(name) + "\" is not a text field";
-    if (!field->visible() || !field->interactable)
-        return "! \"" + std::string(name) + "\" cannot be typed into now";
-    field->user_type(std::string(text));
-    return "ok";
+    return answer(input::type(m_app.screen().find(name), std::string(text)), name, kTypeRefusals,
+                  m_app.shownScreen());
 }
 
 std::string Driver::click(std::string_view rest) {
     const auto name = trimBlanks(rest);
-    std::string error;
-    Widget* w = widget(name, error);
-    if (!w)
-        return error;
-    auto* button = dynamic_cast<Button*>(w);
-    if (!button)
-        return "! \"" + std::string(name) + "\" is not a button";
-    if (!button->visible())
-        return "! \"" + std::string(name) + "\" is hidden";
-    if (!button->interactable)
-        return "! \"" + std::string(name) + "\" is not interactable";
-    button->click();
-    return "ok";
+    return answer(input::tap(m_app.screen().find(name)), name, kClickRefusals, m_app.shownScreen());
 }
 
 std::string Driver::select(std::string_view rest) {
     const auto [name, indexText] = word(trimBlanks(rest));
-    std::string error;
-    Widget* w = widget(name, error);
-    if (!w)
-        return error;
-    auto* dropdown = dynamic_cast<Dropdown*>(w);
-    if (!dropdown)
-        return "! \"" + std::string(name) + "\" is not a dropdown";
-    const auto index = wholeNumber(indexText);
-    if (!index || *index < 0 || *index >= static_cast<long>(dropdown->options.size()))
+    Widget* w = m_app.screen().find(name);
+    // A text that is no whole number is no option either.
+    const auto outcome = input::select(w, wholeNumber(indexText).value_or(-1));
+    if (outcome == input::Outcome::NoOption)
         return "! no option " + std::string(trimBlanks(indexText)) + " in \"" + std::string(name) +
-               "\" (" + std::to_string(dropdown->options.size()) + " options)";
-    if (!dropdown->visible() || !dropdown->interactable)
-        return "! \"" + std::string(name) + "\" cannot be changed now";
-    dropdown->user_select(static_cast<int>(*index));
-    return "ok";
+               "\" (" + std::to_string(static_cast<Dropdown*>(w)->options.size()) + " options)";
+    return answer(outcome, name, kSelectRefusals, m_app.shownScreen());
 }
 
 void Driver::runFrames(long count) {
@@ -226,7 +210,7 @@ std::string Driver::wait(std::string_view rest) {
     return "ok";
 }
 
-std::string Driver::settle() {
+std::string Driver::settle(std::string_view) {
     // At least one frame, so that a screen opened by the last click is shown.
     const long limit = static_cast<long>(kSettleLimitSeconds / kFrameSeconds);
     for (long i = 0; i < limit; ++i) {
@@ -258,7 +242,11 @@ std::string Driver::show() {
     return dump(j);
 }
 
-std::string Driver::log() {
+std::string Driver::showCommand(std::string_view) {
+    return show();
+}
+
+std::string Driver::log(std::string_view) {
     Json j;
     j["log"] = m_host.takeLogLines();
     return dump(j);
@@ -282,6 +270,11 @@ std::string Driver::date(std::string_view rest) {
     if (!parsed)
         return "! date needs a real day as DD-MM-YYYY";
     m_host.setDate(*parsed);
+    return "ok";
+}
+
+std::string Driver::quit(std::string_view) {
+    m_quit = true;
     return "ok";
 }
 

@@ -2,6 +2,8 @@
 // The scripted driver: one command a line, one answer line a command ("ok", the command's
 // JSON, or "! reason"). Its commands, widget names and JSON are a contract that scripts
 // outside the repo rely on: extend them, never rename or drop.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,6 @@
 namespace sabora {
 
 class App;
-class Widget;
 
 // One picture the last drawing pass drew.
 struct DrawnPicture {
@@ -21,6 +22,9 @@ struct DrawnPicture {
     int pictureWidth = 0;
     int pictureHeight = 0;
 };
+
+// One command: the answer line to the rest of its line (after the one space past the verb).
+using DriverCommand = std::function<std::string(std::string_view rest)>;
 
 // What the driver needs of the host it runs in.
 class DriverHost {
@@ -35,12 +39,9 @@ public:
     virtual void raisePushToken(const std::string& token) = 0;
     virtual void raisePushMessage(const std::string& sender) = 0;
     virtual void setDate(const Date& date) = 0;
-    // Commands only some hosts know ("shot FILE.png" in the window); nothing when unknown.
-    virtual std::optional<std::string> hostCommand(std::string_view verb, std::string_view rest) {
-        (void)verb;
-        (void)rest;
-        return std::nullopt;
-    }
+    // Commands only some hosts know ("shot FILE.png" in the window), by verb. The driver's own
+    // verbs come first: a host cannot take one of them over.
+    virtual std::map<std::string, DriverCommand, std::less<>> commands() { return {}; }
 };
 
 class Driver {
@@ -48,7 +49,8 @@ public:
     static constexpr double kFrameSeconds = 1.0 / 60;
     static constexpr double kSettleLimitSeconds = 60;
 
-    Driver(App& app, DriverHost& host) : m_app(app), m_host(host) {}
+    Driver(App& app, DriverHost& host)
+        : m_app(app), m_host(host), m_hostCommands(host.commands()) {}
 
     // The answer to one line; nothing for blank lines and comments.
     std::optional<std::string> execute(std::string_view line);
@@ -58,20 +60,29 @@ public:
     std::string show();
 
 private:
+    // The driver's own commands, by verb; each takes the rest of its line.
+    struct Verb {
+        std::string_view name;
+        std::string (Driver::*run)(std::string_view rest);
+    };
+    static const Verb kVerbs[];
+
     std::string type(std::string_view rest);
     std::string click(std::string_view rest);
     std::string select(std::string_view rest);
     std::string frames(std::string_view rest);
     std::string wait(std::string_view rest);
-    std::string settle();
-    std::string log();
+    std::string settle(std::string_view rest);
+    std::string showCommand(std::string_view rest);
+    std::string log(std::string_view rest);
     std::string push(std::string_view rest);
     std::string date(std::string_view rest);
+    std::string quit(std::string_view rest);
     void runFrames(long count);
-    Widget* widget(std::string_view name, std::string& error);
 
     App& m_app;
     DriverHost& m_host;
+    std::map<std::string, DriverCommand, std::less<>> m_hostCommands;
     bool m_quit{false};
 };
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/Input.h"
+
 namespace sabora::web {
 namespace {
 
@@ -15,35 +17,20 @@ public:
 
 } // namespace
 
-template <class W> W* WebHost::reachable(std::uint32_t generation, int id) const {
-    auto* widget = dynamic_cast<W*>(m_mirror.widget(generation, id));
-    if (!widget || !widget->visible() || !widget->interactable)
-        return nullptr;
-    return widget;
-}
-
 void WebHost::type(std::uint32_t generation, int id, std::string text) {
-    m_input.push_back([this, generation, id, text = std::move(text)]() mutable {
-        if (auto* field = reachable<TextField>(generation, id)) {
+    m_input.push_back([this, generation, id, text = std::move(text)] {
+        if (input::type(m_mirror.widget(generation, id), text) == input::Outcome::Taken)
             m_mirror.typed(generation, id, text);
-            field->user_type(std::move(text));
-        }
     });
 }
 
 void WebHost::select(std::uint32_t generation, int id, int index) {
-    m_input.push_back([this, generation, id, index] {
-        if (auto* dropdown = reachable<Dropdown>(generation, id);
-            dropdown && index >= 0 && static_cast<std::size_t>(index) < dropdown->options.size())
-            dropdown->user_select(index);
-    });
+    m_input.push_back(
+        [this, generation, id, index] { input::select(m_mirror.widget(generation, id), index); });
 }
 
 void WebHost::click(std::uint32_t generation, int id) {
-    m_input.push_back([this, generation, id] {
-        if (auto* button = reachable<Button>(generation, id))
-            button->click();
-    });
+    m_input.push_back([this, generation, id] { input::tap(m_mirror.widget(generation, id)); });
 }
 
 void WebHost::frame(double seconds) {

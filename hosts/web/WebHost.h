@@ -18,9 +18,9 @@ public:
     // One frame of `seconds`: the input since the last frame first, as the driver's commands.
     void frame(double seconds);
 
-    // Input from the page, for the element `id` of the tree `generation`. It is applied at the
-    // start of the next frame, and only to a widget the user can reach: one that is visible,
-    // and for buttons, fields and dropdowns, interactable.
+    // Input from the page, for the element `id` of the tree `generation`. It is handed to the
+    // core's input door (app/Input.h) at the start of the next frame, which takes it only for a
+    // widget the user can reach; an element of an older tree names no widget any more.
     void type(std::uint32_t generation, int id, std::string text);
     void select(std::uint32_t generation, int id, int index);
     void click(std::uint32_t generation, int id);
@@ -28,7 +28,6 @@ public:
     const Mirror& mirror() const { return m_mirror; }
 
 private:
-    template <class W> W* reachable(std::uint32_t generation, int id) const;
     void draw();
 
     App& m_app;
