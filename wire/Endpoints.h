@@ -265,6 +265,17 @@ constexpr const Endpoint* findEndpoint(std::string_view name) {
     return nullptr;
 }
 
+// A field of a form as it was sent.
+struct SentField {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Whether the fields sent are the endpoint's, in its order: every Always field once, an
+// Optional one at most once, a Numbered one as name0, name1, ... in turn, a NamedByValue one
+// under the value of the field it follows, and nothing else.
+bool followsCatalogue(const Endpoint& endpoint, std::span<const SentField> sent);
+
 // The rows of a month's marks, in the order the marks screen shows them and the app sends
 // them to "Student_Mode.php": each row's field carries that month's key of its assessment, and
 // the reply's fields come back in the same order.
