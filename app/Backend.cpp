@@ -2,13 +2,13 @@
 
 namespace sabora {
 
-Form& Form::add(std::string name, std::string value) {
-    m_fields.push_back({std::move(name), std::move(value)});
+Form& Form::add(std::string_view name, std::string value) {
+    m_fields.push_back({std::string(name), std::move(value)});
     return *this;
 }
 
-Form& Form::add(std::string name, std::int32_t value) {
-    return add(std::move(name), std::to_string(value));
+Form& Form::add(std::string_view name, std::int32_t value) {
+    return add(name, std::to_string(value));
 }
 
 Exchange::Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,

@@ -2,7 +2,10 @@
 // The backend client. Every exchange posts a Form to ServerBaseAddress + "/" + endpoint and
 // is awaited by its task:
 //
-//     Reply reply = co_await backend.checked("Verify_Credentials.php", form, LoadingScreen);
+//     Reply reply = co_await backend.checked(wire::endpoint::Verify_Credentials, form,
+//     LoadingScreen);
+//
+// The screens name endpoints and form fields from the catalogue (wire/Endpoints.h).
 //
 // The overlay given (the screen's loading panel) is shown as the request goes out and hidden
 // when its task reads the reply.
@@ -25,14 +28,15 @@
 #include "app/Widgets.h"
 #include "app/platform/Http.h"
 #include "app/platform/Services.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 
 // Form fields in the order they are added; integers go as decimal text.
 class Form {
 public:
-    Form& add(std::string name, std::string value);
-    Form& add(std::string name, std::int32_t value);
+    Form& add(std::string_view name, std::string value);
+    Form& add(std::string_view name, std::int32_t value);
     const std::vector<FormField>& fields() const { return m_fields; }
 
 private:
@@ -99,6 +103,19 @@ public:
     Exchange unchecked(std::string_view endpoint, const Form& form, Panel* overlay = nullptr);
     Exchange checkedGet(std::string_view endpoint, Panel* overlay = nullptr);
     Exchange uncheckedGet(std::string_view endpoint, Panel* overlay = nullptr);
+    // The same, for an endpoint of the catalogue.
+    Exchange checked(const wire::Endpoint& endpoint, const Form& form, Panel* overlay = nullptr) {
+        return checked(endpoint.name(), form, overlay);
+    }
+    Exchange unchecked(const wire::Endpoint& endpoint, const Form& form, Panel* overlay = nullptr) {
+        return unchecked(endpoint.name(), form, overlay);
+    }
+    Exchange checkedGet(const wire::Endpoint& endpoint, Panel* overlay = nullptr) {
+        return checkedGet(endpoint.name(), overlay);
+    }
+    Exchange uncheckedGet(const wire::Endpoint& endpoint, Panel* overlay = nullptr) {
+        return uncheckedGet(endpoint.name(), overlay);
+    }
     // An unchecked GET of a whole address rather than an endpoint, given up at its deadline.
     Exchange uncheckedGetAddress(const std::string& address, Deadline deadline,
                                  Panel* overlay = nullptr);

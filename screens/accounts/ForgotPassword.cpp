@@ -43,13 +43,13 @@ void ForgotPassword::RunChange() {
 
 Task ForgotPassword::Verify_Password() {
     Form form;
-    form.add("UserName", UserName->text)
-        .add("StudnetPhoneNuber", sPhoneNumber->text)
-        .add("ParentPhoneNuber", pPhoneNumber->text)
-        .add("ID", ID->text)
-        .add("SQ", SecurityQuestion->selected_text())
-        .add("SQA", SecurityQuestionAnswer->text);
-    Reply reply = co_await backend().checked("ForgotPassword.php", form, LoadingScreen);
+    form.add(wire::field::UserName, UserName->text)
+        .add(wire::field::StudnetPhoneNuber, sPhoneNumber->text)
+        .add(wire::field::ParentPhoneNuber, pPhoneNumber->text)
+        .add(wire::field::ID, ID->text)
+        .add(wire::field::SQ, SecurityQuestion->selected_text())
+        .add(wire::field::SQA, SecurityQuestionAnswer->text);
+    Reply reply = co_await backend().checked(wire::endpoint::ForgotPassword, form, LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);
@@ -68,8 +68,9 @@ Task ForgotPassword::Change_Password() {
     if (fault == PasswordFault::None && ConfirmPassword->text == NewPassword->text) {
         platform().log.write("TMAM GEDAN");
         Form form;
-        form.add("Password", NewPassword->text).add("ID", ID->text);
-        Reply reply = co_await backend().checked("ChangePassword.php", form, LoadingScreen);
+        form.add(wire::field::Password, NewPassword->text).add(wire::field::ID, ID->text);
+        Reply reply =
+            co_await backend().checked(wire::endpoint::ChangePassword, form, LoadingScreen);
         // A failure's error text is already in the log.
         if (!reply.failed)
             platform().log.write(reply.text);

@@ -34,8 +34,9 @@ void login::Forgot_Password() {
 
 Task login::VerifyLogin() {
     Form form;
-    form.add("UserName", usernameField->text).add("Password", pwField->text);
-    Reply reply = co_await backend().checked("Verify_Credentials.php", form, LoadingScreen);
+    form.add(wire::field::UserName, usernameField->text).add(wire::field::Password, pwField->text);
+    Reply reply =
+        co_await backend().checked(wire::endpoint::Verify_Credentials, form, LoadingScreen);
     if (reply.failed)
         co_return;
     if (reply.text.find(kNoMatch) != std::string::npos) {

@@ -143,29 +143,30 @@ Task register_::Show_Warning() {
 
 Form register_::registration() {
     Form form;
-    form.add("Name", Name->text)
-        .add("Student_Mobile", Student_Mobile->text)
-        .add("Parent_Mobile", Parent_Mobile->text)
-        .add("Government", Government->selected_text())
-        .add("Home_Phone",
+    form.add(wire::field::Name, Name->text)
+        .add(wire::field::Student_Mobile, Student_Mobile->text)
+        .add(wire::field::Parent_Mobile, Parent_Mobile->text)
+        .add(wire::field::Government, Government->selected_text())
+        .add(wire::field::Home_Phone,
              Home_Number->text.empty() ? kNoHomePhone : Country_Code->text + Home_Number->text)
-        .add("School", School->text)
-        .add("Year", Year->selected_text());
+        .add(wire::field::School, School->text)
+        .add(wire::field::Year, Year->selected_text());
     if (!Branch->options.empty())
-        form.add("Branch", Branch->selected_text());
-    form.add("Location", Location->selected_text())
-        .add("Other_Location", OtherLocation->text)
-        .add("User_Name", UserName->text);
+        form.add(wire::field::Branch, Branch->selected_text());
+    form.add(wire::field::Location, Location->selected_text())
+        .add(wire::field::Other_Location, OtherLocation->text)
+        .add(wire::field::User_Name, UserName->text);
     platform().log.write(UserName->text);
-    form.add("Password", Password->text)
-        .add("Security_Question", SecurityQuestions->selected_text())
-        .add("Security_Question_Answer", SecurityQuestionAnswer->text)
-        .add("ID", platform().random.between(kLowestId, kHighestId));
+    form.add(wire::field::Password, Password->text)
+        .add(wire::field::Security_Question, SecurityQuestions->selected_text())
+        .add(wire::field::Security_Question_Answer, SecurityQuestionAnswer->text)
+        .add(wire::field::ID, platform().random.between(kLowestId, kHighestId));
     return form;
 }
 
 Task register_::Register_Student() {
-    Reply reply = co_await backend().checked("registration.php", registration(), LoadingScreen);
+    Reply reply =
+        co_await backend().checked(wire::endpoint::registration, registration(), LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);

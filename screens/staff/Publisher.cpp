@@ -28,20 +28,13 @@ bool allFilled(std::initializer_list<const TextField*> fields) {
 Form Publisher::publishForm(const PublishRule& rule, const std::string& value,
                             const std::string& choice) {
     Form form;
-    for (const PublishField& field : rule.fields) {
-        if (!field.name)
-            break;
-        switch (field.source) {
-        case FieldSource::AdminID:
+    for (const wire::Field& field : rule.endpoint.fields()) {
+        if (field.name == wire::field::AdminID)
             form.add(field.name, user().id);
-            break;
-        case FieldSource::Value:
+        else if (field.name == rule.valueField)
             form.add(field.name, value);
-            break;
-        case FieldSource::Choice:
+        else if (field.name == rule.choiceField)
             form.add(field.name, choice);
-            break;
-        }
     }
     return form;
 }

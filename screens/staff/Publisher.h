@@ -2,25 +2,17 @@
 // What the staff publishing screens share: one checked POST of the signed-in staff member's
 // "AdminID" with the published value, under the loading overlay, then a confirmation. The
 // screens differ only in what their table row says.
-#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 
 class Form;
-
-// Where a form field's value comes from.
-enum class FieldSource { AdminID, Value, Choice };
-
-struct PublishField {
-    const char* name = nullptr; // nullptr: the form ends before this field
-    FieldSource source = FieldSource::Value;
-};
 
 // What happens after a save that no error flag marks as failed.
 enum class AfterSave {
@@ -28,9 +20,12 @@ enum class AfterSave {
     LogAndConfirm,    // the reply goes to the debug log, the done panel shows, the form stays
 };
 
+// The form is the endpoint's fields in the catalogue's order: "AdminID" carries the staff
+// member's id, the value field the published value, the choice field the option picked.
 struct PublishRule {
-    const char* endpoint;
-    std::array<PublishField, 3> fields; // in the order they are sent
+    const wire::Endpoint& endpoint;
+    std::string_view valueField;
+    std::string_view choiceField; // empty: the screen has no choice
     AfterSave after;
 };
 
@@ -38,28 +33,16 @@ struct PublishRule {
 namespace publishing {
 inline constexpr double kConfirmSeconds = 2.0;
 
-inline constexpr PublishRule kQuizAnswer{"Upload_Answers.php",
-                                         {{{"toUpload", FieldSource::Value},
-                                           {"AdminID", FieldSource::AdminID},
-                                           {"quizNum", FieldSource::Choice}}},
-                                         AfterSave::ConfirmAndReload};
-inline constexpr PublishRule kExamAnswer{"Upload_Exam_Answers.php",
-                                         {{{"toUpload", FieldSource::Value},
-                                           {"AdminID", FieldSource::AdminID},
-                                           {"examNum", FieldSource::Choice}}},
-                                         AfterSave::ConfirmAndReload};
+inline constexpr PublishRule kQuizAnswer{wire::endpoint::Upload_Answers, wire::field::toUpload,
+                                         wire::field::quizNum, AfterSave::ConfirmAndReload};
+inline constexpr PublishRule kExamAnswer{wire::endpoint::Upload_Exam_Answers, wire::field::toUpload,
+                                         wire::field::examNum, AfterSave::ConfirmAndReload};
 inline constexpr PublishRule kSchedule{
-    "Update_Schedule.php",
-    {{{"AdminID", FieldSource::AdminID}, {"ScheduleLink", FieldSource::Value}}},
-    AfterSave::ConfirmAndReload};
+    wire::endpoint::Update_Schedule, wire::field::ScheduleLink, {}, AfterSave::ConfirmAndReload};
 inline constexpr PublishRule kResource{
-    "Update_Resources.php",
-    {{{"toUpdate", FieldSource::Value}, {"AdminID", FieldSource::AdminID}}},
-    AfterSave::LogAndConfirm};
+    wire::endpoint::Update_Resources, wire::field::toUpdate, {}, AfterSave::LogAndConfirm};
 inline constexpr PublishRule kLocation{
-    "Upload_Location.php",
-    {{{"AdminID", FieldSource::AdminID}, {"locAd", FieldSource::Value}}},
-    AfterSave::ConfirmAndReload};
+    wire::endpoint::Upload_Location, wire::field::locAd, {}, AfterSave::ConfirmAndReload};
 
 // Two texts joined by a separator (wire/Separators.h), with no escaping: a separator typed into
 // either text goes into the value unchanged.
@@ -74,7 +57,7 @@ public:
     using Controller::Controller;
 
 protected:
-    // The form of a rule, its fields in the rule's order.
+    // The form of a rule, its fields in the endpoint's order.
     Form publishForm(const PublishRule& rule, const std::string& value, const std::string& choice);
     // The publishing task: sends the form, and on success does what the rule says after it.
     Task publish(const PublishRule& rule, std::string value, std::string choice,

@@ -27,12 +27,12 @@ void Registration::CallRegister() {
 
 Task Registration::Register() {
     Form form;
-    form.add("Name", NameField->text)
-        .add("Phone_Number", PhoneNumberField->text)
-        .add("Quiz", Quiz->text)
-        .add("Center", Center->text)
-        .add("AdminID", user().id);
-    Reply reply = co_await backend().unchecked("Add_Student.php", form, LoadingScreen);
+    form.add(wire::field::Name, NameField->text)
+        .add(wire::field::Phone_Number, PhoneNumberField->text)
+        .add(wire::field::Quiz, Quiz->text)
+        .add(wire::field::Center, Center->text)
+        .add(wire::field::AdminID, user().id);
+    Reply reply = co_await backend().unchecked(wire::endpoint::Add_Student, form, LoadingScreen);
     // The reply's words are not read, but a lost connection or a refusal by status is not an
     // enrolment: say so and keep what was typed.
     if (reply.lost()) {

@@ -21,8 +21,8 @@ ShowFor StudentIdCheck::errorNotice(const char* message) {
 
 Task StudentIdCheck::CheckID() {
     Form form;
-    form.add("ID", IDField->text).add("AdminID", user().id);
-    Reply reply = co_await backend().unchecked("ValidateID.php", form, LoadingScreen);
+    form.add(wire::field::ID, IDField->text).add(wire::field::AdminID, user().id);
+    Reply reply = co_await backend().unchecked(wire::endpoint::ValidateID, form, LoadingScreen);
     const bool lost = reply.lost();
     platform().log.write(lost ? reply.error : reply.text);
     if (!lost && reply.text != kUnknownId) {
@@ -47,12 +47,12 @@ Task StudentIdCheck::saveValue(std::string newValue, std::string column, std::st
         co_return;
     }
     Form form;
-    form.add("NewValue", newValue)
-        .add("UPDATEx", column)
+    form.add(wire::field::NewValue, newValue)
+        .add(wire::field::UPDATEx, column)
         .add(column, columnValue)
-        .add("AdminID", user().id)
-        .add("ID", *id);
-    Reply reply = co_await backend().unchecked("Update_Student.php", form, LoadingScreen);
+        .add(wire::field::AdminID, user().id)
+        .add(wire::field::ID, *id);
+    Reply reply = co_await backend().unchecked(wire::endpoint::Update_Student, form, LoadingScreen);
     if (reply.lost()) {
         platform().log.write(reply.error);
         co_await errorNotice(kNotSaved);

@@ -14,7 +14,7 @@ void Upload_Images::drawImage() {
 }
 
 Task Upload_Images::getImage() {
-    Reply reply = co_await backend().uncheckedGet("index.php", LoadingScreen);
+    Reply reply = co_await backend().uncheckedGet(wire::endpoint::index, LoadingScreen);
     // A failed fetch brought no picture: the one on view stays.
     if (reply.lost()) {
         platform().log.write(reply.error);

@@ -29,9 +29,11 @@ std::string announcements::publishedValue(const std::string& text, const Date& d
 
 Task announcements::upload_announcement() {
     Form form;
-    form.add("announcement", publishedValue(textfield->text, platform().calendar.today()))
-        .add("AdminID", user().id);
-    const Reply reply = co_await backend().checked("Upload_Announcements.php", form, LoadingScreen);
+    form.add(wire::field::announcement,
+             publishedValue(textfield->text, platform().calendar.today()))
+        .add(wire::field::AdminID, user().id);
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Upload_Announcements, form, LoadingScreen);
     if (reply.failed) { // the error text is in the log already
         platform().log.write(reply.body);
         co_return;
@@ -48,10 +50,12 @@ Task announcements::upload_announcement() {
 Task announcements::remove_announcement() {
     const Date today = platform().calendar.today();
     Form form;
-    form.add("day", today.day).add("month", today.month).add("year", today.year);
-    form.add("AdminID", user().id);
+    form.add(wire::field::day, today.day)
+        .add(wire::field::month, today.month)
+        .add(wire::field::year, today.year);
+    form.add(wire::field::AdminID, user().id);
     // The reply is not read; a failure's error text goes to the log.
-    co_await backend().checked("Remove_Announcement.php", form, LoadingScreen);
+    co_await backend().checked(wire::endpoint::Remove_Announcement, form, LoadingScreen);
 }
 
 } // namespace sabora

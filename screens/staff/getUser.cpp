@@ -82,8 +82,8 @@ void getUser::ShowDropdown(Dropdown& Dd) {
 
 Task getUser::CheckID() {
     Form form;
-    form.add("ID", IDField->text).add("AdminID", user().id);
-    Reply reply = co_await backend().unchecked("ValidateID.php", form, LoadingScreen);
+    form.add(wire::field::ID, IDField->text).add(wire::field::AdminID, user().id);
+    Reply reply = co_await backend().unchecked(wire::endpoint::ValidateID, form, LoadingScreen);
     // Unchecked, but a lost connection must not pass for a confirmation: the id stays typed
     // and editable so that the check can be made again.
     if (reply.lost()) {
@@ -127,8 +127,10 @@ bool getUser::readMark(const std::string& reply, const Dropdown& dropdown,
 
 Task getUser::GetQuiz(Dropdown& dropdown, std::int32_t id) {
     Form form;
-    form.add("ID", id).add("AdminID", user().id).add("QuizNum", dropdown.selected_text());
-    Reply reply = co_await backend().checked("Get_Quiz.php", form, LoadingScreen);
+    form.add(wire::field::ID, id)
+        .add(wire::field::AdminID, user().id)
+        .add(wire::field::QuizNum, dropdown.selected_text());
+    Reply reply = co_await backend().checked(wire::endpoint::Get_Quiz, form, LoadingScreen);
     if (reply.failed) {
         // After the error text, which the exchange logged: the reply text, empty on a failure.
         platform().log.write(reply.text);
@@ -146,9 +148,11 @@ Task getUser::GetQuiz(Dropdown& dropdown, std::int32_t id) {
 Task getUser::GetExam(Dropdown& dropdown, std::int32_t id) {
     const std::string key = dropdown.selected_text();
     Form form;
-    form.add("ID", id).add("AdminID", user().id).add("ExamNum", key);
+    form.add(wire::field::ID, id)
+        .add(wire::field::AdminID, user().id)
+        .add(wire::field::ExamNum, key);
     platform().log.write(key);
-    Reply reply = co_await backend().checked("Get_Exam.php", form, LoadingScreen);
+    Reply reply = co_await backend().checked(wire::endpoint::Get_Exam, form, LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);
@@ -161,7 +165,7 @@ Task getUser::GetExam(Dropdown& dropdown, std::int32_t id) {
 }
 
 Task getUser::getUsers() {
-    Reply reply = co_await backend().checkedGet("Retrieve_Record.php");
+    Reply reply = co_await backend().checkedGet(wire::endpoint::Retrieve_Record);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);

@@ -9,7 +9,7 @@ namespace sabora {
 
 Task LinkList::fill(Dropdown& names, RecordList& records, Panel* overlay) {
     Form form;
-    form.add("teacher", user().ChoosenTeacherName);
+    form.add(wire::field::teacher, user().ChoosenTeacherName);
     if (m_rules.logsPieces)
         platform().log.write("ddd");
     Reply reply = co_await backend().checked(m_rules.endpoint, form, overlay);

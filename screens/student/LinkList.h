@@ -9,6 +9,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Endpoints.h"
 #include "wire/Separators.h"
 
 namespace sabora {
@@ -18,7 +19,7 @@ namespace sabora {
 using RecordList = std::optional<std::vector<std::string>>;
 
 struct LinkListRules {
-    const char* endpoint;
+    const wire::Endpoint& endpoint;
     char recordSeparator;
     char fieldSeparator;
     bool logsPieces; // "ddd" before each request and the number of pieces after each reply
@@ -26,12 +27,12 @@ struct LinkListRules {
 };
 
 // The differences between the three screens, one row each.
-inline constexpr LinkListRules kResourceRules{"Get_Resources.php", '`', kResourceLinkSeparator,
-                                              true, false};
-inline constexpr LinkListRules kVideoRules{"Get_Videos.php", '`', kResourceLinkSeparator, true,
-                                           false};
-inline constexpr LinkListRules kLocationRules{"Get_Locations.php", '*', kLocationAddressSeparator,
-                                              false, true};
+inline constexpr LinkListRules kResourceRules{wire::endpoint::Get_Resources, '`',
+                                              kResourceLinkSeparator, true, false};
+inline constexpr LinkListRules kVideoRules{wire::endpoint::Get_Videos, '`', kResourceLinkSeparator,
+                                           true, false};
+inline constexpr LinkListRules kLocationRules{wire::endpoint::Get_Locations, '*',
+                                              kLocationAddressSeparator, false, true};
 
 class LinkList : public Controller {
 protected:

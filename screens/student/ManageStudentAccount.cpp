@@ -87,10 +87,11 @@ ShowFor ManageStudentAccount::showMessage(const char* message) {
 
 Task ManageStudentAccount::Add_Teacher() {
     Form form;
-    form.add("Code", EnteredCode->text)
-        .add("Teacher", toWireName(TeachersDD->selected_text()))
-        .add("ID", user().id);
-    const Reply reply = co_await backend().unchecked("Check_Code.php", form, LoadingScreen);
+    form.add(wire::field::Code, EnteredCode->text)
+        .add(wire::field::Teacher, toWireName(TeachersDD->selected_text()))
+        .add(wire::field::ID, user().id);
+    const Reply reply =
+        co_await backend().unchecked(wire::endpoint::Check_Code, form, LoadingScreen);
     // The exchange reads no error flag, but a lost connection is no link: the student keeps
     // the code and tries again.
     if (reply.lost()) {
@@ -120,8 +121,9 @@ Task ManageStudentAccount::FillOurTeachers() {
     if (subj.empty())
         co_return;
     Form form;
-    form.add("subj", subj);
-    const Reply reply = co_await backend().unchecked("Get_Our_Teachers.php", form, LoadingScreen);
+    form.add(wire::field::subj, subj);
+    const Reply reply =
+        co_await backend().unchecked(wire::endpoint::Get_Our_Teachers, form, LoadingScreen);
     if (reply.lost()) {
         platform().log.write(reply.error);
         co_return;
@@ -133,11 +135,12 @@ Task ManageStudentAccount::FillOurTeachers() {
 Task ManageStudentAccount::FillTeachers() {
     const auto& candidates = ChoosenTeacher_ADD->options;
     Form form;
-    form.add("ID", user().id);
+    form.add(wire::field::ID, user().id);
     for (std::size_t k = 0; k < candidates.size(); ++k)
-        form.add("T_List" + std::to_string(k), candidates[k]);
-    form.add("NumOfTeachers", static_cast<std::int32_t>(candidates.size()));
-    const Reply reply = co_await backend().unchecked("GetTeachers.php", form, LoadingScreen);
+        form.add(std::string(wire::field::T_List) + std::to_string(k), candidates[k]);
+    form.add(wire::field::NumOfTeachers, static_cast<std::int32_t>(candidates.size()));
+    const Reply reply =
+        co_await backend().unchecked(wire::endpoint::GetTeachers, form, LoadingScreen);
     if (reply.lost()) {
         platform().log.write(reply.error);
         co_await showMessage(kConnectionFailed);

@@ -38,21 +38,13 @@ void buildMarksScreen(Screen& screen, App& app) {
     auto& data =
         panel(screen, nullptr, "Student_Mode.DataPanel", {312, column.y(), 400, 260}, false);
     marks.DataPanel = &data;
-    struct Row {
-        const char* field;
-        const char* text;
-        Label* Student_Mode::*label;
-    };
-    static constexpr Row kRows[] = {
-        {"Quiz1", "Quiz 1: -", &Student_Mode::Quiz1},
-        {"Quiz2", "Quiz 2: -", &Student_Mode::Quiz2},
-        {"Quiz3", "Quiz 3: -", &Student_Mode::Quiz3},
-        {"Quiz4", "Quiz 4: -", &Student_Mode::Quiz4},
-        {"Exam", "Monthly Exam: -", &Student_Mode::Exam},
-    };
-    for (const Row& row : kRows)
-        marks.*row.label = &label(screen, &data, std::string("Student_Mode.") + row.field, row.text,
-                                  column.row(), TextStyle::centred(1.1f));
+    // One label per row of the month's marks, named after the row's field, "-" until a mark.
+    for (std::size_t i = 0; i < wire::kMonthMarks.size(); ++i) {
+        const wire::MonthMark& row = wire::kMonthMarks[i];
+        marks.*kMonthMarkLabels[i] =
+            &label(screen, &data, "Student_Mode." + std::string(row.name),
+                   std::string(row.label) + "-", column.row(), TextStyle::centred(1.1f));
+    }
 
     marks.LoadingScreen = &loadingOverlay(screen, "Student_Mode.LoadingScreen");
     auto& fixer = screen.make<ArabicTextFixer>(app);

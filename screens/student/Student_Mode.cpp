@@ -11,8 +11,6 @@
 namespace sabora {
 namespace {
 
-constexpr std::array<const char*, 4> kQuizFields{"Quiz1", "Quiz2", "Quiz3", "Quiz4"};
-
 // The month n of an option text, 0 when it names none.
 int monthOf(std::string_view option) {
     const auto& months = Student_Mode::kMonths;
@@ -29,6 +27,14 @@ void Student_Mode::start() {
     Welcome->text += user().Name;
 }
 
+const std::string& Student_Mode::monthKey(const wire::MonthMark& mark, int n) const {
+    const auto month = static_cast<std::size_t>(n - 1);
+    if (mark.kind == wire::MarkKind::Exam)
+        return ExamsNames[month];
+    const auto quiz = static_cast<std::size_t>(mark.number - 1);
+    return QuizesNames[AssessmentKey::kQuizzesPerMonth * month + quiz];
+}
+
 void Student_Mode::CallSendPHP() {
     run(SendToPHP());
 }
@@ -41,33 +47,22 @@ Task Student_Mode::SendToPHP() {
     }
     DataPanel->set_shown(true);
     Form form;
-    if (const int n = monthOf(picked); n != 0) {
-        const auto first = static_cast<std::size_t>(AssessmentKey::kQuizzesPerMonth * (n - 1));
-        for (std::size_t k = 0; k < kQuizFields.size(); ++k)
-            form.add(kQuizFields[k], QuizesNames[first + k]);
-        form.add("Exam", ExamsNames[static_cast<std::size_t>(n - 1)]);
-    }
-    form.add("ID", user().id).add("Teacher", user().ChoosenTeacherName);
-    const Reply reply = co_await backend().unchecked("Student_Mode.php", form, LoadingScreen);
+    if (const int n = monthOf(picked); n != 0)
+        for (const wire::MonthMark& mark : wire::kMonthMarks)
+            form.add(mark.name, monthKey(mark, n));
+    form.add(wire::field::ID, user().id).add(wire::field::Teacher, user().ChoosenTeacherName);
+    const Reply reply =
+        co_await backend().unchecked(wire::endpoint::Student_Mode, form, LoadingScreen);
     // A lost connection is no answer: the marks shown stay as they were.
     if (reply.lost()) {
         platform().log.write(reply.error);
         co_return;
     }
     platform().log.write(reply.text);
-    struct Mark {
-        Label* label;
-        const char* prefix;
-    };
-    const std::array<Mark, 5> marks{{{Quiz1, "Quiz 1: "},
-                                     {Quiz2, "Quiz 2: "},
-                                     {Quiz3, "Quiz 3: "},
-                                     {Quiz4, "Quiz 4: "},
-                                     {Exam, "Monthly Exam: "}}};
     // A shorter reply fills the labels of the fields it has; fields after the fifth are unused.
     const auto fields = splitReply(reply.text, '%');
-    for (std::size_t i = 0; i < marks.size() && i < fields.size(); ++i)
-        marks[i].label->text = marks[i].prefix + fields[i];
+    for (std::size_t i = 0; i < wire::kMonthMarks.size() && i < fields.size(); ++i)
+        (this->*kMonthMarkLabels[i])->text = std::string(wire::kMonthMarks[i].label) + fields[i];
 }
 
 } // namespace sabora

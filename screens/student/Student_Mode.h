@@ -1,6 +1,7 @@
 #pragma once
 // Screen 3: the student's four quiz marks and monthly exam mark of one month, from the chosen
 // teacher.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 
@@ -39,6 +41,18 @@ public:
 
     void CallSendPHP();
     Task SendToPHP();
+
+private:
+    // The key that the row of the month's marks sends for month n.
+    const std::string& monthKey(const wire::MonthMark& mark, int n) const;
 };
+
+// The label of each row of the month's marks (wire::kMonthMarks), in the rows' order.
+inline constexpr std::array<Label * Student_Mode::*, wire::kMonthMarks.size()> kMonthMarkLabels{
+    &Student_Mode::Quiz1, &Student_Mode::Quiz2, &Student_Mode::Quiz3, &Student_Mode::Quiz4,
+    &Student_Mode::Exam};
+static_assert(std::find(kMonthMarkLabels.begin(), kMonthMarkLabels.end(), nullptr) ==
+                  kMonthMarkLabels.end(),
+              "every row of the month's marks has its label");
 
 } // namespace sabora

@@ -28,8 +28,8 @@ void contact_us::redirectMe() {
 
 Task contact_us::Get_Contacts() {
     Form form;
-    form.add("teacher", kTeacherKey);
-    Reply reply = co_await backend().checked("Get_Contacts.php", form, LoadingScreen);
+    form.add(wire::field::teacher, kTeacherKey);
+    Reply reply = co_await backend().checked(wire::endpoint::Get_Contacts, form, LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write(reply.text);

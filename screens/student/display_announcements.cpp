@@ -25,8 +25,9 @@ void display_announcements::DisplayAnnouncements() {
 
 Task display_announcements::Display_Announcements() {
     Form form;
-    form.add("teacher", user().ChoosenTeacherName);
-    const Reply reply = co_await backend().checked("Get_Announcements.php", form, LoadingScreen);
+    form.add(wire::field::teacher, user().ChoosenTeacherName);
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Get_Announcements, form, LoadingScreen);
     if (reply.failed)
         co_return;
     if (!readRecords(reply.text))

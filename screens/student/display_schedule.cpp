@@ -24,8 +24,8 @@ void display_schedule::ReadSchedule() {
 
 Task display_schedule::Read_Schedule() {
     Form form;
-    form.add("Teacher", user().ChoosenTeacherName);
-    Reply reply = co_await backend().checked("Read_Schedule.php", form, LoadingScreen);
+    form.add(wire::field::Teacher, user().ChoosenTeacherName);
+    Reply reply = co_await backend().checked(wire::endpoint::Read_Schedule, form, LoadingScreen);
     if (reply.failed)
         co_return;
     platform().log.write("WASAL HENNA");

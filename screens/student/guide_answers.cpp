@@ -44,19 +44,19 @@ void guide_answers::HidePanel(Panel& panel) {
 }
 
 Task guide_answers::Fill_Quizes_Answers() {
-    return fillList("Get_Guide_Answers.php", *qGuideAnswers, quizName, false);
+    return fillList(wire::endpoint::Get_Guide_Answers, *qGuideAnswers, quizName, false);
 }
 
 Task guide_answers::Fill_Exams_Answers() {
-    return fillList("Get_Exams_Answers.php", *eGuideAnswers, examName, true);
+    return fillList(wire::endpoint::Get_Exams_Answers, *eGuideAnswers, examName, true);
 }
 
 // Both lists: the chosen teacher's reply, one named option per entry, and the reply kept as
 // the shared URLs. Only the exam list writes the reply to the log.
-Task guide_answers::fillList(const char* endpoint, Dropdown& list, std::string (*name)(std::size_t),
-                             bool logReply) {
+Task guide_answers::fillList(const wire::Endpoint& endpoint, Dropdown& list,
+                             std::string (*name)(std::size_t), bool logReply) {
     Form form;
-    form.add("teacher", user().ChoosenTeacherName);
+    form.add(wire::field::teacher, user().ChoosenTeacherName);
     Reply reply = co_await backend().checked(endpoint, form, LoadingScreen);
     if (reply.failed)
         co_return;

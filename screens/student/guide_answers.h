@@ -5,6 +5,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 
@@ -34,7 +35,7 @@ public:
     Task Fill_Exams_Answers();
 
 private:
-    Task fillList(const char* endpoint, Dropdown& list, std::string (*name)(std::size_t),
+    Task fillList(const wire::Endpoint& endpoint, Dropdown& list, std::string (*name)(std::size_t),
                   bool logReply);
 
     bool m_received{false}; // a list has arrived, so URLs holds one

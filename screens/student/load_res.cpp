@@ -37,7 +37,7 @@ Task load_res::Fill_List() {
 // is opened, when there is one.
 Task load_res::Read_Schedule() {
     Form form;
-    form.add("teacher", user().ChoosenTeacherName);
+    form.add(wire::field::teacher, user().ChoosenTeacherName);
     Reply reply = co_await backend().checked(kResourceRules.endpoint, form, LoadingScreen);
     if (reply.failed)
         co_return;

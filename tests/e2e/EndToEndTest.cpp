@@ -17,6 +17,7 @@
 #include "tests/e2e/Scenario.h"
 #include "tests/e2e/School.h"
 #include "tests/server/PgCluster.h"
+#include "wire/Endpoints.h"
 
 namespace sabora::e2e {
 namespace {
@@ -239,6 +240,56 @@ TEST(EndToEndCoverage, EveryExchangeOfTheAppWasMadeFromItsScreen) {
         });
         EXPECT_TRUE(reached) << row.endpoint << " from screen " << row.screen
                              << " was reached by no scenario";
+    }
+}
+
+// A form body's text with "+" and "%XX" decoded.
+std::string formDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The fields of a form body in the order sent, decoded.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('&', start);
+        if (end == std::string::npos)
+            end = body.size();
+        const std::string_view pair = std::string_view(body).substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        fields.emplace_back(formDecoded(pair.substr(0, eq)),
+                            eq == std::string_view::npos ? "" : formDecoded(pair.substr(eq + 1)));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// And every exchange the app made is an endpoint of the catalogue, sent as the catalogue says.
+TEST(EndToEndCoverage, EveryExchangeOfTheAppFollowsTheCatalogue) {
+    for (const SeenExchange& s : everySeen()) {
+        const Exchange& x = s.exchange;
+        if (x.path == "/")
+            continue; // the start screen's probe of ProbeAddress, which is no endpoint
+        const wire::Endpoint* e = wire::findEndpoint(std::string_view(x.path).substr(1));
+        ASSERT_NE(e, nullptr) << x.path << " is not in the catalogue";
+        EXPECT_EQ(x.method, e->method() == wire::Method::Get ? "GET" : "POST") << x.path;
+        const auto fields = formFields(x.body);
+        std::vector<wire::SentField> sent;
+        for (const auto& [name, value] : fields)
+            sent.push_back({name, value});
+        EXPECT_TRUE(wire::followsCatalogue(*e, sent)) << x.path << " sent " << x.body;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/Screens.h"
 #include "tests/support/TestApp.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 namespace {
@@ -15,10 +16,12 @@ namespace {
 using test::RecordedRequest;
 using test::TestApp;
 using Fields = std::vector<std::pair<std::string, std::string>>;
-using Marks = std::array<std::string, 5>;
+using Marks = std::array<std::string, wire::kMonthMarks.size()>;
 
-constexpr const char* kLabels[] = {"Student_Mode.Quiz1", "Student_Mode.Quiz2", "Student_Mode.Quiz3",
-                                   "Student_Mode.Quiz4", "Student_Mode.Exam"};
+// The label of row i of the month's marks.
+std::string label(std::size_t i) {
+    return "Student_Mode." + std::string(wire::kMonthMarks[i].name);
+}
 // What the labels hold before a reply changes them.
 const Marks kBefore{"old 1", "old 2", "old 3", "old 4", "old exam"};
 
@@ -37,7 +40,7 @@ protected:
         t.app.user().ChoosenTeacherName = "Teacher_Alpha";
         t.openScreen(MarksScreen);
         for (std::size_t i = 0; i < kBefore.size(); ++i)
-            t.widget<Label>(kLabels[i]).text = kBefore[i];
+            t.widget<Label>(label(i)).text = kBefore[i];
     }
 
     Dropdown& choices() { return t.widget<Dropdown>("Student_Mode.Choices"); }
@@ -55,7 +58,7 @@ protected:
     Marks marks() {
         Marks shownMarks;
         for (std::size_t i = 0; i < shownMarks.size(); ++i)
-            shownMarks[i] = t.widget<Label>(kLabels[i]).text;
+            shownMarks[i] = t.widget<Label>(label(i)).text;
         return shownMarks;
     }
 
