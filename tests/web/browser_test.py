@@ -145,8 +145,8 @@ class Page:
         of the student screens."""
         self.tap("ManageStudentAccount.ConfirmChoosingTeacher")
         self.tap("ManageStudentAccount.ExistingTeacher")
-        self.wait(lambda d: self.element("ManageStudentAccount.ChooseOperationPanel").is_displayed(),
-                  "the buttons of the student screens")
+        hub = "ManageStudentAccount.ChooseOperationPanel"
+        self.wait(lambda d: self.element(hub).is_displayed(), "the buttons of the student screens")
 
 
 def driver_show(page, commands):
