@@ -1,43 +1,19 @@
 #include "server/common/Form.h"
 
 #include "server/common/Refusal.h"
+#include "wire/Percent.h"
 #include "wire/Text.h"
 
 namespace sabora::server {
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string decode(std::string_view part) {
-    std::string out;
-    out.reserve(part.size());
-    for (std::size_t i = 0; i < part.size(); ++i) {
-        const char c = part[i];
-        if (c == '+') {
-            out.push_back(' ');
-        } else if (c == '%') {
-            const bool whole = i + 2 < part.size();
-            const int hi = whole ? hexValue(part[i + 1]) : -1;
-            const int lo = whole ? hexValue(part[i + 2]) : -1;
-            if (hi < 0 || lo < 0)
-                throw badRequest("Malformed form encoding.");
-            out.push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    if (!isValidUtf8(out) || out.find('\0') != std::string::npos)
+    std::optional<std::string> out = percentDecode(part, Plus::Blank);
+    if (!out)
+        throw badRequest("Malformed form encoding.");
+    if (!isValidUtf8(*out) || out->find('\0') != std::string::npos)
         throw badRequest("Form text must be UTF-8 without NUL characters.");
-    return out;
+    return std::move(*out);
 }
 
 } // namespace

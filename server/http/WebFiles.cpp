@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "wire/Percent.h"
+
 namespace sabora::server {
 namespace {
 
@@ -31,16 +33,6 @@ constexpr std::array<TypeByExtension, 13> kTypes = {{
     {".txt", "text/plain; charset=utf-8"},
     {".conf", "text/plain; charset=utf-8"},
 }};
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // A segment that may name a file or folder of the app.
 bool acceptableSegment(std::string_view segment) {
@@ -81,28 +73,11 @@ std::vector<std::pair<std::string, std::string>> replyHeaders() {
 } // namespace
 
 std::optional<std::string> decodeUrlPath(std::string_view path) {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%') {
-            if (path[i] == '\0' || path[i] == '\\')
-                return std::nullopt;
-            out += path[i];
-            continue;
-        }
-        if (i + 2 >= path.size())
-            return std::nullopt;
-        const int high = hexValue(path[i + 1]);
-        const int low = hexValue(path[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        const char c = static_cast<char>(high * 16 + low);
-        if (c == '\0' || c == '/' || c == '\\')
-            return std::nullopt;
-        out += c;
-        i += 2;
-    }
-    return out;
+    // NUL and "\" are refused as they are and escaped; "/" only escaped, where it would join
+    // two segments into one.
+    if (path.find_first_of(std::string_view("\0\\", 2)) != std::string_view::npos)
+        return std::nullopt;
+    return percentDecode(path, Plus::Kept, std::string_view("\0/\\", 3));
 }
 
 WebFiles::WebFiles(const fs::path& root) {

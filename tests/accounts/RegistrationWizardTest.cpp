@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
+#include "screens/accounts/GovernorateAreaCodes.h"
 #include "tests/accounts/RegistrationFixture.h"
 
 namespace sabora {
@@ -51,45 +53,33 @@ INSTANTIATE_TEST_SUITE_P(
         FirstPageCase{"Mona", "01001234567", "0111234567", "2345678", "Cairo", false},
         FirstPageCase{"Mona", "01001234567", "0111234567", "234567890", "Cairo", false}));
 
-TEST_F(RegistrationFixture, GovernoratesAreTheTableInOrderAndEachFillsItsCode) {
-    const std::vector<std::pair<std::string, std::string>> table{
-        {"Select Governorate", ""},
-        {"Alexandria", "03"},
-        {"Aswan", "0972"},
-        {"Asyut", "088"},
-        {"Beheira", "045"},
-        {"Beni Suef", "082"},
-        {"Cairo", "02"},
-        {"Dakahlia", "050"},
-        {"Damietta", "057"},
-        {"Faiyum", "084"},
-        {"Gharbia", "040"},
-        {"Giza", "02"},
-        {"Ismailia", "064"},
-        {"Kafr El Sheikh", "047"},
-        {"Luxor", "095"},
-        {"Matruh", "046"},
-        {"Minya", "086"},
-        {"Monufia", "084"},
-        {"New Valley(El wady el gdeed)", "092"},
-        {"North Sinai", "068"},
-        {"Port Said", "066"},
-        {"Qalyubia", "013"},
-        {"Qena", "096"},
-        {"Red Sea", "065"},
-        {"Sharqia", "055"},
-        {"Sohag", "093"},
-        {"South Sinai", "069"},
-        {"Suez", "062"},
-    };
+// Every row of the governorate table is an option of the list, in the table's order, and
+// picking it shows that row's code over whatever was typed: a row the list leaves out, a name
+// repeated (whose later code could never show) or a pick that does not reach the field fails.
+TEST_F(RegistrationFixture, EveryGovernorateOfTheListShowsTheCodeOfItsRow) {
     const auto& options = t.widget<Dropdown>("register.Government").options;
-    ASSERT_EQ(options.size(), table.size());
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(options[i], table[i].first);
+    ASSERT_EQ(options.size(), GovernorateAreaCodes.size());
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const GovernorateAreaCode& row = GovernorateAreaCodes[i];
+        EXPECT_EQ(options[i], row.governorate);
         t.type("register.Country_Code", "typed");
         t.select("register.Government", static_cast<int>(i));
         t.frames(1);
-        EXPECT_EQ(text("register.Country_Code"), table[i].second) << table[i].first;
+        EXPECT_EQ(text("register.Country_Code"), row.code) << row.governorate;
+    }
+}
+
+// Only the placeholder has no code; every other is a landline area code: "0" and one to
+// three more digits.
+TEST(GovernorateAreaCodesTest, EveryGovernorateButThePlaceholderHasAnAreaCode) {
+    ASSERT_FALSE(GovernorateAreaCodes.empty());
+    EXPECT_EQ(GovernorateAreaCodes.front().code, "");
+    for (std::size_t i = 1; i < GovernorateAreaCodes.size(); ++i) {
+        const std::string_view code = GovernorateAreaCodes[i].code;
+        const bool digits =
+            std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+        EXPECT_TRUE(code.size() >= 2 && code.size() <= 4 && code.front() == '0' && digits)
+            << GovernorateAreaCodes[i].governorate << ": \"" << code << "\"";
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Screen.h"
+#include "app/Screens.h"
 #include "hosts/common/FribidiShaper.h"
 #include "tests/desktop/Ink.h"
 #include "tests/support/LocalServer.h"
@@ -188,23 +189,34 @@ private:
 };
 
 struct Hub {
-    const char* button;
+    std::string button;
     int screen;
 };
 
-constexpr Hub kStaffHubs[] = {
-    {"MainMenu_Manager.AddStudent", 5},       {"MainMenu_Manager.UpdateStudent", 6},
-    {"MainMenu_Manager.ViewStudent", 7},      {"MainMenu_Manager.AddAnnouncement", 10},
-    {"MainMenu_Manager.AddGuideAnswer", 12},  {"MainMenu_Manager.UpdateSchedule", 13},
-    {"MainMenu_Manager.UploadResources", 16}, {"MainMenu_Manager.UploadLocations", 18},
-    {"MainMenu_Manager.UploadGrades", 19},
-};
-constexpr Hub kStudentHubs[] = {
-    {"ManageStudentAccount.QuizzesAndMarks", 3},     {"ManageStudentAccount.GuideAnswers", 9},
-    {"ManageStudentAccount.CheckAnnouncements", 11}, {"ManageStudentAccount.ViewResources", 15},
-    {"ManageStudentAccount.GetLocations", 17},       {"ManageStudentAccount.LoadVideos", 20},
-    {"ManageStudentAccount.ContactUs", 21},          {"ManageStudentAccount.WeeklyTimetable", 14},
-};
+// A hub's buttons, read from its layout on the fake platform: every button but Back whose tap
+// alone opens another screen, with that screen, in the layout's order. So a button added to a
+// hub is walked without a list to edit; one that opens an address outside the app (the
+// schedule picture) opens no screen and is no stop.
+std::vector<Hub> hubButtons(int hub) {
+    std::vector<std::string> buttons;
+    {
+        test::TestApp layout;
+        layout.openScreen(hub);
+        for (const Widget* w : layout.app.screen().widgets())
+            if (dynamic_cast<const Button*>(w) && w->name() != "back")
+                buttons.push_back(w->name());
+    }
+    std::vector<Hub> hubs;
+    for (const std::string& button : buttons) {
+        test::TestApp app; // a fresh hub for each tap
+        app.openScreen(hub);
+        app.click(button);
+        app.frames(1);
+        if (app.screen() != hub)
+            hubs.push_back({button, app.screen()});
+    }
+    return hubs;
+}
 
 const std::string kSchool = "مدرسة النصر الثانوية";
 const std::string kStudentName = "عمر علي";
@@ -382,7 +394,7 @@ Walk everyScreen(const fs::path& shots) {
     w.command("frames 1");
     w.open("login.Login");
     w.stop("screen04", 4);
-    for (const Hub& hub : kStaffHubs) {
+    for (const Hub& hub : hubButtons(StaffMenuScreen)) {
         w.open(hub.button);
         char name[16];
         std::snprintf(name, sizeof name, "screen%02d", hub.screen);
@@ -421,7 +433,7 @@ Walk everyScreen(const fs::path& shots) {
     w.stop("screen08-teachers", 8);
     w.command("click ManageStudentAccount.ExistingTeacher");
     w.stop("screen08-hub", 8);
-    for (const Hub& hub : kStudentHubs) {
+    for (const Hub& hub : hubButtons(StudentHomeScreen)) {
         w.open(hub.button);
         if (hub.screen == 3) {
             w.command("select Student_Mode.Choices 1");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <sstream>
 
@@ -10,8 +11,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Real seconds a command may take: frame time is virtual, so only the network is slow.
-constexpr int kCommandSeconds = 120;
+// Real time a command may take: frame time is virtual, so only the network is slow.
+constexpr std::chrono::seconds kCommandTime{120};
 // Frames an #await may run: 10 s of frame time.
 constexpr int kAwaitFrames = 600;
 
@@ -52,29 +53,32 @@ namespace {
 class App {
 public:
     App(School& school, const std::string& errors)
-        : m_child({SABORA_BINARY, "--headless", "--set", "ServerBaseAddress=" + school.address(),
-                   "--set", "ProbeAddress=" + school.address() + "/", "--set",
-                   "ScheduleImageAddress=https://school.example/schedule.png", "--set",
-                   "GroupPageAddress=https://school.example/group"},
-                  errors) {}
+        : m_child(test::Launch({SABORA_BINARY, "--headless", "--set",
+                                "ServerBaseAddress=" + school.address(), "--set",
+                                "ProbeAddress=" + school.address() + "/", "--set",
+                                "ScheduleImageAddress=https://school.example/schedule.png", "--set",
+                                "GroupPageAddress=https://school.example/group"})
+                      .input(test::Stream::pipe())
+                      .output(test::Stream::pipe())
+                      .errors(test::Stream::file(errors))) {}
 
     std::string send(const std::string& command) {
         m_child.write(command + "\n");
         std::string answer;
-        if (!m_child.readLine(answer, kCommandSeconds))
+        if (!m_child.readOutputLine(answer, kCommandTime))
             throw std::runtime_error("the app gave no answer to: " + command);
         return answer;
     }
     int finish() {
         m_child.write("quit\n");
         std::string answer;
-        m_child.readLine(answer, kCommandSeconds);
+        m_child.readOutputLine(answer, kCommandTime);
         m_child.closeInput();
         return m_child.wait();
     }
 
 private:
-    Child m_child;
+    test::ChildProcess m_child;
 };
 
 } // namespace
@@ -104,9 +108,9 @@ std::string Scenario::substitute(const std::string& line) const {
 }
 
 void Scenario::run(const std::string& script) {
-    std::istringstream text(readFile(std::string(SABORA_E2E_SCRIPTS) + "/" + script));
+    std::istringstream text(test::readFile(std::string(SABORA_E2E_SCRIPTS) + "/" + script));
     ASSERT_FALSE(text.str().empty()) << "no script " << script;
-    TempDir dir;
+    test::TempDir dir;
     App app(m_school, dir.path() + "/errors");
 
     Json opened = Json::array(); // opened addresses that our own `show`s took in
@@ -189,7 +193,7 @@ void Scenario::run(const std::string& script) {
         screen = after;
     }
     EXPECT_FALSE(refusalUnchecked) << step.where() << ": refused: " << m_lastAnswer;
-    EXPECT_EQ(app.finish(), 0) << script << ": " << readFile(dir.path() + "/errors");
+    EXPECT_EQ(app.finish(), 0) << script << ": " << test::readFile(dir.path() + "/errors");
 }
 
 const Json* Scenario::widget(const std::string& name, const Step& step) const {

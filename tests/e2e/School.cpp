@@ -2,29 +2,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
 namespace sabora::e2e {
-namespace {
-
-// Waits (in real time: the server is another process) for the line that names its port.
-int awaitPort(const std::string& logFile) {
-    const std::regex serving(R"(serving on [^\s]*:(\d+))");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-        std::smatch m;
-        const std::string text = readFile(logFile);
-        if (std::regex_search(text, m, serving))
-            return std::stoi(m[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("sabora-server did not start: " + readFile(logFile));
-}
-
-} // namespace
-
 RecordingRelay::RecordingRelay(int serverPort) : m_serverPort(serverPort) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { relay(req, res); };
     m_server.Get(".*", handler);
@@ -77,19 +60,42 @@ School::School(const std::string& store)
     : m_db(store == "sqlite" ? "sqlite:" + m_dir.path() + "/school.db" : store),
       m_logFile(m_dir.path() + "/server.log") {
     admin({"demo"});
-    m_server = std::make_unique<Child>(
-        std::vector<std::string>{SABORA_SERVER_BINARY, "serve", "--db", m_db, "--listen",
-                                 "127.0.0.1:0", "--hash-cost", "min"},
-        m_logFile);
-    m_serverPort = awaitPort(m_logFile);
+    m_server = std::make_unique<test::ChildProcess>(
+        test::Launch({SABORA_SERVER_BINARY, "serve", "--db", m_db, "--listen", "127.0.0.1:0",
+                      "--hash-cost", "min"})
+            .errors(test::Stream::pipe()));
+    m_serverPort = awaitPort();
     m_relay = std::make_unique<RecordingRelay>(m_serverPort);
+    // The rest of its errors as they come, so the server never waits on a full pipe.
+    m_logCopy = std::thread([this] {
+        std::ofstream log(m_logFile, std::ios::app);
+        for (std::string line; m_server->readErrorLine(line);)
+            log << line << "\n" << std::flush;
+    });
 }
 
 School::~School() {
     m_relay.reset();
-    if (m_server) {
-        m_server->stop(SIGTERM);
-        m_server->wait();
+    m_server->kill(SIGTERM);
+    if (m_logCopy.joinable())
+        m_logCopy.join(); // the server's end closes its errors
+    m_server->wait();
+}
+
+int School::awaitPort() {
+    // In real time: the server is another process.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::regex serving(R"(serving on [^\s]*:(\d+))");
+    std::ofstream log(m_logFile);
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !m_server->readErrorLine(line, left))
+            throw std::runtime_error("sabora-server did not start: " + test::readFile(m_logFile));
+        log << line << "\n" << std::flush;
+        if (std::smatch m; std::regex_search(line, m, serving))
+            return std::stoi(m[1]);
     }
 }
 
@@ -97,10 +103,10 @@ std::string School::admin(const std::vector<std::string>& args, const std::strin
     std::vector<std::string> argv{SABORA_SERVER_BINARY, "admin", "--db", m_db,
                                   "--hash-cost",        "min"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const Run r = run(argv, input);
+    const test::Finished r = test::runToEnd(argv, input);
     if (r.status != 0)
-        throw std::runtime_error("admin " + args.at(0) + " failed: " + r.err);
-    return r.out;
+        throw std::runtime_error("admin " + args.at(0) + " failed: " + r.errors);
+    return r.output;
 }
 
 std::vector<std::string> School::issueCodes(const std::string& teacher, int count) {

@@ -10,7 +10,7 @@
 
 #include <httplib.h>
 
-#include "tests/e2e/Process.h"
+#include "tests/support/ChildProcess.h"
 
 namespace sabora::e2e {
 
@@ -59,13 +59,18 @@ public:
     // The address the app is given: the relay's.
     std::string address() const;
     RecordingRelay& relay() { return *m_relay; }
+    // The server's standard error, copied as it comes.
     const std::string& log() const { return m_logFile; }
 
 private:
-    TempDir m_dir;
+    // Reads the server's errors into the log up to the line that names its port.
+    int awaitPort();
+
+    test::TempDir m_dir;
     std::string m_db;
     std::string m_logFile;
-    std::unique_ptr<Child> m_server;
+    std::unique_ptr<test::ChildProcess> m_server;
+    std::thread m_logCopy;
     int m_serverPort = 0;
     std::unique_ptr<RecordingRelay> m_relay;
 };

@@ -1,7 +1,7 @@
 // The program's command line: a bad option or value ends it with status 2 and names the
 // option; the spellings that scripts use keep working.
 #include "StoreTest.h"
-#include "Subprocess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace sabora::test {
 namespace {
@@ -14,7 +14,7 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args) {
     std::vector<std::string> argv{SABORA_SERVER_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    Subprocess p(argv);
+    ChildProcess p(Launch(argv).errors(Stream::pipe()));
     Outcome r{0, {}};
     for (std::string line; p.readErrorLine(line);)
         r.errors += line + "\n";

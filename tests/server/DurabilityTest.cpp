@@ -1,7 +1,7 @@
 // The real binary under a write load, killed with SIGKILL: every write it answered is in the
 // store afterwards.
 #include "StoreTest.h"
-#include "Subprocess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <condition_variable>
 #include <csignal>
@@ -17,9 +17,11 @@ class DurabilityTest : public EveryStore {};
 TEST_P(DurabilityTest, NoAnsweredWriteIsLostWhenTheServerIsKilled) {
     TestStore store(GetParam());
     const std::string binary = SABORA_SERVER_BINARY;
-    ASSERT_EQ(runToEnd({binary, "admin", "--db", store.url(), "--hash-cost", "min", "demo"}), 0);
-    Subprocess server({binary, "serve", "--db", store.url(), "--listen", "127.0.0.1:0",
-                       "--hash-cost", "min", "--threads", "32"});
+    ASSERT_EQ(runToEnd({binary, "admin", "--db", store.url(), "--hash-cost", "min", "demo"}).status,
+              0);
+    ChildProcess server(Launch({binary, "serve", "--db", store.url(), "--listen", "127.0.0.1:0",
+                                "--hash-cost", "min", "--threads", "32"})
+                            .errors(Stream::pipe()));
     std::string line;
     int port = 0;
     while (port == 0 && server.readErrorLine(line))

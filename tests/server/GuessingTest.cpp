@@ -1,7 +1,7 @@
 // Guessing limits under real concurrent requests: every guess is counted before it is checked,
 // per user name and client address, with a ceiling per user name.
 #include "StoreTest.h"
-#include "Subprocess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <functional>
 #include <latch>
@@ -148,7 +148,7 @@ SABORA_ON_EVERY_STORE(GuessingTest);
 // Two server processes on one PostgreSQL database share the limit: it holds for the school.
 class SharedLimitTest : public EveryStore {};
 
-int startedPort(Subprocess& server) {
+int startedPort(ChildProcess& server) {
     std::string line;
     while (server.readErrorLine(line))
         if (const auto at = line.find("serving on 127.0.0.1:"); at != std::string::npos)
@@ -159,11 +159,13 @@ int startedPort(Subprocess& server) {
 TEST_P(SharedLimitTest, GuessesSplitOverTwoServersAreCountedOnce) {
     TestStore store(GetParam());
     const std::string binary = SABORA_SERVER_BINARY;
-    ASSERT_EQ(runToEnd({binary, "admin", "--db", store.url(), "--hash-cost", "min", "demo"}), 0);
+    ASSERT_EQ(runToEnd({binary, "admin", "--db", store.url(), "--hash-cost", "min", "demo"}).status,
+              0);
     auto serve = [&] {
-        return std::make_unique<Subprocess>(std::vector<std::string>{
-            binary, "serve", "--db", store.url(), "--listen", "127.0.0.1:0", "--hash-cost", "min",
-            "--threads", "32", "--db-connections", "16"});
+        return std::make_unique<ChildProcess>(
+            Launch({binary, "serve", "--db", store.url(), "--listen", "127.0.0.1:0", "--hash-cost",
+                    "min", "--threads", "32", "--db-connections", "16"})
+                .errors(Stream::pipe()));
     };
     auto first = serve();
     auto second = serve();

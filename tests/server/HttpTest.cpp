@@ -2,7 +2,7 @@
 // body bound exact, slow, idle and surplus clients kept from holding anyone else out.
 #include "RawClient.h"
 #include "StoreTest.h"
-#include "Subprocess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <unistd.h>
 
@@ -197,8 +197,9 @@ TEST_F(HttpTest, ABusyAddressIsAnErrorAndNeverShared) {
 
     // The program says so and ends.
     TestStore store(StoreKind::Sqlite);
-    Subprocess program({SABORA_SERVER_BINARY, "serve", "--db", store.url(), "--listen",
-                        "127.0.0.1:" + std::to_string(s.port()), "--hash-cost", "min"});
+    ChildProcess program(Launch({SABORA_SERVER_BINARY, "serve", "--db", store.url(), "--listen",
+                                 "127.0.0.1:" + std::to_string(s.port()), "--hash-cost", "min"})
+                             .errors(Stream::pipe()));
     std::string errors, line;
     while (program.readErrorLine(line))
         errors += line + "\n";
@@ -310,7 +311,8 @@ TEST_F(HttpTest, TlsServesTheSameEndpoints) {
     std::filesystem::create_directories(dir);
     const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
     ASSERT_EQ(runToEnd({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                        "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"}),
+                        "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"})
+                  .status,
               0);
     server::Listen listen = TestServer::listenDefaults();
     listen.tlsCert = cert;
@@ -318,13 +320,13 @@ TEST_F(HttpTest, TlsServesTheSameEndpoints) {
     start(listen);
     const std::string base = "https://127.0.0.1:" + std::to_string(port());
     const std::string out = (dir / "reply").string();
-    EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/"}), 0);
+    EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/"}).status, 0);
     EXPECT_EQ(fileText(out), "ok");
     // Plain HTTP on the TLS port is refused, and the server goes on.
     RawClient plain = connect();
     plain.send(kProbe);
     EXPECT_TRUE(plain.closedWithin(10s));
-    EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/index.php"}), 0);
+    EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/index.php"}).status, 0);
     EXPECT_EQ(fileText(out), kPicture);
     std::filesystem::remove_all(dir);
 }

@@ -1,8 +1,8 @@
 // The server refuses to start on a store it cannot use, with one line and a non-zero exit,
 // instead of serving and failing every request.
 #include "StoreTest.h"
-#include "Subprocess.h"
 #include "server/store/Migrations.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -29,7 +29,7 @@ protected:
         argv.push_back(url);
         for (const char* a : {"--listen", "127.0.0.1:0", "--hash-cost", "min", "--hash-slots", "1"})
             argv.emplace_back(a);
-        Subprocess server(argv);
+        ChildProcess server(Launch(argv).errors(Stream::pipe()));
         Outcome out;
         for (std::string line; server.readErrorLine(line);) {
             if (line.find("serving on") != std::string::npos) {

@@ -141,14 +141,16 @@ class Page:
         self.tap("login.Login")
 
     def choose_teacher(self):
-        """On the student home: the linked teachers, then the first of them."""
+        """On the student home: the linked teachers, then the first of them, up to the buttons
+        of the student screens."""
         self.tap("ManageStudentAccount.ConfirmChoosingTeacher")
         self.tap("ManageStudentAccount.ExistingTeacher")
-        self.wait_enabled("ManageStudentAccount.QuizzesAndMarks")
+        hub = "ManageStudentAccount.ChooseOperationPanel"
+        self.wait(lambda d: self.element(hub).is_displayed(), "the buttons of the student screens")
 
 
-def driver_labels(page, commands):
-    """The visible labels' texts that the headless driver shows after `commands`, by name."""
+def driver_show(page, commands):
+    """The headless driver's `show` of the screen after `commands`, against the page's server."""
     import json
     import subprocess
     script = "".join(c + "\n" for c in commands + ["show"])
@@ -156,9 +158,34 @@ def driver_labels(page, commands):
         [page.app, "--headless", "--set", "ProbeAddress=" + page.server.origin + "/",
          "--set", "ServerBaseAddress=" + page.server.origin],
         input=script, capture_output=True, text=True, check=True, timeout=120).stdout
-    shown = json.loads(answers.strip().splitlines()[-1])
-    return {name: w["text"] for name, w in shown["widgets"].items()
+    return json.loads(answers.strip().splitlines()[-1])
+
+
+def driver_labels(page, commands):
+    """The visible labels' texts that the headless driver shows after `commands`, by name."""
+    return {name: w["text"] for name, w in driver_show(page, commands)["widgets"].items()
             if w["kind"] == "label" and w["visible"]}
+
+
+def driver_login(user, password):
+    """The driver's commands that sign in from the start screen and wait for the hub."""
+    return ["settle", "click MainMenu_Manager.LoginX", "frames 1", "settle",
+            "type login.usernameField " + user, "type login.pwField " + password, "frames 1",
+            "click login.Login", "frames 1", "settle"]
+
+
+def driver_hub(page, reach):
+    """A hub as the driver shows it after `reach`: its name, and each of its buttons (every
+    visible one but Back) with the screen its tap opens, or None where it opens none (an
+    address outside the app)."""
+    hub = driver_show(page, reach)
+    buttons = [name for name, w in hub["widgets"].items()
+               if w["kind"] == "button" and w["visible"] and name != "back"]
+    opens = {}
+    for button in buttons:
+        after = driver_show(page, reach + ["click " + button, "frames 1"])
+        opens[button] = after["name"] if after["screen"] != hub["screen"] else None
+    return hub["name"], opens
 
 
 def expect_driver_labels(page, commands):
@@ -301,39 +328,40 @@ def settings_file_is_optional_and_checked(page):
         shutil.rmtree(web, ignore_errors=True)
 
 
-# The student home's buttons that open a screen of the app (the schedule picture opens an
-# address outside it).
-STUDENT_HUBS = ["QuizzesAndMarks", "CheckAnnouncements", "WeeklyTimetable", "GuideAnswers",
-                "ViewResources", "LoadVideos", "GetLocations", "ContactUs"]
-
-
 def every_hub_screen_fits(page):
-    from selenium.webdriver.common.by import By
-
-    def visit(home, button):
+    def visit(home, button, screen):
         page.tap(button)
-        page.wait(lambda d: page.screen() != home, f"{button} to open its screen")
-        shown = page.screen()
+        page.wait_screen(screen)
         # Its opening exchanges are over once no loading overlay shows.
         page.wait(lambda d: not d.execute_script(
             "return [...document.querySelectorAll('.overlay')].some((e) => e.getClientRects().length)"),
-            f"{shown} to finish loading")
-        page.check_layout(shown)
+            f"{screen} to finish loading")
+        page.check_layout(screen)
         page.tap("back")
         page.wait_screen(home)
 
+    # The hubs' buttons as the driver finds them, so a new one is visited without a list here.
+    choose_teacher = ["click ManageStudentAccount.ConfirmChoosingTeacher", "settle",
+                      "click ManageStudentAccount.ExistingTeacher", "frames 1"]
+    home, student_hubs = driver_hub(page, driver_login("demo.student", "student123") +
+                                    choose_teacher)
+    assert home == "StudentHomeScreen" and any(student_hubs.values()), \
+        f"the student home opens no screen: {home} {student_hubs}"
+    menu, staff_hubs = driver_hub(page, driver_login("demo.staff", "staff123"))
+    assert menu == "StaffMenuScreen" and any(staff_hubs.values()), \
+        f"the staff menu opens no screen: {menu} {staff_hubs}"
+
     page.log_in("demo.student", "student123")
-    page.wait_screen("StudentHomeScreen")
-    for hub in STUDENT_HUBS:
-        page.choose_teacher()  # Back leads to the home's first choice
-        visit("StudentHomeScreen", "ManageStudentAccount." + hub)
+    page.wait_screen(home)
+    for button, screen in student_hubs.items():
+        if screen:
+            page.choose_teacher()  # Back leads to the home's first choice
+            visit(home, button, screen)
     page.log_in("demo.staff", "staff123")
-    page.wait_screen("StaffMenuScreen")
-    hubs = [e.get_attribute("data-name") for e in page.driver.find_elements(
-        By.CSS_SELECTOR, 'button[data-name^="MainMenu_Manager."]') if e.is_displayed()]
-    assert hubs, "the staff menu shows no buttons"
-    for hub in hubs:
-        visit("StaffMenuScreen", hub)
+    page.wait_screen(menu)
+    for button, screen in staff_hubs.items():
+        if screen:
+            visit(menu, button, screen)
 
 
 def server_serves_the_app_and_the_probe(page):
