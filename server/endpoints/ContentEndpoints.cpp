@@ -21,7 +21,10 @@ constexpr std::size_t kNameCharacters = 200;
 std::string announcementsOf(Call& call) {
     const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
     const Rows r = call.services.db.read([&](Connection& c) {
-        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 ORDER BY id",
+        // Newest first, and among those of one day the last published first: the feed keeps
+        // the order of equal dates and shows only as many as it has slots.
+        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
+                      "ORDER BY day DESC, id DESC",
                       {teacher});
     });
     std::string out;

@@ -32,7 +32,17 @@ TEST_P(ContentTest, AnnouncementsComeBackAsTextPercentDateEachFollowedByAt) {
     EXPECT_EQ(read("/Get_Announcements.php").body, "");
     ASSERT_EQ(announce("Exam on Sunday%05-03-2019").status, 200);
     ASSERT_EQ(announce("Holiday%12-11-2019").status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body, "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "Holiday%12-11-2019@Exam on Sunday%05-03-2019@");
+}
+
+// The feed shows its first slots' worth and keeps the order of equal dates: the newest must
+// come first, the last published of a day before the earlier ones.
+TEST_P(ContentTest, AnnouncementsComeNewestFirstAndTheLastPublishedOfADayFirst) {
+    ASSERT_EQ(announce("first%01-01-2025").status, 200);
+    ASSERT_EQ(announce("older%31-12-2024").status, 200);
+    ASSERT_EQ(announce("second%01-01-2025").status, 200);
+    EXPECT_EQ(read("/Get_Announcements.php").body,
+              "second%01-01-2025@first%01-01-2025@older%31-12-2024@");
 }
 
 TEST_P(ContentTest, SeparatorsTypedIntoAnAnnouncementComeBackAsLookAlikes) {
@@ -50,7 +60,7 @@ TEST_P(ContentTest, PastTheLimitTheReplyIsClearOld) {
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(announce("n" + std::to_string(i) + "%01-01-2025").body, "Clear Old");
     EXPECT_EQ(announce("one more%01-01-2025").body, "Clear Old");
-    EXPECT_EQ(read("/Get_Announcements.php").body, "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "n2%01-01-2025@n1%01-01-2025@n0%01-01-2025@");
 }
 
 TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
@@ -62,10 +72,10 @@ TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
     EXPECT_EQ(removeOld(student(), m_studentId, 23, 12, 2025).status, 200);
     EXPECT_EQ(server().snapshot(), before);
     EXPECT_EQ(removeOld(staff(), m_staffId, 23, 12, 2025).status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "today%23-12-2025@recent%24-11-2025@");
     // A phone dated years ahead removes no more than the server's own date allows.
     EXPECT_EQ(removeOld(staff(), m_staffId, 1, 1, 2030).status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "today%23-12-2025@recent%24-11-2025@");
     EXPECT_EQ(removeOld(staff(), m_staffId, 31, 2, 2025).status, 400);
 }
 

@@ -123,9 +123,10 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
     EXPECT_EQ(a.post("/Get_Resources.php", {{"teacher", "Teacher_Alpha"}}).body, links);
     EXPECT_EQ(a.post("/Get_Locations.php", {{"teacher", "Teacher_Alpha"}}).body, places);
     const Reply feed = a.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}});
+    // One day's announcements come the last published first.
     std::string expected;
-    for (const std::string& v : kSqlShaped)
-        expected += v + "%01-01-2025@";
+    for (auto v = kSqlShaped.rbegin(); v != kSqlShaped.rend(); ++v)
+        expected += *v + "%01-01-2025@";
     EXPECT_EQ(feed.body, expected);
     // The schema is still whole.
     EXPECT_NO_THROW(server().snapshot());
