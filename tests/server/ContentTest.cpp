@@ -1,4 +1,5 @@
 // A teacher's content as staff publish it and the feeds read it back, in each feed's grammar.
+#include "RawClient.h"
 #include "StoreTest.h"
 
 namespace sabora::test {
@@ -158,6 +159,71 @@ TEST_P(ContentTest, ScheduleAddressIsStoredForTheTeacher) {
         return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'").text(0, 0);
     });
     EXPECT_EQ(stored, "https://s/1.png");
+}
+
+TEST_P(ContentTest, OpenScheduleLeadsAReaderToThePublishedSchedule) {
+    const auto publish = [&](const std::string& link) {
+        return staff().post("/Update_Schedule.php", {{"AdminID", admin()}, {"ScheduleLink", link}});
+    };
+    const std::string path = "/Open_Schedule.php?teacher=Teacher_Alpha";
+    EXPECT_EQ(student().get(path).status, 404) << "nothing published yet";
+    ASSERT_EQ(publish("https://school.example/week.png?v=2").status, 200);
+    for (Browser* reader : {&student(), &staff()}) {
+        const Reply r = reader->get(path);
+        EXPECT_EQ(r.status, 302);
+        EXPECT_EQ(r.location, "https://school.example/week.png?v=2");
+    }
+    Browser stranger(server().port());
+    EXPECT_EQ(stranger.get(path).status, 401);
+    EXPECT_EQ(student().get("/Open_Schedule.php").status, 400);
+    EXPECT_EQ(student().get("/Open_Schedule.php?teacher=Nobody").status, 404);
+    EXPECT_EQ(student().post("/Open_Schedule.php", {{"teacher", "Teacher_Alpha"}}).status, 404)
+        << "a GET only";
+}
+
+TEST_P(ContentTest, OpenScheduleRedirectsOnlyToAWebAddress) {
+    struct Case {
+        const char* published;
+        const char* location; // nullptr: refused, no redirect
+    };
+    const Case cases[] = {
+        {"http://s/1.png", "http://s/1.png"},
+        {"javascript:alert(1)", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"tel:+20100", nullptr},
+        {"//s/1.png", nullptr},
+        {"https://", nullptr},
+        {"https:///x", nullptr},
+        {"https://s/1.png\r\nSet-Cookie: x=1", nullptr},
+        {"https://s/a b.png", nullptr},
+        {"HTTPS://s/1.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(
+            staff()
+                .post("/Update_Schedule.php", {{"AdminID", admin()}, {"ScheduleLink", c.published}})
+                .status,
+            200)
+            << c.published;
+        const Reply r = student().get("/Open_Schedule.php?teacher=Teacher_Alpha");
+        EXPECT_EQ(r.status, c.location ? 302 : 404) << c.published;
+        EXPECT_EQ(r.location, c.location ? c.location : "") << c.published;
+    }
+    // Bytes outside ASCII go percent-encoded; the client library would decode them, so the raw
+    // reply is read.
+    ASSERT_EQ(staff()
+                  .post("/Update_Schedule.php",
+                        {{"AdminID", admin()}, {"ScheduleLink", "https://s/\xD8\xAC.png"}})
+                  .status,
+              200);
+    RawClient raw(server().port());
+    raw.send("GET /Open_Schedule.php?teacher=Teacher_Alpha HTTP/1.1\r\nHost: s\r\nCookie: " +
+             student().cookie() + "\r\n\r\n");
+    const auto replies = raw.replies(1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 302);
+    EXPECT_NE(replies[0].head.find("\r\nLocation: https://s/%D8%AC.png\r\n"), std::string::npos)
+        << replies[0].head;
 }
 
 SABORA_ON_EVERY_STORE(ContentTest);
