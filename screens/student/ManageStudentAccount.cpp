@@ -6,6 +6,7 @@
 #include "app/Backend.h"
 #include "app/Screens.h"
 #include "app/UserContext.h"
+#include "app/platform/PercentEncoding.h"
 #include "app/platform/Platform.h"
 #include "wire/Text.h"
 
@@ -62,7 +63,10 @@ void ManageStudentAccount::CheckAnnouncements() {
     open(AnnouncementsScreen);
 }
 void ManageStudentAccount::CheckSchedule() {
-    platform().opener.open(settings().ScheduleImageAddress());
+    std::string address = settings().ScheduleImageAddress();
+    if (address == backend().address(kScheduleEndpoint))
+        address += "?teacher=" + percentEncode(user().ChoosenTeacherName);
+    platform().opener.open(address);
 }
 void ManageStudentAccount::WeeklyTimetable() {
     open(ScheduleScreen);
