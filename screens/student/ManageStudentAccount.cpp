@@ -14,6 +14,8 @@ namespace sabora {
 
 void ManageStudentAccount::start() {
     IDTEXT->text += std::to_string(user().id);
+    if (StudentName)
+        StudentName->text += user().Name;
     FixBTN->click();
 }
 
@@ -45,6 +47,8 @@ void ManageStudentAccount::ConfirmChoosingTeacher() {
 
 void ManageStudentAccount::ExistingTeacher() {
     user().ChoosenTeacherName = toWireName(ChoosenTeacher_Choose->selected_text());
+    if (TeacherName)
+        TeacherName->text = kTeacherCaption + toDisplayName(user().ChoosenTeacherName);
     ChooseOperationPanel->set_shown(true);
     ChooseExisistingPanel->set_shown(false);
 }
