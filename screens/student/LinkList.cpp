@@ -52,7 +52,7 @@ void LinkList::openPicked(const Dropdown& names, const RecordList& records) {
     const auto address = addressOf(records, names.selected);
     if (!address)
         return;
-    platform().opener.open(*address);
+    openAddress(*address);
     if (m_rules.logsOpened)
         platform().log.write(*address);
 }

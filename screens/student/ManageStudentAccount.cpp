@@ -70,7 +70,7 @@ void ManageStudentAccount::CheckSchedule() {
     std::string address = settings().ScheduleImageAddress();
     if (address == backend().address(kScheduleEndpoint))
         address += "?teacher=" + percentEncode(user().ChoosenTeacherName);
-    platform().opener.open(address);
+    openAddress(address);
 }
 void ManageStudentAccount::WeeklyTimetable() {
     open(ScheduleScreen);

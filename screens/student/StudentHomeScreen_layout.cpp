@@ -226,6 +226,7 @@ void buildStudentHomeScreen(Screen& screen, App& app) {
     nav.FourthPanel = home.ChooseOperationPanel;
 
     buildMessage(screen, home);
+    refusedAddressNotice(screen);
     home.LoadingScreen = &loadingOverlay(screen, "ManageStudentAccount.LoadingScreen");
     auto& fixer = screen.make<ArabicTextFixer>(app);
     home.FixBTN = &fixButton(screen, "ManageStudentAccount.FixBTN", fixer, arabic);

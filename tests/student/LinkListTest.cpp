@@ -121,6 +121,24 @@ TEST_P(LinkListScreen, ThePickedRecordOpensItsAddress) {
         EXPECT_TRUE(logged().empty());
 }
 
+// An address the host does not open says so on the screen, for two seconds.
+TEST_P(LinkListScreen, ARefusedAddressSaysSoOnTheScreen) {
+    answerList("A~file:///etc/passwd|B~https://b|");
+    t.fake.opener.refuses = true;
+    EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown());
+    pickAndOpen(1);
+    EXPECT_EQ(t.fake.opener.refused, std::vector<std::string>{"file:///etc/passwd"});
+    EXPECT_TRUE(t.widget<Panel>("RefusedAddressPanel").shown());
+    EXPECT_EQ(text("RefusedAddressPanel.Text"), "This address cannot be opened here.");
+    t.run(1.9);
+    EXPECT_TRUE(t.widget<Panel>("RefusedAddressPanel").shown());
+    t.run(0.2);
+    EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown());
+    t.fake.opener.refuses = false;
+    pickAndOpen(2);
+    EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown()) << "an opened one says nothing";
+}
+
 TEST_P(LinkListScreen, OnlyTheFirstTwoFieldsOfARecordAreRead) {
     answerList("A~https://a~extra|");
     pickAndOpen(1);
