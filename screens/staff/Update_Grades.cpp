@@ -7,7 +7,6 @@
 
 #include "app/Backend.h"
 #include "app/UserContext.h"
-#include "app/platform/Platform.h"
 #include "wire/AssessmentKey.h"
 #include "wire/Marks.h"
 #include "wire/Text.h"

@@ -1,6 +1,9 @@
 #pragma once
 // Screen 19: staff enter one mark of one student at a time. The screen never reloads: after
 // each notice it is back at the id step with the id and the mark still typed.
+#include <string>
+#include <vector>
+
 #include "screens/staff/StudentIdCheck.h"
 
 namespace sabora {
