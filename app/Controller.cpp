@@ -1,6 +1,7 @@
 #include "app/Controller.h"
 
 #include "app/App.h"
+#include "app/platform/Platform.h"
 
 namespace sabora {
 
@@ -28,6 +29,16 @@ WaitSeconds Controller::wait_seconds(double seconds) {
 }
 ShowFor Controller::show_for(Panel* panel, double seconds) {
     return {m_app.clock(), panel, seconds};
+}
+bool Controller::openAddress(const std::string& address) {
+    if (platform().opener.open(address))
+        return true;
+    if (auto* notice = m_screen.find<Panel>(kRefusedAddressPanel))
+        run(showRefusal(notice));
+    return false;
+}
+Task Controller::showRefusal(Panel* notice) {
+    co_await show_for(notice, kRefusedAddressSeconds);
 }
 void Controller::open(int screen) {
     m_app.open(screen);

@@ -1,6 +1,8 @@
 #pragma once
 // Base of every screen controller. A controller borrows the app and its screen; its widget
 // fields are filled in by the screen layout, which also binds its handlers.
+#include <string>
+
 #include "app/ShowFor.h"
 #include "app/Task.h"
 
@@ -43,11 +45,20 @@ protected:
     WaitSeconds wait_seconds(double seconds);
     // Shows the panel for that long, then hides it.
     ShowFor show_for(Panel* panel, double seconds);
+    // Opens an external address; one the host refuses shows the screen's refusal notice (a
+    // panel named kRefusedAddressPanel, where the layout gives one) for kRefusedAddressSeconds.
+    bool openAddress(const std::string& address);
     // Opens a screen at the end of the frame.
     void open(int screen);
     int shown_screen() const;
 
+public:
+    static constexpr const char* kRefusedAddressPanel = "RefusedAddressPanel";
+    static constexpr double kRefusedAddressSeconds = 2.0;
+
 private:
+    Task showRefusal(Panel* notice);
+
     App& m_app;
     Screen& m_screen;
 };

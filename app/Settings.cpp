@@ -33,7 +33,7 @@ Settings::Settings() {
     m_values = {
         {std::string(kServerBaseAddress), "http://127.0.0.1:8080"},
         {std::string(kProbeAddress), "http://127.0.0.1:8080/"},
-        {std::string(kScheduleImageAddress), "http://127.0.0.1:8080/schedule.png"},
+        {std::string(kScheduleImageAddress), "http://127.0.0.1:8080/Open_Schedule.php"},
         {std::string(kGroupPageAddress), "http://127.0.0.1:8080/group"},
         {std::string(kSmsRecipient), "+201000000000"},
     };

@@ -1,5 +1,7 @@
 #include "screens/Layout.h"
 
+#include "app/Controller.h"
+
 #include "screens/shell/ArabicTextFixer.h"
 #include "screens/shell/MainMenu_Manager.h"
 
@@ -90,6 +92,11 @@ Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** 
     if (caption)
         *caption = &words;
     return box;
+}
+
+Panel& refusedAddressNotice(Screen& screen) {
+    return messagePanel(screen, Controller::kRefusedAddressPanel,
+                        "This address cannot be opened here.");
 }
 
 Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,

@@ -51,6 +51,9 @@ Label& title(Screen& screen, std::string text);
 Panel& loadingOverlay(Screen& screen, std::string name);
 // A centred message box over the screen, hidden; its caption label is named name + ".Text".
 Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** caption = nullptr);
+// The notice a screen that opens external addresses shows when the host refuses one
+// (Controller::openAddress).
+Panel& refusedAddressNotice(Screen& screen);
 // A Fix button bound to shaping each label, in order. It stays hidden: its controller clicks
 // it when the screen opens, and a second tap would shape the already shaped text again.
 Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,

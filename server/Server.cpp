@@ -70,14 +70,20 @@ HttpReply Server::answer(const HttpRequest& request) {
 
 HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
     try {
+        // A GET's fields are its query, in the form's own encoding.
         Call call{m_services,
-                  Form::parse(e.get ? std::string_view() : request.body),
+                  Form::parse(e.get ? std::string_view(request.query) : request.body),
                   sessionTokenFromCookies(request.cookie),
                   {},
                   {},
-                  request.clientAddress};
+                  request.clientAddress,
+                  {}};
         HttpReply reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
+        if (!call.redirectTo.empty()) {
+            reply.status = 302;
+            reply.headers.emplace_back("Location", std::move(call.redirectTo));
+        }
         return reply;
     } catch (const Refusal& r) {
         return text(r.status, e.refusalText ? e.refusalText : r.what());

@@ -17,11 +17,14 @@ public:
     virtual std::string shortDate(const Date& date) const = 0;
 };
 
-// Web pages, "tel://" for the dialler, "sms:" for messages.
+// Web pages, "tel://" for the dialler, "sms:" for messages, "mailto:" and "geo:" (lesson
+// locations).
 class ExternalOpener {
 public:
     virtual ~ExternalOpener() = default;
-    virtual void open(const std::string& address) = 0;
+    // True when the address was handed on; false when the host refused it (a scheme it does not
+    // open) or could not hand it on, so that the screen can say so.
+    virtual bool open(const std::string& address) = 0;
 };
 
 class Random {

@@ -7,7 +7,8 @@
 namespace sabora {
 namespace {
 
-constexpr std::array<std::string_view, 4> kSchemes = {"http", "https", "tel", "sms"};
+constexpr std::array<std::string_view, 6> kSchemes = {"http", "https",  "tel",
+                                                      "sms",  "mailto", "geo"};
 
 // The scheme as an address spells it: a letter, then letters, digits, "+", "-" or ".", up to
 // the first ":". Empty when the address has none.
@@ -35,7 +36,8 @@ bool openableAddress(std::string_view address) {
 }
 
 std::string refusedAddressLine(std::string_view address) {
-    return "not opened (only http, https, tel and sms addresses open): " + std::string(address);
+    return "not opened (only http, https, tel, sms, mailto and geo addresses open): " +
+           std::string(address);
 }
 
 } // namespace sabora

@@ -6,12 +6,13 @@
 
 namespace sabora {
 
-void RecordingOpener::open(const std::string& address) {
+bool RecordingOpener::open(const std::string& address) {
     if (!openableAddress(address)) {
         m_log.write(refusedAddressLine(address));
-        return;
+        return false;
     }
     m_opened.push_back(address);
+    return true;
 }
 
 std::vector<std::string> RecordingOpener::take() {

@@ -12,7 +12,7 @@ class RecordingOpener final : public ExternalOpener {
 public:
     explicit RecordingOpener(DebugLog& log) : m_log(log) {}
 
-    void open(const std::string& address) override;
+    bool open(const std::string& address) override;
     // The addresses opened since the last call, in order.
     std::vector<std::string> take();
 

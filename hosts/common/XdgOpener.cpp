@@ -10,14 +10,17 @@ XdgOpener::XdgOpener(DebugLog& log) : XdgOpener(log, std::make_unique<SpawnLaunc
 XdgOpener::XdgOpener(DebugLog& log, std::unique_ptr<Launcher> launcher)
     : m_log(log), m_launcher(std::move(launcher)) {}
 
-void XdgOpener::open(const std::string& address) {
+bool XdgOpener::open(const std::string& address) {
     if (!openableAddress(address)) {
         m_log.write(refusedAddressLine(address));
-        return;
+        return false;
     }
     // The address is one argument of its own: no shell ever reads it.
-    if (auto failure = m_launcher->launch({"xdg-open", address}))
+    if (auto failure = m_launcher->launch({"xdg-open", address})) {
         m_log.write(*failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace sabora

@@ -15,7 +15,7 @@ public:
     explicit XdgOpener(DebugLog& log);
     XdgOpener(DebugLog& log, std::unique_ptr<Launcher> launcher);
 
-    void open(const std::string& address) override;
+    bool open(const std::string& address) override;
 
 private:
     DebugLog& m_log;

@@ -17,13 +17,15 @@ std::string BrowserCalendar::shortDate(const Date& date) const {
     return page::shortDate(date.year, date.month, date.day);
 }
 
-void BrowserOpener::open(const std::string& address) {
+bool BrowserOpener::open(const std::string& address) {
     if (!openableAddress(address)) {
         m_log.write(refusedAddressLine(address));
-        return;
+        return false;
     }
+    // Web pages in a new tab; the dialler, messages, mail and maps through the page's location.
     const bool web = std::tolower(static_cast<unsigned char>(address[0])) == 'h';
     page::openAddress(address, web);
+    return true;
 }
 
 void ConsoleLog::write(std::string_view line) {

@@ -19,7 +19,7 @@ public:
 class BrowserOpener final : public ExternalOpener {
 public:
     explicit BrowserOpener(DebugLog& log) : m_log(log) {}
-    void open(const std::string& address) override;
+    bool open(const std::string& address) override;
 
 private:
     DebugLog& m_log;

@@ -31,7 +31,7 @@ Settings pageSettings(const std::string& origin) {
     Settings settings;
     settings.set(Settings::kServerBaseAddress, origin);
     settings.set(Settings::kProbeAddress, origin + "/");
-    settings.set(Settings::kScheduleImageAddress, origin + "/schedule.png");
+    settings.set(Settings::kScheduleImageAddress, origin + "/Open_Schedule.php");
     settings.set(Settings::kGroupPageAddress, origin + "/group");
     return settings;
 }

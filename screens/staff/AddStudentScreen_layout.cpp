@@ -28,9 +28,12 @@ void buildAddStudentScreen(Screen& screen, App& app) {
 
     Label* done = nullptr;
     c.DonePanel = &messagePanel(screen, "Registration.DonePanel", "تمت إضافة الطالب", &done);
+    c.StudentId = &label(screen, c.DonePanel, "Registration.StudentId", "", {282, 322, 460, 36},
+                         TextStyle::centred(1.1f));
     Label* error = nullptr;
     c.ErrorPanel = &messagePanel(screen, "Registration.ErrorPanel",
                                  "تعذر الاتصال بالخادم، حاول مرة أخرى", &error);
+    c.ErrorText = error;
     c.LoadingScreen = &loadingOverlay(screen, "Registration.LoadingScreen");
 
     auto& fixer = screen.make<ArabicTextFixer>(app);

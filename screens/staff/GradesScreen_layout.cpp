@@ -27,12 +27,16 @@ void buildChoiceStep(Screen& screen, Update_Grades& c, Column& column) {
 
 void buildGradesStep(Screen& screen, Update_Grades& c, Column& column) {
     const Rect key = column.row();
+    const Rect current = column.row(24);
     const auto [mark, save] = column.split(0.6f, 44);
     auto& grades = panel(screen, nullptr, "Update_Grades.GradesPanel",
                          {0, key.y - 4, kCanvasWidth, save.y + save.h - key.y + 8}, false);
     c.GradesPanel = &grades;
     // Filled with the chosen kind's keys.
     c.ChooseExamOrQuiz = &dropdown(screen, &grades, "Update_Grades.ChooseExamOrQuiz", {}, key);
+    c.ChooseExamOrQuiz->on_change.push_back([&c] { c.ShowCurrentMark(); });
+    c.CurrentMark = &label(screen, &grades, "Update_Grades.CurrentMark", "", current,
+                           TextStyle::centred(0.95f));
     c.GradeField = &field(screen, &grades, "Update_Grades.GradeField", "Mark", mark);
     button(screen, &grades, "Update_Grades.CallUpdate", "Save the mark", save,
            [&c] { c.CallUpdate(); });

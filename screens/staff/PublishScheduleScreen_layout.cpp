@@ -53,6 +53,7 @@ void buildPublishScheduleScreen(Screen& screen, App& app) {
 
     Label* done = nullptr;
     c.DonePanel = &messagePanel(screen, "teacher_schedule.DonePanel", "تم حفظ الجدول", &done);
+    refusedAddressNotice(screen);
     c.LoadingScreen = &loadingOverlay(screen, "teacher_schedule.LoadingScreen");
     viewer.LoadingScreen = &loadingOverlay(screen, "Upload_Images.LoadingScreen");
 

@@ -4,6 +4,7 @@
 #include "app/Screens.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
+#include "wire/Marks.h"
 #include "wire/Text.h"
 
 namespace sabora {
@@ -15,6 +16,8 @@ bool Registration::phoneLengthAccepted(const std::string& phone) {
 
 void Registration::start() {
     Fix->click();
+    if (ErrorText)
+        m_connectionText = ErrorText->text;
 }
 
 void Registration::update() {
@@ -26,6 +29,12 @@ void Registration::CallRegister() {
 }
 
 Task Registration::Register() {
+    if (!readMark(Quiz->text)) {
+        if (ErrorText)
+            ErrorText->text = kQuizNotAMark;
+        co_await show_for(ErrorPanel, kPanelSeconds);
+        co_return;
+    }
     Form form;
     form.add(wire::field::Name, NameField->text)
         .add(wire::field::Phone_Number, PhoneNumberField->text)
@@ -37,9 +46,14 @@ Task Registration::Register() {
     // enrolment: say so and keep what was typed.
     if (reply.lost()) {
         platform().log.write(reply.error);
+        if (ErrorText)
+            ErrorText->text = m_connectionText;
         co_await show_for(ErrorPanel, kPanelSeconds);
         co_return;
     }
+    // The reply is the new student's id, which staff pass on to the student.
+    if (const auto id = parseInt32(reply.text); id && StudentId)
+        StudentId->text = kStudentIdCaption + std::to_string(*id);
     co_await show_for(DonePanel, kPanelSeconds);
     open(LoginScreen);
 }

@@ -47,7 +47,6 @@ protected:
     // connection stores nothing, so everything typed stays there to send again.
     Task saveValue(std::string newValue, std::string column, std::string columnValue);
 
-private:
     // ErrorPanel with that message, for the notice's time.
     ShowFor errorNotice(const char* message);
 };

@@ -48,7 +48,7 @@ std::string Upload_Images::smsAddress() {
 }
 
 void Upload_Images::RedirectMe() {
-    platform().opener.open(smsAddress());
+    openAddress(smsAddress());
 }
 
 } // namespace sabora

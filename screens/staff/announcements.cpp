@@ -6,6 +6,7 @@
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
 #include "wire/Dates.h"
+#include "wire/Text.h"
 
 namespace sabora {
 
@@ -16,11 +17,34 @@ void announcements::start() {
 }
 
 void announcements::UploadAnnouncement() {
+    if (trimBlanks(textfield->text).empty())
+        return;
     run(upload_announcement());
 }
 
 void announcements::RemoveAnnouncements() {
     run(remove_announcement());
+}
+
+void announcements::CheckText() {
+    if (PublishButton)
+        PublishButton->interactable = !trimBlanks(textfield->text).empty();
+}
+
+void announcements::AskToClear() {
+    if (ConfirmPanel)
+        ConfirmPanel->set_shown(true);
+}
+
+void announcements::ConfirmClear() {
+    if (ConfirmPanel)
+        ConfirmPanel->set_shown(false);
+    RemoveAnnouncements();
+}
+
+void announcements::CancelClear() {
+    if (ConfirmPanel)
+        ConfirmPanel->set_shown(false);
 }
 
 std::string announcements::publishedValue(const std::string& text, const Date& date) {
@@ -43,6 +67,7 @@ Task announcements::upload_announcement() {
     } else {
         co_await show_for(DonePanel, kPanelSeconds);
         textfield->text.clear();
+        CheckText();
     }
     platform().log.write(reply.text);
 }

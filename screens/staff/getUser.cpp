@@ -105,7 +105,7 @@ Task getUser::CheckID() {
     SetInteractable();
 }
 
-bool getUser::readMark(const std::string& reply, const Dropdown& dropdown,
+bool getUser::readMark(const std::string& reply, const std::string& key,
                        bool (*isKey)(std::string_view), std::string_view keyPrefix,
                        std::string& keyPart) {
     const auto fields = splitReply(reply, '%');
@@ -113,7 +113,6 @@ bool getUser::readMark(const std::string& reply, const Dropdown& dropdown,
         platform().log.write("Mark reply without a mark (name%mark expected); nothing shown");
         return false;
     }
-    const std::string key = dropdown.selected_text();
     if (!isKey(key)) {
         platform().log.write("The option picked is not an assessment key: \"" + key +
                              "\"; nothing shown");
@@ -125,19 +124,21 @@ bool getUser::readMark(const std::string& reply, const Dropdown& dropdown,
     return true;
 }
 
+// The key is the one asked for: another pick while the reply is awaited is another lookup's.
 Task getUser::GetQuiz(Dropdown& dropdown, std::int32_t id) {
+    const std::string key = dropdown.selected_text();
     Form form;
     form.add(wire::field::ID, id)
         .add(wire::field::AdminID, user().id)
-        .add(wire::field::QuizNum, dropdown.selected_text());
+        .add(wire::field::QuizNum, key);
     Reply reply = co_await backend().checked(wire::endpoint::Get_Quiz, form, LoadingScreen);
     if (reply.failed) {
-        // After the error text, which the exchange logged: the reply text, empty on a failure.
-        platform().log.write(reply.text);
+        // After the error text, which the exchange logged: the body that came with it.
+        platform().log.write(reply.body);
         co_return;
     }
     std::string quiz;
-    if (!readMark(reply.text, dropdown, isQuizKey, kQuizPrefix, quiz))
+    if (!readMark(reply.text, key, isQuizKey, kQuizPrefix, quiz))
         co_return;
     QlblName->text.append(kNameGap, ' ').append(sName);
     QlblGrade->text.append(kGap, ' ').append(grade);
@@ -157,7 +158,7 @@ Task getUser::GetExam(Dropdown& dropdown, std::int32_t id) {
         co_return;
     platform().log.write(reply.text);
     std::string month;
-    if (!readMark(reply.text, dropdown, isExamKey, kExamPrefix, month))
+    if (!readMark(reply.text, key, isExamKey, kExamPrefix, month))
         co_return;
     ElblName->text.append(kNameGap, ' ').append(sName);
     ElblGrade->text.append(kGap, ' ').append(grade);

@@ -61,11 +61,10 @@ public:
     Task getUsers();
 
 private:
-    // Takes name and mark from a mark reply and the key's part from the dropdown; false, with
-    // one log line and nothing taken, when either is missing.
-    bool readMark(const std::string& reply, const Dropdown& dropdown,
-                  bool (*isKey)(std::string_view), std::string_view keyPrefix,
-                  std::string& keyPart);
+    // Takes name and mark from a mark reply and the part of the key the lookup asked for;
+    // false, with one log line and nothing taken, when either is missing.
+    bool readMark(const std::string& reply, const std::string& key, bool (*isKey)(std::string_view),
+                  std::string_view keyPrefix, std::string& keyPart);
     std::string m_unknownIdText;
 };
 

@@ -44,6 +44,7 @@ void buildContactScreen(Screen& screen, App& app) {
            [&c] { c.redirectMe(); });
     button(screen, nullptr, "contact_us.GetContacts", "Load again", {522, y + 24, 210, 48},
            [&c] { c.GetContacts(); });
+    refusedAddressNotice(screen);
     c.LoadingScreen = &loadingOverlay(screen, "contact_us.LoadingScreen");
 }
 

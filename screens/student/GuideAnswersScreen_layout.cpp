@@ -60,6 +60,7 @@ void buildGuideAnswersScreen(Screen& screen, App& app) {
         &listView(screen, c, *c.quizesPanel, "quizesPanel", "qGuideAnswers", "Quiz answer keys");
     c.eGuideAnswers =
         &listView(screen, c, *c.examsPanel, "examsPanel", "eGuideAnswers", "Exam answer keys");
+    refusedAddressNotice(screen);
     c.LoadingScreen = &loadingOverlay(screen, "guide_answers.LoadingScreen");
 }
 

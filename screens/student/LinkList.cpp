@@ -1,5 +1,7 @@
 #include "screens/student/LinkList.h"
 
+#include <algorithm>
+
 #include "app/Backend.h"
 #include "app/UserContext.h"
 #include "app/platform/Platform.h"
@@ -19,11 +21,17 @@ Task LinkList::fill(Dropdown& names, RecordList& records, Panel* overlay) {
     records = splitReply(reply.text, m_rules.recordSeparator);
     if (m_rules.logsPieces)
         platform().log.write(std::to_string(records->size()));
+    // The names are replaced with the records, so that option k always stands for record k:
+    // the layout's first option (no record) stays, and a pick whose name is gone goes back to it.
+    const std::string picked = names.selected_text();
+    names.options.resize(std::min<std::size_t>(names.options.size(), 1));
     // The piece after the last record separator is not a record.
     for (std::size_t i = 0; i + 1 < records->size(); ++i) {
         const std::string& piece = (*records)[i];
         names.options.push_back(piece.substr(0, piece.find(m_rules.fieldSeparator)));
     }
+    if (names.selected != 0 && names.selected_text() != picked)
+        names.user_select(0);
 }
 
 std::optional<std::string> LinkList::addressOf(const RecordList& records, int k) const {
@@ -44,7 +52,7 @@ void LinkList::openPicked(const Dropdown& names, const RecordList& records) {
     const auto address = addressOf(records, names.selected);
     if (!address)
         return;
-    platform().opener.open(*address);
+    openAddress(*address);
     if (m_rules.logsOpened)
         platform().log.write(*address);
 }

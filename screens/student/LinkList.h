@@ -40,7 +40,8 @@ protected:
         : Controller(app, screen), m_rules(rules) {}
 
     // The fill task: asks for the chosen teacher's list, keeps its pieces as the record list
-    // and appends the records' names to the dropdown.
+    // and lists the records' names after the dropdown's first option, in place of those of an
+    // earlier fill.
     Task fill(Dropdown& names, RecordList& records, Panel* overlay);
     // Opens the address of the record that the dropdown's selection stands for, if it stands
     // for one that has an address.

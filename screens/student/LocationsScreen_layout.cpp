@@ -23,6 +23,7 @@ void buildLocationsScreen(Screen& screen, App& app) {
     c.btn->interactable = false; // nothing is picked yet
     button(screen, nullptr, "get_locations.FillList", "Load again", column.row(48),
            [&c] { c.FillList(); });
+    refusedAddressNotice(screen);
     c.LoadingScreen = &loadingOverlay(screen, "get_locations.LoadingScreen");
 }
 

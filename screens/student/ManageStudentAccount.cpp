@@ -6,6 +6,7 @@
 #include "app/Backend.h"
 #include "app/Screens.h"
 #include "app/UserContext.h"
+#include "app/platform/PercentEncoding.h"
 #include "app/platform/Platform.h"
 #include "wire/Text.h"
 
@@ -13,6 +14,8 @@ namespace sabora {
 
 void ManageStudentAccount::start() {
     IDTEXT->text += std::to_string(user().id);
+    if (StudentName)
+        StudentName->text += user().Name;
     FixBTN->click();
 }
 
@@ -44,6 +47,8 @@ void ManageStudentAccount::ConfirmChoosingTeacher() {
 
 void ManageStudentAccount::ExistingTeacher() {
     user().ChoosenTeacherName = toWireName(ChoosenTeacher_Choose->selected_text());
+    if (TeacherName)
+        TeacherName->text = kTeacherCaption + toDisplayName(user().ChoosenTeacherName);
     ChooseOperationPanel->set_shown(true);
     ChooseExisistingPanel->set_shown(false);
 }
@@ -62,7 +67,10 @@ void ManageStudentAccount::CheckAnnouncements() {
     open(AnnouncementsScreen);
 }
 void ManageStudentAccount::CheckSchedule() {
-    platform().opener.open(settings().ScheduleImageAddress());
+    std::string address = settings().ScheduleImageAddress();
+    if (address == backend().address(kScheduleEndpoint))
+        address += "?teacher=" + percentEncode(user().ChoosenTeacherName);
+    openAddress(address);
 }
 void ManageStudentAccount::WeeklyTimetable() {
     open(ScheduleScreen);

@@ -37,6 +37,12 @@ public:
     Panel* ChooseExisistingPanel{};
     Button* FixBTN{};
     std::vector<std::string> Teachers; // the last "GetTeachers.php" reply's fields
+    Label* StudentName{};              // the signed-in student's name follows its layout text
+    Label* TeacherName{}; // the chosen teacher, in display form, above the student screens
+
+    // The server's schedule endpoint: opened with the chosen teacher, it leads to the schedule
+    // that the teacher's staff published.
+    static constexpr const char* kScheduleEndpoint = "Open_Schedule.php";
 
     static constexpr double kMessageSeconds = 2.0;
     static constexpr const char* kInvalidCode = "Invalid Code!";
@@ -44,6 +50,7 @@ public:
     static constexpr const char* kTeacherAdded = "Teacher Added Successfully!";
     static constexpr const char* kNoTeachers = "You are not registered with any teachers yet!";
     static constexpr const char* kConnectionFailed = "Connection failed, please try again.";
+    static constexpr const char* kTeacherCaption = "Teacher: ";
 
     void start() override;
 
@@ -60,6 +67,8 @@ public:
     void QuizzesAndMarks();
     void GuideAnswers();
     void CheckAnnouncements();
+    // Opens ScheduleImageAddress; the server's own schedule endpoint gets "?teacher=" and the
+    // chosen teacher, any other address (a school's fixed one) opens exactly as set.
     void CheckSchedule();
     // The weekly timetable as text, day by day: the one way into screen 14.
     void WeeklyTimetable();

@@ -46,6 +46,11 @@ void buildMarksScreen(Screen& screen, App& app) {
                    std::string(row.label) + "-", column.row(), TextStyle::centred(1.1f));
     }
 
+    auto& box = panel(screen, nullptr, "Student_Mode.ErrorPanel", {237, 230, 550, 140}, false);
+    box.opaque = true;
+    marks.ErrorPanel = &box;
+    marks.ErrorText = &label(screen, &box, "Student_Mode.ErrorText", "", {252, 280, 520, 40},
+                             TextStyle::centred(1.2f));
     marks.LoadingScreen = &loadingOverlay(screen, "Student_Mode.LoadingScreen");
     auto& fixer = screen.make<ArabicTextFixer>(app);
     marks.Fix = &fixButton(screen, "Student_Mode.Fix", fixer, {&heading});

@@ -27,6 +27,7 @@ void buildResourcesScreen(Screen& screen, App& app) {
            [&c] { c.ReadSchedule(); });
     button(screen, nullptr, "load_res.FillList", "Load again", column.row(48),
            [&c] { c.FillList(); });
+    refusedAddressNotice(screen);
     c.LoadingScreen = &loadingOverlay(screen, "load_res.LoadingScreen");
 
     auto& fixer = screen.make<ArabicTextFixer>(app);

@@ -157,7 +157,10 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
     home.ChooseOperationPanel = &operations;
     auto& caption =
         label(screen, &operations, "StudentHomeScreen.OperationsHeading", "ماذا تريد أن ترى؟",
-              {262, 110, 500, kHeadingHeight}, TextStyle::centred(1.3f));
+              {262, 104, 500, kHeadingHeight}, TextStyle::centred(1.3f));
+    // The chosen teacher, named when it is picked.
+    home.TeacherName = &label(screen, &operations, "ManageStudentAccount.TeacherName", "",
+                              {262, 148, 500, 28}, TextStyle::centred(1.0f));
 
     struct Hub {
         const char* handler;
@@ -201,8 +204,10 @@ void buildStudentHomeScreen(Screen& screen, App& app) {
     title(screen, "Student home");
     auto& home = screen.make<ManageStudentAccount>(app);
 
+    home.StudentName = &label(screen, nullptr, "ManageStudentAccount.StudentName",
+                              "Student: ", {112, 58, 400, 32}, TextStyle::centred(0.95f));
     home.IDTEXT = &label(screen, nullptr, "ManageStudentAccount.IDTEXT",
-                         "Your ID: ", {312, 58, 400, 32}, TextStyle::centred(0.95f));
+                         "Your ID: ", {512, 58, 400, 32}, TextStyle::centred(0.95f));
     // Never shown: the teachers whose links "GetTeachers.php" is asked about.
     home.ChoosenTeacher_ADD = &dropdown(screen, nullptr, "ManageStudentAccount.ChoosenTeacher_ADD",
                                         candidateTeachers(), {0, 0, 0, 0});
@@ -221,6 +226,7 @@ void buildStudentHomeScreen(Screen& screen, App& app) {
     nav.FourthPanel = home.ChooseOperationPanel;
 
     buildMessage(screen, home);
+    refusedAddressNotice(screen);
     home.LoadingScreen = &loadingOverlay(screen, "ManageStudentAccount.LoadingScreen");
     auto& fixer = screen.make<ArabicTextFixer>(app);
     home.FixBTN = &fixButton(screen, "ManageStudentAccount.FixBTN", fixer, arabic);

@@ -40,6 +40,7 @@ void Student_Mode::CallSendPHP() {
 }
 
 Task Student_Mode::SendToPHP() {
+    const unsigned pick = ++m_picks;
     const std::string picked = Choices->selected_text();
     if (picked == kNoMonth) {
         DataPanel->set_shown(false);
@@ -56,9 +57,15 @@ Task Student_Mode::SendToPHP() {
     // A lost connection is no answer: the marks shown stay as they were.
     if (reply.lost()) {
         platform().log.write(reply.error);
+        if (pick == m_picks && ErrorPanel) {
+            ErrorText->text = kConnectionFailed;
+            co_await show_for(ErrorPanel, kMessageSeconds);
+        }
         co_return;
     }
     platform().log.write(reply.text);
+    if (pick != m_picks)
+        co_return;
     // A shorter reply fills the labels of the fields it has; fields after the fifth are unused.
     const auto fields = splitReply(reply.text, '%');
     for (std::size_t i = 0; i < wire::kMonthMarks.size() && i < fields.size(); ++i)

@@ -29,6 +29,11 @@ public:
     std::vector<std::string> QuizesNames; // the 40 quiz keys, filled on opening
     std::vector<std::string> ExamsNames;  // the 10 exam keys, filled on opening
     Button* Fix{};
+    Panel* ErrorPanel{}; // a lost connection says so, over the marks it leaves as they were
+    Label* ErrorText{};
+
+    static constexpr double kMessageSeconds = 2.0;
+    static constexpr const char* kConnectionFailed = "Connection failed, please try again.";
 
     // The month picker is read by its option texts: this one, and the months below.
     static constexpr std::string_view kNoMonth = "Select Month";
@@ -40,11 +45,14 @@ public:
     void start() override;
 
     void CallSendPHP();
+    // Only the month picked last fills the labels: an answer to an earlier pick that comes
+    // later is logged and left unread.
     Task SendToPHP();
 
 private:
     // The key that the row of the month's marks sends for month n.
     const std::string& monthKey(const wire::MonthMark& mark, int n) const;
+    unsigned m_picks = 0;
 };
 
 // The label of each row of the month's marks (wire::kMonthMarks), in the rows' order.

@@ -23,6 +23,7 @@ void buildVideosScreen(Screen& screen, App& app) {
            [&c] { c.redirectMe(); });
     button(screen, nullptr, "load_videos.FillVideos", "Load again", column.row(48),
            [&c] { c.FillVideos(); });
+    refusedAddressNotice(screen);
     c.LoadingScreen = &loadingOverlay(screen, "load_videos.LoadingScreen");
 }
 

@@ -19,11 +19,11 @@ void contact_us::GetContacts() {
 }
 
 void contact_us::Press_To_Call(const Label& phone) {
-    platform().opener.open("tel://" + phone.text);
+    openAddress("tel://" + phone.text);
 }
 
 void contact_us::redirectMe() {
-    platform().opener.open(settings().GroupPageAddress());
+    openAddress(settings().GroupPageAddress());
 }
 
 Task contact_us::Get_Contacts() {

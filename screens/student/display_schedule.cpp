@@ -15,6 +15,8 @@ constexpr const char* kBetweenLessons = " - ";
 } // namespace
 
 void display_schedule::start() {
+    for (const Label* day : weekDays)
+        m_dayNames.push_back(day ? day->text : std::string());
     run(Read_Schedule());
 }
 
@@ -33,11 +35,7 @@ Task display_schedule::Read_Schedule() {
     // Stops at the first day the reply lacks, or the first without a label.
     for (std::size_t d = 0; d < kDays && d < days.size() && d < weekDays.size() && weekDays[d];
          ++d) {
-        Label& day = *weekDays[d];
-        if (days[d].empty())
-            day.text = kNoLessons;
-        else
-            day.text += dayText(days[d]);
+        weekDays[d]->text = m_dayNames[d] + (days[d].empty() ? kNoLessons : dayText(days[d]));
     }
 }
 

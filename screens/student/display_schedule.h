@@ -26,6 +26,11 @@ public:
 
     // The lessons of one non-empty day field as the label shows them after its day's name.
     static std::string dayText(const std::string& dayField);
+
+private:
+    // The labels' layout texts (the days' names): each answer is written after them afresh, so
+    // a day always carries its name and a second answer replaces the first.
+    std::vector<std::string> m_dayNames;
 };
 
 } // namespace sabora

@@ -78,7 +78,7 @@ void guide_answers::GoToURL(const Dropdown& dropdown) {
     if (k >= dropdown.options.size() || k >= fields.size())
         return;
     myURL = fields[k];
-    platform().opener.open(myURL);
+    openAddress(myURL);
 }
 
 } // namespace sabora

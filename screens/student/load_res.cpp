@@ -44,7 +44,7 @@ Task load_res::Read_Schedule() {
     platform().log.write(reply.text);
     const RecordList pieces = splitReply(reply.text, kResourceRules.recordSeparator);
     if (const auto address = addressOf(pieces, 1))
-        platform().opener.open(*address);
+        openAddress(*address);
 }
 
 } // namespace sabora

@@ -38,6 +38,7 @@ struct Call {
     std::optional<std::optional<Account>> account; // outer: looked up yet
     std::string setCookie;     // a Set-Cookie value to send, when a session starts
     std::string clientAddress; // the peer's IP address, which guessing limits count by
+    std::string redirectTo;    // set by a GET endpoint that answers with a 302 to this address
 };
 
 } // namespace sabora::server

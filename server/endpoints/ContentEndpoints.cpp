@@ -21,7 +21,10 @@ constexpr std::size_t kNameCharacters = 200;
 std::string announcementsOf(Call& call) {
     const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
     const Rows r = call.services.db.read([&](Connection& c) {
-        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 ORDER BY id",
+        // Newest first, and among those of one day the last published first: the feed keeps
+        // the order of equal dates and shows only as many as it has slots.
+        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
+                      "ORDER BY day DESC, id DESC",
                       {teacher});
     });
     std::string out;
@@ -147,6 +150,53 @@ std::string publishSchedule(Call& call) {
     return "Saved.";
 }
 
+// The Location of a redirect: a web address with a host, no blank or control character, and
+// any byte outside ASCII percent-encoded, so that no stored text can become another header or
+// another kind of address.
+std::optional<std::string> redirectTarget(std::string_view address) {
+    std::string_view rest;
+    if (address.starts_with("https://"))
+        rest = address.substr(8);
+    else if (address.starts_with("http://"))
+        rest = address.substr(7);
+    else
+        return std::nullopt;
+    if (rest.empty() || rest.front() == '/' || rest.front() == ':' || rest.front() == '?' ||
+        rest.front() == '#')
+        return std::nullopt;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : address) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte <= ' ' || byte == 0x7F)
+            return std::nullopt;
+        if (byte < 0x80) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+// The student home's schedule button opens this (a GET, "?teacher=" the chosen teacher): it
+// leads to the address the teacher's staff last saved on the schedule screen.
+std::string openSchedule(Call& call) {
+    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
+    const std::string link = call.services.db.read([&](Connection& c) {
+        return c.exec("SELECT schedule_link FROM teachers WHERE id = $1", {teacher}).text(0, 0);
+    });
+    if (link.empty())
+        throw notFound("No schedule has been published yet.");
+    auto target = redirectTarget(link);
+    if (!target)
+        throw notFound("The published schedule is not a web address.");
+    call.redirectTo = std::move(*target);
+    return "";
+}
+
 struct LinkList {
     const char* readPath;
     const char* list;
@@ -211,6 +261,7 @@ void addContentEndpoints(Endpoints& out) {
     out.push_back({"/Remove_Announcement.php", false, removeAnnouncements});
     out.push_back({"/Read_Schedule.php", false, timetableOf});
     out.push_back({"/Update_Schedule.php", false, publishSchedule});
+    out.push_back({"/Open_Schedule.php", true, openSchedule});
     for (const AnswerFamily& f : kAnswerFamilies) {
         out.push_back({f.readPath, false, [&f](Call& c) { return answersOf(c, f); }});
         out.push_back({f.publishPath, false, [&f](Call& c) { return publishAnswer(c, f); }});

@@ -331,10 +331,16 @@ bool expectsContinue(const RequestParser& parser) {
 
 HttpRequest toRequest(bhttp::request<bhttp::string_body>& req, const std::string& peer) {
     const auto target = req.target();
-    const auto path = target.substr(0, target.find('?'));
+    const auto mark = target.find('?');
+    const auto path = target.substr(0, mark);
+    const auto query = mark == target.npos ? target.substr(0, 0) : target.substr(mark + 1);
     const auto cookie = req[bhttp::field::cookie];
-    return HttpRequest{std::string(req.method_string()), std::string(path.data(), path.size()),
-                       std::move(req.body()), std::string(cookie.data(), cookie.size()), peer};
+    return HttpRequest{std::string(req.method_string()),
+                       std::string(path.data(), path.size()),
+                       std::move(req.body()),
+                       std::string(cookie.data(), cookie.size()),
+                       peer,
+                       std::string(query.data(), query.size())};
 }
 
 template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {

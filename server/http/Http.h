@@ -28,6 +28,7 @@ struct HttpRequest {
     std::string body;
     std::string cookie;        // the Cookie header, empty when none was sent
     std::string clientAddress; // the peer's IP address, which guessing limits count by
+    std::string query;         // the target's part after "?", without it; empty when none
 };
 
 struct HttpReply {

@@ -36,6 +36,9 @@ const std::string kOpenable[] = {
     "tel://+201001234567",
     "sms:+201001234567?&body=Hello%20there",
     "HTTPS://EXAMPLE.ORG",
+    "geo:30.0444,31.2357?q=Nasr%20City%20centre",
+    "mailto:teacher@example.org?subject=Quiz%201",
+    "GEO:0,0",
 };
 const std::string kRefused[] = {
     "file:///etc/passwd",
@@ -46,6 +49,10 @@ const std::string kRefused[] = {
     "smsto:+20100",
     "ftp://example.org/file",
     " https://example.org",
+    "geo",
+    "geox:30,31",
+    "mailt:someone@example.org",
+    "maps:30,31",
 };
 
 class Openers : public testing::Test {
@@ -58,7 +65,7 @@ TEST_F(Openers, XdgOpenerHandsTheAddressAsOneArgumentWithoutAShell) {
     std::vector<Argv> launched;
     XdgOpener opener(m_log, std::make_unique<RecordingLauncher>(launched, std::nullopt));
     for (const auto& address : kOpenable)
-        opener.open(address);
+        EXPECT_TRUE(opener.open(address)) << address;
     ASSERT_EQ(launched.size(), std::size(kOpenable));
     for (std::size_t i = 0; i < launched.size(); ++i)
         EXPECT_EQ(launched[i], (Argv{"xdg-open", kOpenable[i]}));
@@ -71,8 +78,8 @@ TEST_F(Openers, BothOpenersRefuseOtherSchemesAndLogIt) {
     RecordingOpener recording(m_log);
     for (const auto& address : kRefused) {
         SCOPED_TRACE(address);
-        xdg.open(address);
-        recording.open(address);
+        EXPECT_FALSE(xdg.open(address)) << "the screen says so";
+        EXPECT_FALSE(recording.open(address));
         const auto lines = m_log.takeLines();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], lines[1]);
@@ -87,7 +94,7 @@ TEST_F(Openers, AnOpenerThatCannotStartIsLogged) {
     std::vector<Argv> launched;
     XdgOpener opener(m_log, std::make_unique<RecordingLauncher>(
                                 launched, "could not start xdg-open: No such file or directory"));
-    opener.open("https://example.org");
+    EXPECT_FALSE(opener.open("https://example.org"));
     EXPECT_EQ(m_log.takeLines(),
               std::vector<std::string>{"could not start xdg-open: No such file or directory"});
 }

@@ -184,7 +184,7 @@ TEST_F(DriverTest, LogPushDateAndOpened) {
     t.widget<Panel>("ManageStudentAccount.ChooseOperationPanel").set_shown(true);
     run("click ManageStudentAccount.CheckSchedule");
     Json j = show();
-    EXPECT_EQ(j["opened"], Json::array({t.app.settings().ScheduleImageAddress()}));
+    EXPECT_EQ(j["opened"], Json::array({t.app.settings().ScheduleImageAddress() + "?teacher="}));
     EXPECT_EQ(show()["opened"], Json::array()) << "only what was opened since the last show";
 }
 

@@ -65,14 +65,35 @@ TEST(Push, SubscribesOnceAndOutlivesItsScreen) {
     EXPECT_EQ(t.fake.log.lines, std::vector<std::string>{"Received Registration Token :x"});
 }
 
+// The default address is the server's schedule endpoint, which needs to know whose schedule;
+// a school's own address is opened as it is set.
 TEST(StudentHome, ScheduleOpensThePictureAddressAndStays) {
-    TestApp t;
-    t.openScreen(StudentHomeScreen);
-    t.click("ManageStudentAccount.CheckSchedule");
-    t.frames(1);
-    EXPECT_EQ(t.screen(), StudentHomeScreen);
-    EXPECT_EQ(t.fake.opener.opened,
-              std::vector<std::string>{t.app.settings().ScheduleImageAddress()});
+    struct Case {
+        const char* setting; // nullptr: the default
+        const char* teacher;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {nullptr, "Teacher_Alpha", "http://127.0.0.1:8080/Open_Schedule.php?teacher=Teacher_Alpha"},
+        {nullptr, "\xD8\xB9_1", "http://127.0.0.1:8080/Open_Schedule.php?teacher=%D8%B9_1"},
+        {"https://school.example/schedule.png", "Teacher_Alpha",
+         "https://school.example/schedule.png"},
+        {"https://school.example/Open_Schedule.php", "Teacher_Alpha",
+         "https://school.example/Open_Schedule.php"},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        if (c.setting) {
+            ASSERT_EQ(settings.set(Settings::kScheduleImageAddress, c.setting), std::nullopt);
+        }
+        TestApp t(settings);
+        t.app.user().ChoosenTeacherName = c.teacher;
+        t.openScreen(StudentHomeScreen);
+        t.click("ManageStudentAccount.CheckSchedule");
+        t.frames(1);
+        EXPECT_EQ(t.screen(), StudentHomeScreen);
+        EXPECT_EQ(t.fake.opener.opened, std::vector<std::string>{c.opened});
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // A teacher's content as staff publish it and the feeds read it back, in each feed's grammar.
+#include "RawClient.h"
 #include "StoreTest.h"
 
 namespace sabora::test {
@@ -32,7 +33,17 @@ TEST_P(ContentTest, AnnouncementsComeBackAsTextPercentDateEachFollowedByAt) {
     EXPECT_EQ(read("/Get_Announcements.php").body, "");
     ASSERT_EQ(announce("Exam on Sunday%05-03-2019").status, 200);
     ASSERT_EQ(announce("Holiday%12-11-2019").status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body, "Exam on Sunday%05-03-2019@Holiday%12-11-2019@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "Holiday%12-11-2019@Exam on Sunday%05-03-2019@");
+}
+
+// The feed shows its first slots' worth and keeps the order of equal dates: the newest must
+// come first, the last published of a day before the earlier ones.
+TEST_P(ContentTest, AnnouncementsComeNewestFirstAndTheLastPublishedOfADayFirst) {
+    ASSERT_EQ(announce("first%01-01-2025").status, 200);
+    ASSERT_EQ(announce("older%31-12-2024").status, 200);
+    ASSERT_EQ(announce("second%01-01-2025").status, 200);
+    EXPECT_EQ(read("/Get_Announcements.php").body,
+              "second%01-01-2025@first%01-01-2025@older%31-12-2024@");
 }
 
 TEST_P(ContentTest, SeparatorsTypedIntoAnAnnouncementComeBackAsLookAlikes) {
@@ -50,7 +61,7 @@ TEST_P(ContentTest, PastTheLimitTheReplyIsClearOld) {
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(announce("n" + std::to_string(i) + "%01-01-2025").body, "Clear Old");
     EXPECT_EQ(announce("one more%01-01-2025").body, "Clear Old");
-    EXPECT_EQ(read("/Get_Announcements.php").body, "n0%01-01-2025@n1%01-01-2025@n2%01-01-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "n2%01-01-2025@n1%01-01-2025@n0%01-01-2025@");
 }
 
 TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
@@ -62,10 +73,10 @@ TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
     EXPECT_EQ(removeOld(student(), m_studentId, 23, 12, 2025).status, 200);
     EXPECT_EQ(server().snapshot(), before);
     EXPECT_EQ(removeOld(staff(), m_staffId, 23, 12, 2025).status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "today%23-12-2025@recent%24-11-2025@");
     // A phone dated years ahead removes no more than the server's own date allows.
     EXPECT_EQ(removeOld(staff(), m_staffId, 1, 1, 2030).status, 200);
-    EXPECT_EQ(read("/Get_Announcements.php").body, "recent%24-11-2025@today%23-12-2025@");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "today%23-12-2025@recent%24-11-2025@");
     EXPECT_EQ(removeOld(staff(), m_staffId, 31, 2, 2025).status, 400);
 }
 
@@ -148,6 +159,71 @@ TEST_P(ContentTest, ScheduleAddressIsStoredForTheTeacher) {
         return c.exec("SELECT schedule_link FROM teachers WHERE name = 'Teacher_Alpha'").text(0, 0);
     });
     EXPECT_EQ(stored, "https://s/1.png");
+}
+
+TEST_P(ContentTest, OpenScheduleLeadsAReaderToThePublishedSchedule) {
+    const auto publish = [&](const std::string& link) {
+        return staff().post("/Update_Schedule.php", {{"AdminID", admin()}, {"ScheduleLink", link}});
+    };
+    const std::string path = "/Open_Schedule.php?teacher=Teacher_Alpha";
+    EXPECT_EQ(student().get(path).status, 404) << "nothing published yet";
+    ASSERT_EQ(publish("https://school.example/week.png?v=2").status, 200);
+    for (Browser* reader : {&student(), &staff()}) {
+        const Reply r = reader->get(path);
+        EXPECT_EQ(r.status, 302);
+        EXPECT_EQ(r.location, "https://school.example/week.png?v=2");
+    }
+    Browser stranger(server().port());
+    EXPECT_EQ(stranger.get(path).status, 401);
+    EXPECT_EQ(student().get("/Open_Schedule.php").status, 400);
+    EXPECT_EQ(student().get("/Open_Schedule.php?teacher=Nobody").status, 404);
+    EXPECT_EQ(student().post("/Open_Schedule.php", {{"teacher", "Teacher_Alpha"}}).status, 404)
+        << "a GET only";
+}
+
+TEST_P(ContentTest, OpenScheduleRedirectsOnlyToAWebAddress) {
+    struct Case {
+        const char* published;
+        const char* location; // nullptr: refused, no redirect
+    };
+    const Case cases[] = {
+        {"http://s/1.png", "http://s/1.png"},
+        {"javascript:alert(1)", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"tel:+20100", nullptr},
+        {"//s/1.png", nullptr},
+        {"https://", nullptr},
+        {"https:///x", nullptr},
+        {"https://s/1.png\r\nSet-Cookie: x=1", nullptr},
+        {"https://s/a b.png", nullptr},
+        {"HTTPS://s/1.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(
+            staff()
+                .post("/Update_Schedule.php", {{"AdminID", admin()}, {"ScheduleLink", c.published}})
+                .status,
+            200)
+            << c.published;
+        const Reply r = student().get("/Open_Schedule.php?teacher=Teacher_Alpha");
+        EXPECT_EQ(r.status, c.location ? 302 : 404) << c.published;
+        EXPECT_EQ(r.location, c.location ? c.location : "") << c.published;
+    }
+    // Bytes outside ASCII go percent-encoded; the client library would decode them, so the raw
+    // reply is read.
+    ASSERT_EQ(staff()
+                  .post("/Update_Schedule.php",
+                        {{"AdminID", admin()}, {"ScheduleLink", "https://s/\xD8\xAC.png"}})
+                  .status,
+              200);
+    RawClient raw(server().port());
+    raw.send("GET /Open_Schedule.php?teacher=Teacher_Alpha HTTP/1.1\r\nHost: s\r\nCookie: " +
+             student().cookie() + "\r\n\r\n");
+    const auto replies = raw.replies(1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].status, 302);
+    EXPECT_NE(replies[0].head.find("\r\nLocation: https://s/%D8%AC.png\r\n"), std::string::npos)
+        << replies[0].head;
 }
 
 SABORA_ON_EVERY_STORE(ContentTest);

@@ -162,7 +162,7 @@ TEST_F(HttpTest, AThousandCharacterAnnouncementInAnyScriptFitsTheBound) {
         const Reply r = staff.post("/Upload_Announcements.php",
                                    {{"announcement", text}, {"AdminID", std::to_string(id)}});
         EXPECT_EQ(r.status, 200) << r.body;
-        feed += text + "@";
+        feed = text + "@" + feed; // one day's announcements come the last published first
     }
     EXPECT_EQ(staff.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}}).body, feed);
 }

@@ -51,17 +51,18 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
             EXPECT_EQ(row.text(0, col), v) << v << " column " << col;
         server().link(s, std::stoll(id), "Teacher_Alpha");
 
-        // Marks, record columns, announcements, answer keys and link lists.
+        // A mark is a number: such a text is refused and stores nothing.
         ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
                                                  {"UPDATEx", "Quiz1_1"},
                                                  {"Quiz1_1", "Quiz1_1"},
                                                  {"AdminID", admin},
                                                  {"ID", id}})
                       .status,
-                  200);
+                  400);
         EXPECT_EQ(
             a.post("/Get_Quiz.php", {{"ID", id}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}}).body,
-            v + "%" + v);
+            v + "%");
+        // Record columns, announcements, answer keys and link lists.
         ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
                                                  {"UPDATEx", "School"},
                                                  {"School", "School"},
@@ -86,11 +87,11 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
             200);
         const Reply added = a.post(
             "/Add_Student.php",
-            {{"Name", v}, {"Phone_Number", v}, {"Quiz", v}, {"Center", v}, {"AdminID", admin}});
+            {{"Name", v}, {"Phone_Number", v}, {"Quiz", "7"}, {"Center", v}, {"AdminID", admin}});
         EXPECT_EQ(a.post("/Get_Quiz.php",
                          {{"ID", added.body}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}})
                       .body,
-                  v + "%" + v);
+                  v + "%7");
         // Where a value is looked up rather than stored, it finds nothing and breaks nothing.
         EXPECT_EQ(s.post("/Check_Code.php", {{"Code", v}, {"Teacher", v}, {"ID", id}}).body,
                   "Not Found");
@@ -123,9 +124,10 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
     EXPECT_EQ(a.post("/Get_Resources.php", {{"teacher", "Teacher_Alpha"}}).body, links);
     EXPECT_EQ(a.post("/Get_Locations.php", {{"teacher", "Teacher_Alpha"}}).body, places);
     const Reply feed = a.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}});
+    // One day's announcements come the last published first.
     std::string expected;
-    for (const std::string& v : kSqlShaped)
-        expected += v + "%01-01-2025@";
+    for (auto v = kSqlShaped.rbegin(); v != kSqlShaped.rend(); ++v)
+        expected += *v + "%01-01-2025@";
     EXPECT_EQ(feed.body, expected);
     // The schema is still whole.
     EXPECT_NO_THROW(server().snapshot());

@@ -89,6 +89,7 @@ Reply toReply(const httplib::Result& res) {
     r.status = res->status;
     r.body = res->body;
     r.setCookie = res->get_header_value("Set-Cookie");
+    r.location = res->get_header_value("Location");
     return r;
 }
 

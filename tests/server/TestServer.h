@@ -41,6 +41,7 @@ struct Reply {
     int status = 0; // 0: no HTTP answer at all
     std::string body;
     std::string setCookie;
+    std::string location; // the Location header of a redirect
 };
 
 std::string formEncode(const Fields& fields);

@@ -54,6 +54,11 @@ TEST(StaffPublishingLayout, NoWidgetsOverlapOnAnyPage) {
         expectNoOverlap(t, std::string(screenName(screen)));
     }
 
+    t.openScreen(PublishAnnouncementScreen);
+    expectNoOverlap(t, "PublishAnnouncementScreen");
+    t.click("announcements.ClearAnnouncements");
+    expectNoOverlap(t, "announcements.ConfirmPanel");
+
     t.openScreen(PublishAnswersScreen);
     const char* pages[] = {"MainMenu_Manager.FirstPanel", "MainMenu_Manager.SecondPanel",
                            "MainMenu_Manager.ThirdPanel"};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Screens.h"
+#include "screens/staff/Registration.h"
 #include "tests/support/TestApp.h"
 
 namespace sabora {
@@ -116,6 +117,42 @@ TEST_F(Enrolment, AnyReplyShowsDoneForOneSecondThenOpensLoginWithTheContextKept)
         EXPECT_EQ(t.app.user().ChoosenTeacherName, "Mr_Samir");
     }
     EXPECT_TRUE(t.fake.log.lines.empty());
+}
+
+// Staff tell the new student their id: the done panel shows the one the server gave.
+TEST_F(Enrolment, TheDonePanelShowsTheNewStudentsId) {
+    struct Case {
+        std::string reply;
+        std::string shown;
+    };
+    const Case cases[] = {{"1042", "Student id: 1042"}, {"ERROR", ""}, {"", ""}, {"12x", ""}};
+    for (const Case& c : cases) {
+        t.openScreen(AddStudentScreen);
+        enrol().reply(c.reply);
+        t.frames(2);
+        ASSERT_TRUE(shown("Registration.DonePanel")) << c.reply;
+        EXPECT_EQ(t.widget<Label>("Registration.StudentId").text, c.shown) << c.reply;
+        EXPECT_TRUE(t.widget<Label>("Registration.StudentId").visible()) << c.reply;
+    }
+}
+
+TEST_F(Enrolment, AQuizEntryThatIsNoMarkSendsNothingAndSaysSo) {
+    const std::string connection = t.widget<Label>("Registration.ErrorPanel.Text").text;
+    for (const char* quiz : {"abc", "150", "-3"}) {
+        const std::size_t before = t.fake.http.to("Add_Student.php").size();
+        enrol("Omar Ali", "01001234567", quiz);
+        EXPECT_EQ(t.fake.http.to("Add_Student.php").size(), before) << quiz;
+        EXPECT_TRUE(shown("Registration.ErrorPanel")) << quiz;
+        EXPECT_EQ(t.widget<Label>("Registration.ErrorPanel.Text").text,
+                  Registration::kQuizNotAMark);
+        t.frames(kFramesOf1s);
+        EXPECT_FALSE(shown("Registration.ErrorPanel"));
+    }
+    // A lost connection afterwards says what it always said.
+    enrol("Omar Ali", "01001234567", "\xD9\xA9").failTransport();
+    t.frames(2);
+    EXPECT_EQ(t.fake.http.last().field("Quiz"), "\xD9\xA9") << "sent as typed";
+    EXPECT_EQ(t.widget<Label>("Registration.ErrorPanel.Text").text, connection);
 }
 
 TEST_F(Enrolment, ALostRequestShowsTheErrorForOneSecondAndKeepsTheForm) {

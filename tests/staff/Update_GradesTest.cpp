@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Indices, GradeKinds,
                                            KindCase{kExams, true, 10}, KindCase{3, true, 10},
                                            KindCase{-1, true, 10}));
 
-TEST_F(Grades, KeyListsReplaceEachOtherAndKeepTheSelectionInside) {
+TEST_F(Grades, KeyListsReplaceEachOtherAndTheSameKindKeepsItsKey) {
     answer(check("315"), "OK");
     t.select("Update_Grades.Rows", kQuizzes);
     EXPECT_EQ(keys(), AssessmentKey::quizKeys());
@@ -143,12 +143,34 @@ TEST_F(Grades, KeyListsReplaceEachOtherAndKeepTheSelectionInside) {
     t.select("Update_Grades.ChooseExamOrQuiz", 5);
     t.select("Update_Grades.Rows", kQuizzes);
     EXPECT_EQ(dropdown("Update_Grades.ChooseExamOrQuiz").selected_text(), "Quiz2_2");
-    t.select("Update_Grades.ChooseExamOrQuiz", 39);
     t.select("Update_Grades.Rows", kExams);
     EXPECT_EQ(keys(), AssessmentKey::examKeys());
-    EXPECT_EQ(dropdown("Update_Grades.ChooseExamOrQuiz").selected_text(), "Monthly_Exam_10");
     t.select("Update_Grades.Rows", kQuizzes);
     EXPECT_EQ(keys(), AssessmentKey::quizKeys());
+}
+
+// A quiz's list position and mark mean nothing for the exams: switching the kind picks no key
+// and empties the mark, so one tap cannot save a quiz mark under an exam key.
+TEST_F(Grades, SwitchingTheKindPicksNoKeyAndEmptiesTheMark) {
+    answer(check("315"), "OK");
+    t.select("Update_Grades.Rows", kQuizzes);
+    EXPECT_EQ(dropdown("Update_Grades.ChooseExamOrQuiz").selected_text(), "") << "none yet";
+    t.select("Update_Grades.ChooseExamOrQuiz", 2);
+    t.type("Update_Grades.GradeField", "7");
+    t.select("Update_Grades.Rows", kExams);
+    EXPECT_EQ(dropdown("Update_Grades.ChooseExamOrQuiz").selected_text(), "");
+    EXPECT_EQ(field("Update_Grades.GradeField").text, "");
+    t.type("Update_Grades.GradeField", "7");
+    const std::size_t before = t.fake.http.count();
+    EXPECT_EQ(update(), nullptr);
+    EXPECT_EQ(t.fake.http.count(), before);
+    EXPECT_TRUE(shown("Update_Grades.ErrorPanel"));
+    EXPECT_EQ(text("Update_Grades.ERROR"), Update_Grades::kNoKey);
+    t.frames(test::kFramesOf1s);
+    t.select("Update_Grades.ChooseExamOrQuiz", 2);
+    RecordedRequest* request = update();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->field("UPDATEx"), "Monthly_Exam_3");
 }
 
 struct UpdateCase {
@@ -194,12 +216,67 @@ INSTANTIATE_TEST_SUITE_P(Forms, GradeUpdating,
                                            UpdateCase{kQuizzes,
                                                       0,
                                                       "+7",
-                                                      " 9.5 of 10 ",
-                                                      {{"NewValue", " 9.5 of 10 "},
+                                                      " \xD9\xA9\xD9\xAB\xD9\xA5 ",
+                                                      {{"NewValue", " \xD9\xA9\xD9\xAB\xD9\xA5 "},
                                                        {"UPDATEx", "Quiz1_1"},
                                                        {"Quiz1_1", "Quiz1_1"},
                                                        {"AdminID", "9001"},
                                                        {"ID", "7"}}}));
+
+class GradeNotAMark : public Grades, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GradeNotAMark, SendsNothingAndSaysWhatAMarkIs) {
+    reachKeyStep("315", kQuizzes, 4, GetParam());
+    const std::size_t before = t.fake.http.to("Update_Student.php").size();
+    EXPECT_EQ(update(), nullptr);
+    EXPECT_EQ(t.fake.http.to("Update_Student.php").size(), before);
+    EXPECT_TRUE(shown("Update_Grades.ErrorPanel"));
+    EXPECT_EQ(text("Update_Grades.ERROR"), Update_Grades::kNotAMark);
+    EXPECT_EQ(steps(), "CG");
+    EXPECT_EQ(field("Update_Grades.GradeField").text, GetParam()) << "kept to correct";
+    t.frames(test::kFramesOf1s);
+    EXPECT_FALSE(shown("Update_Grades.ErrorPanel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GradeNotAMark,
+                         ::testing::Values("abc", "150", "-1", "9.5 of 10", "1e2", "17/20"));
+
+// The mark under the key picked shows before it is overwritten, read as screen 7 reads it.
+TEST_F(Grades, PickingAKeyShowsTheMarkItHoldsNow) {
+    answer(check("00315"), "OK");
+    t.select("Update_Grades.Rows", kExams);
+    t.select("Update_Grades.ChooseExamOrQuiz", 2);
+    RecordedRequest& exam = t.fake.http.last();
+    EXPECT_EQ(exam.address, t.app.settings().ServerBaseAddress() + "/Get_Exam.php");
+    EXPECT_EQ(fieldsOf(exam),
+              (Fields{{"ID", "315"}, {"AdminID", "9001"}, {"ExamNum", "Monthly_Exam_3"}}));
+    EXPECT_FALSE(shown("Update_Grades.LoadingScreen")) << "typing goes on meanwhile";
+    EXPECT_EQ(text("Update_Grades.CurrentMark"), "Current mark: reading...");
+    answer(exam, "Mona%41");
+    EXPECT_EQ(text("Update_Grades.CurrentMark"), "Current mark: 41");
+
+    t.select("Update_Grades.Rows", kQuizzes);
+    EXPECT_EQ(text("Update_Grades.CurrentMark"), "");
+    t.select("Update_Grades.ChooseExamOrQuiz", 39);
+    RecordedRequest& quiz = t.fake.http.last();
+    EXPECT_EQ(quiz.address, t.app.settings().ServerBaseAddress() + "/Get_Quiz.php");
+    EXPECT_EQ(quiz.field("QuizNum"), "Quiz10_4");
+    answer(quiz, "Mona%");
+    EXPECT_EQ(text("Update_Grades.CurrentMark"), "Current mark: none yet");
+
+    // Only the key picked last shows its mark; a failed read says so.
+    t.select("Update_Grades.ChooseExamOrQuiz", 0);
+    RecordedRequest& first = t.fake.http.last();
+    t.select("Update_Grades.ChooseExamOrQuiz", 1);
+    RecordedRequest& second = t.fake.http.last();
+    answer(second, "Mona%9");
+    answer(first, "Mona%3");
+    EXPECT_EQ(text("Update_Grades.CurrentMark"), "Current mark: 9");
+    t.select("Update_Grades.ChooseExamOrQuiz", 2);
+    t.fake.http.last().failHttp(404);
+    t.frames(2);
+    EXPECT_EQ(text("Update_Grades.CurrentMark"), "Current mark: could not be read");
+}
 
 TEST_F(Grades, TheIdIsReadAtTheUpdateWithoutANewCheck) {
     reachKeyStep("315", kExams, 0, "45");
@@ -287,6 +364,9 @@ TEST_F(Grades, NoReplyCrashesTheScreen) {
     for (const std::string& reply : test::hostileReplies()) {
         answer(check("315"), reply);
         t.select("Update_Grades.Rows", kQuizzes);
+        t.select("Update_Grades.ChooseExamOrQuiz", 3);
+        answer(t.fake.http.last(), reply); // the current mark
+        t.type("Update_Grades.GradeField", "12");
         answer(*update(), reply);
         t.frames(test::kFramesOf1s);
     }

@@ -58,13 +58,40 @@ TEST_F(Publishing, OpeningAsksOnceForTheRemovalOfOldAnnouncements) {
     EXPECT_EQ(t.fake.http.to(".php").size(), 1u);
 }
 
-TEST_F(Publishing, TheClearButtonAsksAgainWithEachClick) {
+// Clearing cannot be undone: the clear button asks, and each confirmation asks the server again.
+TEST_F(Publishing, TheClearButtonAsksFirstAndEachConfirmationClears) {
     t.fake.calendar.date = {12, 11, 2019};
+    EXPECT_FALSE(shown("announcements.ConfirmPanel"));
     t.click("announcements.ClearAnnouncements");
-    t.click("announcements.ClearAnnouncements");
+    EXPECT_TRUE(shown("announcements.ConfirmPanel"));
+    EXPECT_EQ(removals().size(), 1u) << "nothing cleared before the confirmation";
+    t.click("announcements.CancelClear");
+    EXPECT_FALSE(shown("announcements.ConfirmPanel"));
+    EXPECT_EQ(removals().size(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        t.click("announcements.ClearAnnouncements");
+        t.click("announcements.ConfirmClear");
+        EXPECT_FALSE(shown("announcements.ConfirmPanel"));
+    }
     ASSERT_EQ(removals().size(), 3u);
     EXPECT_EQ(fieldsOf(*removals()[2]),
               (Fields{{"day", "12"}, {"month", "11"}, {"year", "2019"}, {"AdminID", "9001"}}));
+}
+
+TEST_F(Publishing, AnAnnouncementOfNothingOrBlanksIsNotSent) {
+    const auto& publishButton = t.widget<Button>("announcements.UploadAnnouncement");
+    EXPECT_FALSE(publishButton.interactable);
+    for (const char* blank : {"", "   ", " \t\n "}) {
+        t.type("announcements.textfield", blank);
+        EXPECT_FALSE(publishButton.interactable) << '"' << blank << '"';
+        t.click("announcements.UploadAnnouncement"); // raised by code all the same
+        EXPECT_TRUE(t.fake.http.to("Upload_Announcements.php").empty()) << '"' << blank << '"';
+    }
+    publish(" a ").reply("Published.");
+    EXPECT_TRUE(publishButton.interactable);
+    t.frames(kFramesOf2s + 2);
+    EXPECT_EQ(typed(), "");
+    EXPECT_FALSE(publishButton.interactable) << "the emptied field sends nothing either";
 }
 
 TEST_F(Publishing, AFailedRemovalIsOneLogLine) {
@@ -84,7 +111,6 @@ TEST_F(Publishing, ThePublishedValueIsTheTextPercentAndTheDate) {
     const Case cases[] = {
         {{5, 3, 2019}, "abc", "abc%05-03-2019"},
         {{12, 11, 2019}, "abc", "abc%12-11-2019"},
-        {{31, 12, 2026}, "", "%31-12-2026"},
         {{1, 1, 2020}, " spaced, 50% off @ noon ", " spaced, 50% off @ noon %01-01-2020"},
         {{9, 10, 2021}, "موعد الامتحان", "موعد الامتحان%09-10-2021"},
     };

@@ -251,17 +251,23 @@ TEST_F(ViewStudent, LookupsAppendInTheOrderTheirRepliesArrive) {
     EXPECT_EQ(quizLabels(),
               (Lines{kName + std::string(11, ' ') + "StudentA" + std::string(11, ' ') + "StudentA",
                      kMark + std::string(6, ' ') + "9" + std::string(6, ' ') + "12",
-                     // Each reply shows the key selected when it arrives.
-                     kQuiz + std::string(6, ' ') + "2_1" + std::string(6, ' ') + "2_1"}));
+                     // Each reply shows the key it was asked for.
+                     kQuiz + std::string(6, ' ') + "2_1" + std::string(6, ' ') + "1_2"}));
 }
 
-TEST_F(ViewStudent, TheKeyShownIsTheOneSelectedWhenTheReplyComes) {
+TEST_F(ViewStudent, TheKeyShownIsTheOneTheLookupAskedFor) {
     confirm("315");
-    RecordedRequest& request = lookUp("getUser.getQuiz", quizOption(1, 2));
+    t.click("getUser.b2"); // both key lists filled
+    RecordedRequest& quiz = lookUp("getUser.getQuiz", quizOption(1, 2));
     t.select("getUser.quizesDropdown", quizOption(4, 3));
-    answer(request, "StudentA%9");
-    EXPECT_EQ(request.field("QuizNum"), "Quiz1_2");
-    EXPECT_EQ(text("getUser.lblQuizNum"), kQuiz + std::string(6, ' ') + "4_3");
+    answer(quiz, "StudentA%9");
+    EXPECT_EQ(quiz.field("QuizNum"), "Quiz1_2");
+    EXPECT_EQ(text("getUser.lblQuizNum"), kQuiz + std::string(6, ' ') + "1_2");
+    RecordedRequest& exam = lookUp("getUser.getExam", examOption(3));
+    t.select("getUser.examsDropdown", examOption(7));
+    answer(exam, "StudentA%40");
+    EXPECT_EQ(exam.field("ExamNum"), "Monthly_Exam_3");
+    EXPECT_EQ(text("getUser.lblExamNum"), kMonth + std::string(6, ' ') + "3");
 }
 
 struct UnreadableCase {
@@ -310,6 +316,13 @@ TEST_F(ViewStudent, FailedLookupsLogTheErrorAndLeaveTheLabels) {
     lookUp("getUser.getQuiz", 1).failTransport("Connection refused");
     t.frames(2);
     EXPECT_EQ(t.fake.log.lines, (Lines{"Connection refused", ""}));
+    t.fake.log.lines.clear();
+    // An error status comes with the server's reason: the body follows the error text.
+    RecordedRequest& refused = lookUp("getUser.getQuiz", 1);
+    refused.body = "No such student of your teacher.";
+    refused.failHttp(404);
+    t.frames(2);
+    EXPECT_EQ(t.fake.log.lines, (Lines{"HTTP 404", "No such student of your teacher."}));
     t.fake.log.lines.clear();
     lookUp("getUser.getExam", 1).failHttp(404);
     t.frames(2);

@@ -121,6 +121,24 @@ TEST_P(LinkListScreen, ThePickedRecordOpensItsAddress) {
         EXPECT_TRUE(logged().empty());
 }
 
+// An address the host does not open says so on the screen, for two seconds.
+TEST_P(LinkListScreen, ARefusedAddressSaysSoOnTheScreen) {
+    answerList("A~file:///etc/passwd|B~https://b|");
+    t.fake.opener.refuses = true;
+    EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown());
+    pickAndOpen(1);
+    EXPECT_EQ(t.fake.opener.refused, std::vector<std::string>{"file:///etc/passwd"});
+    EXPECT_TRUE(t.widget<Panel>("RefusedAddressPanel").shown());
+    EXPECT_EQ(text("RefusedAddressPanel.Text"), "This address cannot be opened here.");
+    t.run(1.9);
+    EXPECT_TRUE(t.widget<Panel>("RefusedAddressPanel").shown());
+    t.run(0.2);
+    EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown());
+    t.fake.opener.refuses = false;
+    pickAndOpen(2);
+    EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown()) << "an opened one says nothing";
+}
+
 TEST_P(LinkListScreen, OnlyTheFirstTwoFieldsOfARecordAreRead) {
     answerList("A~https://a~extra|");
     pickAndOpen(1);
@@ -136,16 +154,36 @@ TEST_P(LinkListScreen, AnOptionWithoutARecordOpensNothing) {
     pickAndOpen(2); // an empty address
     EXPECT_TRUE(opened().empty());
 
-    // A second fill appends its names, and the record list becomes the new reply's: option 4
-    // onwards now stand past its records.
+    // An option past the list stands for no record either.
     t.click(s().refill);
     answerList("B~https://b|");
-    ASSERT_EQ(names(), (std::vector<std::string>{"NoAddress", "Empty", "A", "B"}));
+    ASSERT_EQ(names(), (std::vector<std::string>{"B"}));
+    pickAndOpen(2);
     pickAndOpen(1);
-    pickAndOpen(2); // the piece after the last separator
-    pickAndOpen(3);
-    pickAndOpen(4);
     EXPECT_EQ(opened(), std::vector<std::string>{"https://b"});
+}
+
+// Load again lists the new reply's names in place of the old ones, so every name opens its own
+// record's address; a pick whose name is gone goes back to the first option.
+TEST_P(LinkListScreen, LoadAgainListsTheNewRecordsInPlaceOfTheOld) {
+    answerList("A~https://a|B~https://b|");
+    t.select(s().dropdown, 2);
+    t.click(s().refill);
+    answerList("A~https://a|B~https://b2|");
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(t.widget<Dropdown>(s().dropdown).selected, 2) << "the same name stays picked";
+    t.click(s().open);
+    EXPECT_EQ(opened(), std::vector<std::string>{"https://b2"});
+
+    t.click(s().refill);
+    answerList("C~https://c|");
+    EXPECT_EQ(names(), (std::vector<std::string>{"C"}));
+    EXPECT_EQ(t.widget<Dropdown>(s().dropdown).selected, 0);
+    if (std::string(s().open).ends_with(".btn")) {
+        EXPECT_FALSE(t.widget<Button>(s().open).interactable);
+    }
+    pickAndOpen(1);
+    EXPECT_EQ(opened(), (std::vector<std::string>{"https://b2", "https://c"}));
 }
 
 TEST_P(LinkListScreen, AFailedFillKeepsTheListAndTheRecords) {
@@ -166,7 +204,7 @@ TEST_P(LinkListScreen, AFailedFillKeepsTheListAndTheRecords) {
     EXPECT_EQ(opened(), std::vector<std::string>{"https://a"});
 }
 
-TEST_P(LinkListScreen, TwoFillsAppendInTheOrderOfTheirAnswersAndTheLastReadHoldsTheRecords) {
+TEST_P(LinkListScreen, OfTwoFillsTheReplyReadLastHoldsTheNamesAndTheRecords) {
     t.click(s().refill);
     auto requests = sent(s().endpoint);
     ASSERT_EQ(requests.size(), 2u);
@@ -176,7 +214,7 @@ TEST_P(LinkListScreen, TwoFillsAppendInTheOrderOfTheirAnswersAndTheLastReadHolds
     // The first reply hides the overlay they share.
     EXPECT_FALSE(t.widget<Panel>(s().overlay).shown());
     answer(*requests[0], inGrammar(s(), "First~https://1|Other~https://o|"));
-    EXPECT_EQ(names(), (std::vector<std::string>{"Second", "First", "Other"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"First", "Other"}));
     pickAndOpen(1);
     pickAndOpen(2);
     EXPECT_EQ(opened(), (std::vector<std::string>{"https://1", "https://o"}));

@@ -112,6 +112,14 @@ protected:
     TestApp t;
 };
 
+TEST(StudentHomeName, TheHomeNamesTheSignedInStudent) {
+    TestApp t;
+    t.app.user().Name = "Mona Adel";
+    t.openScreen(StudentHomeScreen);
+    EXPECT_EQ(t.widget<Label>("ManageStudentAccount.StudentName").text, "Student: Mona Adel");
+    EXPECT_TRUE(t.widget<Label>("ManageStudentAccount.StudentName").shown());
+}
+
 TEST_F(StudentHome, OpensOnTheFirstChoiceWithTheIdAndArabicShaped) {
     EXPECT_EQ(t.widget<Label>(named("IDTEXT")).text, "Your ID: 1234");
     EXPECT_TRUE(shown("ChoicePanel"));
@@ -237,6 +245,8 @@ TEST_F(StudentHome, PickingALinkedTeacherStoresItsWireNameAndShowsTheScreens) {
     EXPECT_EQ(t.app.user().ChoosenTeacherName, "Teacher_One");
     EXPECT_TRUE(shown("ChooseOperationPanel"));
     EXPECT_FALSE(shown("ChooseExisistingPanel"));
+    EXPECT_EQ(t.widget<Label>(named("TeacherName")).text, "Teacher: Teacher One");
+    EXPECT_TRUE(shown("TeacherName"));
     t.openScreen(StartScreen);
     EXPECT_EQ(t.app.user().ChoosenTeacherName, "Teacher_One") << "outlives the screen";
 }

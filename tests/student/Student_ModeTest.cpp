@@ -178,15 +178,53 @@ TEST_F(MarksOfAMonth, ALostConnectionOrAnErrorStatusLeavesTheMarksAsTheyWere) {
               (std::vector<std::string>{"Couldn't connect to server", "HTTP 403"}));
 }
 
-TEST_F(MarksOfAMonth, TheLastAnswerToArriveIsShown) {
+TEST_F(MarksOfAMonth, ALostConnectionSaysSoForTwoSeconds) {
+    EXPECT_FALSE(shown("Student_Mode.ErrorPanel"));
+    pick("3rd Month")->failTransport("Couldn't connect to server");
+    t.frames(2);
+    EXPECT_TRUE(shown("Student_Mode.ErrorPanel"));
+    EXPECT_EQ(t.widget<Label>("Student_Mode.ErrorText").text,
+              "Connection failed, please try again.");
+    EXPECT_EQ(marks(), kBefore);
+    t.run(1.9);
+    EXPECT_TRUE(shown("Student_Mode.ErrorPanel"));
+    t.run(0.2);
+    EXPECT_FALSE(shown("Student_Mode.ErrorPanel"));
+    // An answer is no failure: no message.
+    pick("4th Month")->reply("1%2%3%4%5");
+    t.frames(2);
+    EXPECT_FALSE(shown("Student_Mode.ErrorPanel"));
+}
+
+// The picker shows the month picked last, so the labels show that month's marks, whichever
+// answer comes last; the earlier answer is still logged.
+TEST_F(MarksOfAMonth, TheMonthPickedLastIsShown) {
     RecordedRequest* first = pick("1st Month");
     RecordedRequest* second = pick("2nd Month");
     second->reply("6%9%8%9%41");
     t.frames(2);
     first->reply("8%9%7%10%45");
-    t.frames(1);
+    t.frames(2);
     EXPECT_EQ(marks(),
-              (Marks{"Quiz 1: 8", "Quiz 2: 9", "Quiz 3: 7", "Quiz 4: 10", "Monthly Exam: 45"}));
+              (Marks{"Quiz 1: 6", "Quiz 2: 9", "Quiz 3: 8", "Quiz 4: 9", "Monthly Exam: 41"}));
+    EXPECT_EQ(t.fake.log.lines, (std::vector<std::string>{"6%9%8%9%41", "8%9%7%10%45"}));
+    // Nor does a late failure of an earlier pick say anything.
+    RecordedRequest* third = pick("3rd Month");
+    RecordedRequest* fourth = pick("4th Month");
+    third->failTransport("Couldn't connect to server");
+    t.frames(2);
+    EXPECT_FALSE(shown("Student_Mode.ErrorPanel"));
+    fourth->reply("1%2%3%4%5");
+    t.frames(2);
+    EXPECT_EQ(marks(),
+              (Marks{"Quiz 1: 1", "Quiz 2: 2", "Quiz 3: 3", "Quiz 4: 4", "Monthly Exam: 5"}));
+    // Nor after "Select Month".
+    RecordedRequest* fifth = pick("5th Month");
+    pick("Select Month");
+    fifth->reply("9%9%9%9%9");
+    t.frames(2);
+    EXPECT_EQ(marks(),
+              (Marks{"Quiz 1: 1", "Quiz 2: 2", "Quiz 3: 3", "Quiz 4: 4", "Monthly Exam: 5"}));
 }
 
 } // namespace

@@ -107,6 +107,12 @@ TEST_F(ContactTest, EachCallButtonDialsTheNumberItsLabelShows) {
                                                   "tel://103", "tel://104", "tel://"}));
 }
 
+TEST_F(ContactTest, ARefusedAddressSaysSoOnTheScreen) {
+    t.fake.opener.refuses = true;
+    t.click("contact_us.redirectMe");
+    EXPECT_TRUE(t.widget<Panel>("RefusedAddressPanel").shown());
+}
+
 TEST_F(ContactTest, TheGroupPageButtonOpensTheSetting) {
     t.click("contact_us.redirectMe");
     EXPECT_EQ(opened(), std::vector<std::string>{t.app.settings().GroupPageAddress()});

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DayCase{"^", " - "}, DayCase{"@@@", " From  To "},
                       DayCase{"Math@10:00@12:00@^", "Math From 10:00 To 12:00 - "}));
 
-TEST_F(ScheduleTest, AWholeWeekFillsEveryDayAndAnEmptyDayShowsNoneAlone) {
+TEST_F(ScheduleTest, AWholeWeekFillsEveryDayAndAnEmptyDayShowsNoneAfterItsName) {
     answerLast("Physics@10:00@12:00@*"
                "*"
                "Physics@16:00@18:00@^Revision@18:30@19:30@*"
@@ -77,12 +77,12 @@ TEST_F(ScheduleTest, AWholeWeekFillsEveryDayAndAnEmptyDayShowsNoneAlone) {
                "Ignored@01:00@02:00@*");
     EXPECT_EQ(days(), (std::vector<std::string>{
                           "Saturday: Physics From 10:00 To 12:00",
-                          "None",
+                          "Sunday: None",
                           "Monday: Physics From 16:00 To 18:00 - Revision From 18:30 To 19:30",
-                          "None",
+                          "Tuesday: None",
                           "Wednesday: Physics From 10:00 To 12:00",
                           "Thursday: Exam From 09:00 To 11:00",
-                          "None",
+                          "Friday: None",
                       }));
 }
 
@@ -107,13 +107,15 @@ INSTANTIATE_TEST_SUITE_P(
     Grammar, ShortReply,
     ::testing::Values(
         // An empty reply is one empty day field.
-        ShortCase{
-            "",
-            {"None", "Sunday: ", "Monday: ", "Tuesday: ", "Wednesday: ", "Thursday: ", "Friday: "}},
+        ShortCase{"",
+                  {"Saturday: None",
+                   "Sunday: ", "Monday: ", "Tuesday: ", "Wednesday: ", "Thursday: ", "Friday: "}},
         ShortCase{"A@1@2@*B@3@4@",
                   {"Saturday: A From 1 To 2", "Sunday: B From 3 To 4",
                    "Monday: ", "Tuesday: ", "Wednesday: ", "Thursday: ", "Friday: "}},
-        ShortCase{"******", {"None", "None", "None", "None", "None", "None", "None"}},
+        ShortCase{"******",
+                  {"Saturday: None", "Sunday: None", "Monday: None", "Tuesday: None",
+                   "Wednesday: None", "Thursday: None", "Friday: None"}},
         // Something other than a timetable: read as one day of one lesson without parts.
         ShortCase{"Not Found",
                   {"Saturday: ", "Sunday: ", "Monday: ", "Tuesday: ", "Wednesday: ", "Thursday: ",
@@ -126,25 +128,26 @@ TEST_F(ScheduleTest, AFailureChangesNoLabelAndLogsOnlyTheError) {
     EXPECT_FALSE(t.widget<Panel>("display_schedule.LoadingScreen").shown());
 }
 
-TEST_F(ScheduleTest, LoadingAgainAppendsToFilledDaysAndSetsEmptyOnesToNoneAgain) {
-    answerLast("A@1@2@**");
+// Load again shows the new answer in place of the old one, each day after its name.
+TEST_F(ScheduleTest, LoadingAgainShowsTheNewTimetableInPlaceOfTheOld) {
+    answerLast("A@1@2@**C@5@6@");
     t.click("display_schedule.ReadSchedule");
     ASSERT_EQ(sent("Read_Schedule.php").size(), 2u);
     test::expectPost(t, t.fake.http.last(), "Read_Schedule.php", {"Teacher"});
-    answerLast("B@3@4@**");
-    EXPECT_EQ(text(day(0)), "Saturday: A From 1 To 2B From 3 To 4");
-    EXPECT_EQ(text(day(1)), "None");
-    EXPECT_EQ(text(day(2)), "None");
+    answerLast("B@3@4@*D@7@8@*");
+    EXPECT_EQ(text(day(0)), "Saturday: B From 3 To 4");
+    EXPECT_EQ(text(day(1)), "Sunday: D From 7 To 8");
+    EXPECT_EQ(text(day(2)), "Monday: None");
     EXPECT_EQ(text(day(3)), "Tuesday: ");
 }
 
-TEST_F(ScheduleTest, TwoExchangesAppendInTheOrderTheirAnswersArrive) {
+TEST_F(ScheduleTest, OfTwoExchangesTheAnswerReadLastIsShown) {
     t.click("display_schedule.ReadSchedule");
     auto& first = *sent("Read_Schedule.php").at(0);
     auto& second = *sent("Read_Schedule.php").at(1);
     answer(second, "Second@1@2@");
     answer(first, "First@1@2@");
-    EXPECT_EQ(text(day(0)), "Saturday: Second From 1 To 2First From 1 To 2");
+    EXPECT_EQ(text(day(0)), "Saturday: First From 1 To 2");
 }
 
 TEST_F(ScheduleTest, ALongMalformedReplyIsReadWithoutFault) {
@@ -152,7 +155,7 @@ TEST_F(ScheduleTest, ALongMalformedReplyIsReadWithoutFault) {
     for (int i = 0; i < 20000; ++i)
         reply += i % 7 == 0 ? "*" : i % 5 == 0 ? "^" : "@";
     answerLast(reply + "x");
-    EXPECT_EQ(text(day(0)), "None");
+    EXPECT_EQ(text(day(0)), "Saturday: None");
     EXPECT_EQ(t.screen(), ScheduleScreen);
 }
 

@@ -21,7 +21,12 @@ public:
 class FakeOpener : public ExternalOpener {
 public:
     std::vector<std::string> opened;
-    void open(const std::string& address) override { opened.push_back(address); }
+    bool refuses = false; // true: every address is refused, as a host refuses a scheme
+    std::vector<std::string> refused;
+    bool open(const std::string& address) override {
+        (refuses ? refused : opened).push_back(address);
+        return !refuses;
+    }
 };
 
 class FakeRandom : public Random {
