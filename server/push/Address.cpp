@@ -35,10 +35,14 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// Letters, digits and hyphens in labels between single dots; no dot at either end, so the
+// name the post connects to is exactly the one that was checked.
 bool isHostName(std::string_view host) {
-    return !host.empty() && host.size() <= 253 && std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    });
+    return !host.empty() && host.size() <= 253 && !host.starts_with('.') && !host.ends_with('.') &&
+           host.find("..") == std::string_view::npos &&
+           std::all_of(host.begin(), host.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+           });
 }
 
 std::optional<int> parsePort(std::string_view text) {

@@ -3,7 +3,10 @@
 #include "server/push/Address.h"
 #include "server/push/Encryption.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -71,6 +74,22 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
     return size * count;
 }
 
+// The last guard: a socket opens only towards an address that was checked, whatever curl
+// would otherwise have looked up.
+curl_socket_t openChecked(void* checked, curlsocktype, curl_sockaddr* to) {
+    const auto& addresses = *static_cast<const std::vector<std::string>*>(checked);
+    char text[INET6_ADDRSTRLEN] = {};
+    if (to->family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&to->addr)->sin_addr, text,
+                  sizeof text);
+    else if (to->family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&to->addr)->sin6_addr, text,
+                  sizeof text);
+    if (std::find(addresses.begin(), addresses.end(), std::string(text)) == addresses.end())
+        return CURL_SOCKET_BAD;
+    return ::socket(to->family, to->socktype, to->protocol);
+}
+
 int abortWhenStopping(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(stopping)->load() ? 1 : 0;
 }
@@ -93,6 +112,9 @@ Posted post(const std::string& url, const PushAddress& to, const Route& route,
     // A proxy would look the name up itself, past the check.
     curl_easy_setopt(c, CURLOPT_PROXY, "");
     curl_easy_setopt(c, CURLOPT_RESOLVE, resolve.get());
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openChecked);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA,
+                     const_cast<std::vector<std::string>*>(&route.addresses));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());

@@ -69,6 +69,8 @@ TEST(PushAddress, EndpointsOfTheLocalNetworkOrWithoutHttpsAreRefused) {
         {"https://push.example.net:99999/push/1", false},
         {"https://push.exa mple.net/push/1", false},
         {"push.example.net/push/1", false},
+        {"https://push.example.net./push/1", false},
+        {"https://push..example.net/push/1", false},
         {"https://93.184.216.34/push/1", true},
         {"https://[2606:4700::1111]:443/push/1", true},
         {"https://push.example.net/push/1", true},
