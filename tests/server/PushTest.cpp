@@ -199,7 +199,8 @@ protected:
         return rows("SELECT COUNT(*) FROM " + table).integer(0, 0);
     }
     std::unique_ptr<PushSender> sender(PushSettings settings) {
-        m_vapid = std::make_unique<Vapid>(Vapid::fromStore(db(), kSubject));
+        if (!m_vapid)
+            m_vapid = std::make_unique<Vapid>(Vapid::fromStore(db(), kSubject));
         auto waits = std::make_unique<ScriptedWaits>(m_clock);
         m_waits = waits.get();
         return std::make_unique<PushSender>(db(), *m_vapid, m_clock, std::move(settings),
