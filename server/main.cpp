@@ -4,6 +4,7 @@
 #include "server/accounts/HashWorkers.h"
 #include "server/admin/Admin.h"
 #include "server/http/WebFiles.h"
+#include "server/push/Sender.h"
 #include "server/store/Migrations.h"
 
 #include <CLI/CLI.hpp>
@@ -83,6 +84,7 @@ struct ServeOptions {
     bool threadsGiven = false;
     double requestSeconds = 5;
     double idleSeconds = 30;
+    push::PushSettings push;
 };
 
 void addServe(CLI::App& serve, ServeOptions& o) {
@@ -148,6 +150,17 @@ void addServe(CLI::App& serve, ServeOptions& o) {
         ->capture_default_str();
     serve.add_flag("--reuse-port", o.listen.reusePort,
                    "let other processes listen on the same address (the kernel shares clients)");
+    serve
+        .add_option("--push-subject", o.push.subject,
+                    "the contact that push services see with every notification "
+                    "(mailto:... or https://...)")
+        ->check([](const std::string& s) {
+            return s.starts_with("mailto:") || s.starts_with("https://")
+                       ? std::string()
+                       : std::string("--push-subject must start with mailto: or https://");
+        });
+    serve.add_flag("--allow-local-push", o.push.allowLocal,
+                   "let notifications go to http and local-network push services (tests only)");
     serve.footer(kCostNote);
 }
 
@@ -190,6 +203,10 @@ int serve(ServeOptions& o) {
     auto db = openDb(o.common.db, static_cast<std::size_t>(pool));
     migrate(*db);
     SystemClock clock;
+    // Notifications go out from a thread of their own, never from a request.
+    const push::Vapid vapid = push::Vapid::fromStore(*db, o.push.subject);
+    push::PushSender pushSender(*db, vapid, clock, o.push);
+    pushSender.start();
     Server server(Services{*db, clock, passwords, o.settings, picture}, o.listen);
     if (web)
         server.serveWebFiles(web);

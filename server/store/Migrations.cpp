@@ -11,7 +11,7 @@ namespace {
 
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 3> kMigrations{R"sql(
+constexpr std::array<std::string_view, 4> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -109,6 +109,39 @@ ALTER TABLE attempts ADD COLUMN reservation TEXT NOT NULL DEFAULT '';
                                                       R"sql(
 ALTER TABLE accounts ADD COLUMN username_key TEXT;
 CREATE INDEX accounts_name_key ON accounts (username_key);
+)sql",
+                                                      // Notifications: the server's signing
+                                                      // key, the students' subscriptions and
+                                                      // the outbox of messages to send. Safe
+                                                      // to run again on a store wound back
+                                                      // to an earlier step.
+                                                      R"sql(
+CREATE TABLE IF NOT EXISTS push_keys (
+    name TEXT PRIMARY KEY,
+    private_key TEXT NOT NULL,
+    public_key TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS push_subscriptions (
+    id {id},
+    account_id BIGINT NOT NULL REFERENCES accounts (id),
+    endpoint TEXT NOT NULL UNIQUE,
+    p256dh TEXT NOT NULL,
+    auth TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS push_subscriptions_account ON push_subscriptions (account_id);
+CREATE TABLE IF NOT EXISTS push_outbox (
+    id {id},
+    subscription_id BIGINT NOT NULL REFERENCES push_subscriptions (id),
+    account_id BIGINT NOT NULL REFERENCES accounts (id),
+    body TEXT NOT NULL,
+    attempts BIGINT NOT NULL DEFAULT 0,
+    next_try_at BIGINT NOT NULL DEFAULT 0,
+    state TEXT NOT NULL DEFAULT 'queued',
+    done_at BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS push_outbox_due ON push_outbox (state, next_try_at);
+CREATE INDEX IF NOT EXISTS push_outbox_subscription ON push_outbox (subscription_id);
 )sql"};
 
 // Fills the keys of the user names there are, and reports each group of names that now
