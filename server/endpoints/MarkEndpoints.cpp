@@ -1,4 +1,4 @@
-// The student's own marks of a month.
+// The student's own marks: of a month, and of every month at once.
 #include "server/accounts/Access.h"
 #include "server/accounts/Sessions.h"
 #include "server/common/Refusal.h"
@@ -119,10 +119,87 @@ std::string studentMode(Call& call) {
     return joinMarks(r, 0, keys.size());
 }
 
+// Where a stored mark goes in the all-months reply: month - 1 and 0 to 3 for the quizzes, 4
+// for the exam. Keys of no month (none are stored) are left out.
+std::optional<std::pair<std::size_t, std::size_t>> slotOf(std::string_view key) {
+    for (int month = 1; month <= AssessmentKey::kMonths; ++month) {
+        const auto m = static_cast<std::size_t>(month - 1);
+        if (key == AssessmentKey::exam(month))
+            return std::pair{m, std::size_t{4}};
+        for (int quiz = 1; quiz <= AssessmentKey::kQuizzesPerMonth; ++quiz)
+            if (key == AssessmentKey::quiz(month, quiz))
+                return std::pair{m, static_cast<std::size_t>(quiz - 1)};
+    }
+    return std::nullopt;
+}
+
+// Every month, each followed by "$", its five marks cut by "%": the rows hold a key and its
+// value in columns `keyColumn` and the one after (NULL key: no mark at all).
+std::string allMonths(const Rows& r, std::size_t keyColumn) {
+    std::vector<std::array<std::string, 5>> months(AssessmentKey::kMonths);
+    for (std::size_t row = 0; row < r.rows.size(); ++row) {
+        if (!r.rows[row][keyColumn])
+            continue;
+        if (const auto slot = slotOf(r.view(row, keyColumn)))
+            months[slot->first][slot->second] = clean(r.view(row, keyColumn + 1), "%$");
+    }
+    std::string out;
+    for (const auto& month : months) {
+        for (std::size_t i = 0; i < month.size(); ++i)
+            out += (i > 0 ? "%" : "") + month[i];
+        out += '$';
+    }
+    return out;
+}
+
+// The session, the link and every mark of the pair in one statement; the marks are joined
+// through the link, so a student who is not linked reads none. Student_Mode's refusals, in
+// its order.
+std::optional<std::string> allMarksInOneRead(Call& call) {
+    const auto teacher = call.form.find("Teacher");
+    std::vector<Param> params = sessionParams(call);
+    if (!teacher || params.empty())
+        return std::nullopt;
+    static const std::string query =
+        "SELECT " + std::string(kSessionColumns) + ", l.student_id, m.mark_key, m.value FROM " +
+        std::string(kSessionJoin) +
+        " LEFT JOIN teachers t ON t.name = $3"
+        " LEFT JOIN links l ON l.teacher_id = t.id AND l.student_id = a.id"
+        " LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = l.teacher_id"
+        " WHERE " +
+        std::string(kSessionWhere);
+    params.emplace_back(std::string(*teacher));
+    const Rows r = call.services.db.read([&](Connection& c) { return c.exec(query, params); });
+    adoptSignedInAccount(call, r);
+    requireStudent(call);
+    if (!r.rows[0][3])
+        throw forbidden("Not linked to this teacher.");
+    return allMonths(r, 4);
+}
+
+std::string allMarks(Call& call) {
+    if (auto marks = allMarksInOneRead(call))
+        return *marks;
+    const Account& student = requireStudent(call);
+    const std::string teacher(call.form.require("Teacher"));
+    static const std::string query =
+        "SELECT l.student_id, m.mark_key, m.value FROM teachers t"
+        " JOIN links l ON l.teacher_id = t.id AND l.student_id = $1"
+        " LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = t.id"
+        " WHERE t.name = $2";
+    const Rows r = call.services.db.read([&](Connection& c) {
+        return c.exec(query, {student.id, teacher});
+    });
+    if (r.empty())
+        throw forbidden("Not linked to this teacher.");
+    return allMonths(r, 1);
+}
+
 } // namespace
 
 void addMarkEndpoints(Endpoints& out) {
     out.push_back({"/Student_Mode.php", false, studentMode});
+    out.push_back({"/Get_All_Marks.php", false, allMarks});
 }
 
 } // namespace sabora::server

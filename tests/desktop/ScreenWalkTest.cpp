@@ -10,15 +10,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Screen.h"
+#include "app/Screens.h"
 #include "hosts/common/FribidiShaper.h"
+#include "screens/student/MarksChart.h"
 #include "tests/desktop/Ink.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestApp.h"
@@ -126,6 +130,9 @@ void routes(httplib::Server& server, test::Gate&) {
     text("/GetTeachers.php", "Teacher_Alpha%Omar_Hassan%");
     text("/Get_Our_Teachers.php", "Teacher_Alpha");
     text("/Student_Mode.php", "8%9%7%10%45");
+    // Marks in four months of ten, one of them a gap between the others.
+    text("/Get_All_Marks.php", "8%9%7%10%45$6%9%8%9%41$%%%%$7%10%9%8%47$9%8%10%10%49$"
+                               "%%%%$%%%%$%%%%$%%%%$%%%%$");
     text("/Get_Announcements.php", "Welcome to Physics!%01-12-2026@"
                                    "Monthly exam next Saturday.%20-12-2026@"
                                    "Bring your calculator.%20-12-2026@"
@@ -204,6 +211,7 @@ constexpr Hub kStudentHubs[] = {
     {"ManageStudentAccount.CheckAnnouncements", 11}, {"ManageStudentAccount.ViewResources", 15},
     {"ManageStudentAccount.GetLocations", 17},       {"ManageStudentAccount.LoadVideos", 20},
     {"ManageStudentAccount.ContactUs", 21},          {"ManageStudentAccount.WeeklyTimetable", 14},
+    {"ManageStudentAccount.AllMarks", 23},
 };
 
 const std::string kSchool = "مدرسة النصر الثانوية";
@@ -496,12 +504,15 @@ bool intersects(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// A label that a shown panel or a drawn picture covers is not on view, whatever its own
-// state says.
+// A label that a shown panel, a drawn picture or a chart's filled rectangle covers is not on
+// view, whatever its own state says.
 bool covered(const Screen& layout, const Json& shown, const Widget& label) {
-    for (const auto& d : shown["drawn"])
+    for (const auto& d : shown["drawn"]) {
+        if (d.contains("kind") && d["kind"] != "rect")
+            continue; // a chart's line or text covers nothing
         if (intersects({d["x"], d["y"], d["w"], d["h"]}, label.frame))
             return true;
+    }
     const Json& widgets = shown["widgets"];
     for (const Widget* w : layout.widgets()) {
         const auto* panel = dynamic_cast<const Panel*>(w);
@@ -580,7 +591,7 @@ TEST_F(ScreenWalkTest, ReachesEveryScreenThatTheAppNavigatesTo) {
         EXPECT_EQ(j["screen"], stop.screen) << stop.name;
         reached.insert(j["screen"].get<int>());
     }
-    for (int n = 0; n <= 22; ++n)
+    for (int n = 0; n < kScreenCount; ++n)
         EXPECT_TRUE(reached.contains(n)) << "screen " << n << " was not reached";
 }
 
@@ -675,6 +686,44 @@ TEST_F(ScreenWalkTest, TypedArabicReadsJoinedOutOfEditingAndPasswordsShowBullets
                              "\u2022\u2022\u2022";
     EXPECT_GT(test::readsAs(*page3, password, kRegular, dots, kBodyPixels), kReadsAs)
         << "one bullet for each of the 13 characters";
+}
+
+// Pixels of the region within a few steps of the colour.
+int pixelsOf(const test::Image& image, const Rect& region, Colour colour) {
+    int count = 0;
+    for (int y = static_cast<int>(region.y); y < static_cast<int>(region.y + region.h); ++y)
+        for (int x = static_cast<int>(region.x); x < static_cast<int>(region.x + region.w); ++x) {
+            const auto* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            if (std::abs(p[0] - colour.r) + std::abs(p[1] - colour.g) + std::abs(p[2] - colour.b) <
+                24)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(ScreenWalkTest, TheMarksChartShowsBothSeriesAndTheGapInTheWindow) {
+    const Stop* stop = nullptr;
+    for (const Stop& s : walk->stops())
+        if (s.name == "screen23")
+            stop = &s;
+    ASSERT_TRUE(stop);
+    const Json j = shown(*stop);
+    ASSERT_TRUE(j.is_object());
+    std::set<std::string> kinds;
+    for (const auto& d : j["drawn"])
+        kinds.insert(d["kind"].get<std::string>());
+    EXPECT_EQ(kinds, (std::set<std::string>{"line", "rect", "text"}));
+    const auto image = test::loadPng(walk->shot(stop->name).string());
+    ASSERT_TRUE(image);
+    test::TestApp layout;
+    layout.openScreen(23);
+    const Rect chart = layout.widget<Chart>("All_Marks.MarksChart").frame;
+    // Sixteen quiz bars and four exam points with their line; the third month's shaded gap.
+    EXPECT_GT(pixelsOf(*image, chart, marks::kQuizColour), 1500);
+    EXPECT_GT(pixelsOf(*image, chart, marks::kExamColour), 150);
+    const Rect table = layout.widget<Chart>("All_Marks.Table").frame;
+    EXPECT_GT(test::drawnFraction(*image), 0.05);
+    EXPECT_GT(pixelsOf(*image, table, marks::kInk), 200) << "the table's marks are drawn";
 }
 
 TEST_F(ScreenWalkTest, ThePictureFillsItsSquareBlendedOverTheScreen) {

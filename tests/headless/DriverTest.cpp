@@ -218,6 +218,17 @@ TEST_F(DriverTest, DrawnListsChartShapesAfterThePicturesEachWithItsKind) {
         << line;
 }
 
+TEST_F(DriverTest, AChartIsShownWithItsKindAndItsWords) {
+    t.app.user().ChoosenTeacherName = "Teacher_Alpha";
+    t.openScreen(AllMarksScreen);
+    const Json chart = show()["widgets"]["All_Marks.MarksChart"];
+    EXPECT_EQ(chart["kind"], "chart");
+    EXPECT_EQ(chart["visible"], true);
+    EXPECT_EQ(chart["text"], "No marks yet.");
+    EXPECT_FALSE(chart.contains("interactable"));
+    EXPECT_EQ(run("click All_Marks.MarksChart"), "! \"All_Marks.MarksChart\" is not a button");
+}
+
 TEST_F(DriverTest, QuitEndsTheRun) {
     EXPECT_EQ(run("quit"), "ok");
     EXPECT_TRUE(driver.quitRequested());

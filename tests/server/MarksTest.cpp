@@ -1,11 +1,14 @@
 // Marks and records: staff write them for the students of their own teacher, and the student
-// reads the month's five marks.
+// reads the month's five marks, or every month's at once.
 #include "StoreTest.h"
 #include "server/store/PgPipe.h"
+#include "wire/Text.h"
 
+#include <array>
 #include <future>
 #include <latch>
 #include <thread>
+#include <tuple>
 
 namespace sabora::test {
 namespace {
@@ -37,6 +40,10 @@ protected:
                                                     {"Teacher", "Teacher_Alpha"}});
     }
 
+    Reply allMarks(Browser& who, std::int64_t id, const std::string& teacher = "Teacher_Alpha") {
+        return who.post("/Get_All_Marks.php", {{"ID", std::to_string(id)}, {"Teacher", teacher}});
+    }
+
     std::string column(const std::string& name) {
         return server().db().read([&](server::Connection& c) {
             return c.exec("SELECT " + name + " FROM accounts WHERE id = $1", {m_studentId})
@@ -55,6 +62,87 @@ TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
     EXPECT_EQ(month(10).body, "%%%9%");
     ASSERT_EQ(update("Quiz3_1", "8", m_studentId).status, 200);
     EXPECT_EQ(month(3).body, "8%%%10%45");
+}
+
+// Ten months, each "q1%q2%q3%q4%exam$"; `marks` puts texts at (month, slot 0-3 quiz, 4 exam).
+std::string allMonths(const std::vector<std::tuple<int, int, std::string>>& marks) {
+    std::array<std::array<std::string, 5>, 10> months;
+    for (const auto& [month, slot, value] : marks)
+        months[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(slot)] = value;
+    std::string out;
+    for (const auto& m : months)
+        out += m[0] + "%" + m[1] + "%" + m[2] + "%" + m[3] + "%" + m[4] + "$";
+    return out;
+}
+
+TEST_P(MarksTest, AllMarksGiveEveryMonthInOrderAndOnlyThoseOfTheTeacherAsked) {
+    EXPECT_EQ(allMarks(student(), m_studentId).body, allMonths({}));
+    ASSERT_EQ(update("Quiz1_1", "8", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_1", "45", m_studentId).status, 200);
+    ASSERT_EQ(update("Quiz3_4", "10", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_10", "40", m_studentId).status, 200);
+    // The same student with another teacher: those marks belong to that teacher's reply only.
+    server().link(student(), m_studentId, "Omar_Hassan");
+    auto [chemistry, chemistryId] = server().staff("Omar_Hassan", "chem.assistant");
+    ASSERT_EQ(chemistry
+                  .post("/Update_Student.php", {{"NewValue", "3"},
+                                                {"UPDATEx", "Quiz2_2"},
+                                                {"Quiz2_2", "Quiz2_2"},
+                                                {"AdminID", std::to_string(chemistryId)},
+                                                {"ID", std::to_string(m_studentId)}})
+                  .status,
+              200);
+    const Reply alpha = allMarks(student(), m_studentId);
+    EXPECT_EQ(alpha.status, 200);
+    EXPECT_EQ(alpha.body, allMonths({{1, 0, "8"}, {1, 4, "45"}, {3, 3, "10"}, {10, 4, "40"}}));
+    EXPECT_EQ(allMarks(student(), m_studentId, "Omar_Hassan").body, allMonths({{2, 1, "3"}}));
+}
+
+TEST_P(MarksTest, AllMarksCarryLookAlikesForTheSeparatorsOfStoredMarks) {
+    ASSERT_EQ(update("Quiz2_1", "7%$8", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_2", "$", m_studentId).status, 200);
+    const std::string body = allMarks(student(), m_studentId).body;
+    EXPECT_EQ(body, allMonths({{2, 0,
+                                "7\xEF\xBC\x85\xEF\xBC\x84"
+                                "8"},
+                               {2, 4, "\xEF\xBC\x84"}}));
+    // Read back as the app reads it: ten months of five fields, and nothing after the last.
+    const auto months = splitReply(body, '$');
+    ASSERT_EQ(months.size(), 11u);
+    EXPECT_EQ(months.back(), "");
+    for (std::size_t m = 0; m < 10; ++m)
+        EXPECT_EQ(splitReply(months[m], '%').size(), 5u) << m;
+}
+
+TEST_P(MarksTest, AllMarksAreTheSignedInStudentsOwnFromALinkedTeacher) {
+    auto [other, otherId] = server().student("other"); // linked to no teacher
+    Browser stranger = server().browser();
+    struct Case {
+        Browser* who;
+        std::int64_t id;
+        const char* teacher;
+        int status;
+    };
+    const Case cases[] = {
+        {&student(), m_studentId, "Teacher_Alpha", 200},
+        {&student(), otherId, "Teacher_Alpha", 403},   // another student's id
+        {&student(), m_studentId, "Omar_Hassan", 403}, // a teacher not linked
+        {&student(), m_studentId, "Nobody_Here", 403},
+        {&other, m_studentId, "Teacher_Alpha", 403},
+        {&other, otherId, "Teacher_Alpha", 403},
+        {&staff(), m_studentId, "Teacher_Alpha", 403},
+        {&staff(), m_staffId, "Teacher_Alpha", 403},
+        {&stranger, m_studentId, "Teacher_Alpha", 401},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(allMarks(*c.who, c.id, c.teacher).status, c.status)
+            << c.id << " of " << c.teacher << ", expected " << c.status;
+    EXPECT_EQ(student().post("/Get_All_Marks.php", {{"ID", std::to_string(m_studentId)}}).status,
+              400);
+    EXPECT_EQ(stranger.post("/Get_All_Marks.php", {{"ID", std::to_string(m_studentId)}}).status,
+              401);
+    server().clock().advance(server::Settings{}.sessionSeconds + 1);
+    EXPECT_EQ(allMarks(student(), m_studentId).status, 401);
 }
 
 TEST_P(MarksTest, ReadsAreAnsweredWhileAWriteWaitsForTheStore) {
