@@ -160,9 +160,9 @@ std::vector<Shape> chartShapes(const std::vector<MonthMarks>& months, float widt
         out.emplace_back(
             Line{{left, y}, {right, y}, i == 0 ? 1.5f : 1.0f, i == 0 ? kFaint : kGrid});
         if (i % 2 == 0) {
-            text(out, left - 6, y, numberText(quizTop * i / 4), 14, kQuizColour,
+            text(out, left - 6, y, numberText(quizTop * i / 4), 16, kQuizColour,
                  TextAt::Align::End);
-            text(out, right + 6, y, numberText(examTop * i / 4), 14, kExamColour,
+            text(out, right + 6, y, numberText(examTop * i / 4), 16, kExamColour,
                  TextAt::Align::Start);
         }
     }
@@ -174,7 +174,7 @@ std::vector<Shape> chartShapes(const std::vector<MonthMarks>& months, float widt
     for (std::size_t m = 0; m < months.size(); ++m) {
         const MonthMarks& month = months[m];
         const float x = left + slotW * static_cast<float>(m);
-        text(out, x + slotW / 2, bottom + 16, std::to_string(m + 1), 14,
+        text(out, x + slotW / 2, bottom + 16, std::to_string(m + 1), 16,
              month.empty() ? kFaint : kInk);
         if (month.empty()) {
             out.emplace_back(FilledRect{{x + 1, top, slotW - 2, plotH}, kGapColour});
@@ -208,14 +208,14 @@ std::vector<Shape> chartShapes(const std::vector<MonthMarks>& months, float widt
     // The key: what each colour stands for.
     const float keyY = kKeyHeight / 2 + 4;
     out.emplace_back(FilledRect{{left, keyY - 6, 12, 12}, kQuizColour});
-    text(out, left + 18, keyY, "Quizzes", 15, kInk, TextAt::Align::Start);
+    text(out, left + 18, keyY, "Quizzes", 16, kInk, TextAt::Align::Start);
     const float examKey = left + 120;
     out.emplace_back(Line{{examKey, keyY}, {examKey + 22, keyY}, 2.5f, kExamColour});
     out.emplace_back(FilledRect{{examKey + 7, keyY - 4, 8, 8}, kExamColour});
-    text(out, examKey + 28, keyY, "Exam", 15, kInk, TextAt::Align::Start);
+    text(out, examKey + 28, keyY, "Exam", 16, kInk, TextAt::Align::Start);
     const float gapKey = examKey + 110;
     out.emplace_back(FilledRect{{gapKey, keyY - 6, 12, 12}, kGapColour});
-    text(out, gapKey + 18, keyY, "No marks", 15, kInk, TextAt::Align::Start);
+    text(out, gapKey + 18, keyY, "No marks", 16, kInk, TextAt::Align::Start);
     return out;
 }
 

@@ -45,6 +45,7 @@ constexpr ExchangeRow kExchanges[] = {
     {"Get_Our_Teachers.php", 8},
     {"GetTeachers.php", 8},
     {"Student_Mode.php", 3},
+    {"Get_All_Marks.php", 23},
     {"Get_Announcements.php", 11},
     {"Remove_Announcement.php", 11},
     {"Remove_Announcement.php", 10},

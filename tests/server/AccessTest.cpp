@@ -44,6 +44,7 @@ protected:
               {"Exam", "Monthly_Exam_1"},
               {"ID", m_s},
               {"Teacher", "Teacher_Alpha"}}},
+            {"/Get_All_Marks.php", {{"ID", m_s}, {"Teacher", "Teacher_Alpha"}}},
         };
     }
 
