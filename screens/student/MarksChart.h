@@ -3,7 +3,9 @@
 // as bars against the left scale, the monthly exam as a line against the right one). Pure
 // functions of the data, so they are tested without a window.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/Pictures.h"
@@ -27,6 +29,9 @@ inline constexpr Colour kInk{0x1E, 0x29, 0x3B};
 
 // The chart's key takes its top; the plot lies below.
 inline constexpr float kKeyHeight = 40;
+
+// The number a mark stands for; nothing for a blank mark or a text that is none ("absent").
+std::optional<double> markNumber(std::string_view text);
 
 // The "All my marks" reply: months each followed by "$", a month's five marks cut by "%"
 // (quizzes 1 to 4, then the exam). Months missing from a short reply are empty; there are

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,37 @@ std::vector<Line> examLines(const std::vector<Shape>& shapes) {
         if (l.colour == kExamColour && l.from.y >= kKeyHeight)
             out.push_back(l);
     return out;
+}
+
+TEST(AllMarksNumber, IsANonNegativeDecimalInEitherSetOfDigits) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"17", 17},
+        {" 45 ", 45},
+        {"7.5", 7.5},
+        {"\xD9\xA4\xD9\xA5", 45},          // Arabic-Indic ٤٥
+        {"\xD9\xA7\xD9\xAB\xD9\xA5", 7.5}, // ٧٫٥ with the Arabic decimal separator
+        {"\xDB\xB9", 9},                   // Extended Arabic-Indic ۹
+        {"1\xD9\xA2", 12},                 // the two sets mixed still read digit by digit
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-3", std::nullopt},
+        {"+3", std::nullopt},
+        {"1e3", std::nullopt},
+        {"7.", std::nullopt},
+        {".5", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"absent", std::nullopt},
+        {"1 0", std::nullopt},
+        {"\xD9", std::nullopt},     // a cut character
+        {"\xD9\xAA", std::nullopt}, // U+066A, the Arabic percent sign
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(markNumber(c.text), c.value) << c.text;
 }
 
 TEST(AllMarksReply, GivesTenMonthsWhateverItsLength) {
