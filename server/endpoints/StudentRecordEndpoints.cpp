@@ -4,14 +4,23 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
+#include "wire/Marks.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
 namespace sabora::server {
 namespace {
 
-constexpr std::size_t kMarkCharacters = 50;
 constexpr std::size_t kRecordCharacters = 100;
+
+// A mark is stored in the one form the app and the server agree on, whoever sends it.
+std::string storedMark(std::string_view typed, std::string_view field) {
+    auto mark = readMark(typed);
+    if (!mark)
+        throw badRequest("Field " + std::string(field) + " is not a mark: a number from 0 to " +
+                         std::to_string(kHighestMark) + ", or blank.");
+    return std::move(*mark);
+}
 
 // The student's name when the id is a student linked to the staff member's teacher.
 std::optional<std::string> studentOfTeacher(Connection& c, std::int64_t studentId,
@@ -36,16 +45,18 @@ std::string validateId(Call& call) {
 
 std::string updateStudent(Call& call) {
     const Account& staff = requireStaff(call);
-    const std::string newValue(call.form.require("NewValue"));
+    std::string newValue(call.form.require("NewValue"));
     const std::string target(call.form.require("UPDATEx"));
     const std::int64_t studentId = call.form.integer("ID");
     const bool mark = isAssessmentKey(target);
     const auto column = recordColumnUpdate(target);
     if (!mark && !column)
         throw badRequest("UPDATEx is neither an assessment key nor an editable column.");
-    const std::size_t limit = mark ? kMarkCharacters : kRecordCharacters;
-    if (characterCount(newValue) > limit)
-        throw badRequest("NewValue is longer than " + std::to_string(limit) + " characters.");
+    if (mark)
+        newValue = storedMark(newValue, "NewValue");
+    else if (characterCount(newValue) > kRecordCharacters)
+        throw badRequest("NewValue is longer than " + std::to_string(kRecordCharacters) +
+                         " characters.");
     call.services.db.write([&](Connection& c) {
         if (!studentOfTeacher(c, studentId, staff.teacherId))
             throw forbidden("Not a student of your teacher.");
@@ -92,7 +103,7 @@ std::string addStudent(Call& call) {
     const Account& staff = requireStaff(call);
     const std::string name = call.form.text("Name", kRecordCharacters);
     const std::string phone = call.form.text("Phone_Number", 40);
-    const std::string quiz = call.form.text("Quiz", kMarkCharacters);
+    const std::string quiz = storedMark(call.form.require("Quiz"), "Quiz");
     const std::string centre = call.form.text("Center", kRecordCharacters);
     const std::int64_t id = retryOnConstraint([&] {
         return call.services.db.write([&](Connection& c) {

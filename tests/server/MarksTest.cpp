@@ -301,6 +301,44 @@ TEST_P(MarksTest, ColumnsAndKeysOutsideTheListsAreRefusedWithoutAChange) {
     EXPECT_EQ(server().snapshot(), before);
 }
 
+// The mark rule is the app's (wire/Marks.h): the server holds every caller to it.
+TEST_P(MarksTest, AMarkIsStoredInItsAsciiFormAndATextThatIsNoMarkIsRefused) {
+    struct Case {
+        const char* sent;
+        const char* stored; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"17", "17"},     {"\xD9\xA9", "9"}, {" \xDB\xB4\xDB\xB5 ", "45"},
+        {"9.5", "9.5"},   {"100", "100"},    {"abc", nullptr},
+        {"150", nullptr}, {"-1", nullptr},   {"", ""},
+    };
+    const auto add = [&](const char* quiz) {
+        return staff().post("/Add_Student.php", {{"Name", "New One"},
+                                                 {"Phone_Number", "01011112222"},
+                                                 {"Quiz", quiz},
+                                                 {"Center", "Dokki"},
+                                                 {"AdminID", std::to_string(m_staffId)}});
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(update("Quiz2_1", "8", m_studentId).status, 200);
+        const std::string before = server().snapshot();
+        EXPECT_EQ(update("Quiz2_1", c.sent, m_studentId).status, c.stored ? 200 : 400) << c.sent;
+        EXPECT_EQ(month(2).body, std::string(c.stored ? c.stored : "8") + "%%%%") << c.sent;
+        if (!c.stored) {
+            EXPECT_EQ(add(c.sent).status, 400) << c.sent;
+            EXPECT_EQ(server().snapshot(), before) << c.sent;
+        }
+    }
+    const Reply added = add("\xD9\xA7");
+    ASSERT_EQ(added.status, 200);
+    EXPECT_EQ(staff()
+                  .post("/Get_Quiz.php", {{"ID", added.body},
+                                          {"AdminID", std::to_string(m_staffId)},
+                                          {"QuizNum", "Quiz1_1"}})
+                  .body,
+              "New One%7");
+}
+
 TEST_P(MarksTest, AddedStudentIsLinkedAndTheQuizEntryIsTheFirstQuizMark) {
     const auto add = [&](const std::string& name, const std::string& phone,
                          const std::string& quiz) {

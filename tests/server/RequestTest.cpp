@@ -51,17 +51,18 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
             EXPECT_EQ(row.text(0, col), v) << v << " column " << col;
         server().link(s, std::stoll(id), "Teacher_Alpha");
 
-        // Marks, record columns, announcements, answer keys and link lists.
+        // A mark is a number: such a text is refused and stores nothing.
         ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
                                                  {"UPDATEx", "Quiz1_1"},
                                                  {"Quiz1_1", "Quiz1_1"},
                                                  {"AdminID", admin},
                                                  {"ID", id}})
                       .status,
-                  200);
+                  400);
         EXPECT_EQ(
             a.post("/Get_Quiz.php", {{"ID", id}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}}).body,
-            v + "%" + v);
+            v + "%");
+        // Record columns, announcements, answer keys and link lists.
         ASSERT_EQ(a.post("/Update_Student.php", {{"NewValue", v},
                                                  {"UPDATEx", "School"},
                                                  {"School", "School"},
@@ -86,11 +87,11 @@ TEST_P(RequestTest, SqlShapedValuesInEveryFieldAreStoredAndReadBackUnchanged) {
             200);
         const Reply added = a.post(
             "/Add_Student.php",
-            {{"Name", v}, {"Phone_Number", v}, {"Quiz", v}, {"Center", v}, {"AdminID", admin}});
+            {{"Name", v}, {"Phone_Number", v}, {"Quiz", "7"}, {"Center", v}, {"AdminID", admin}});
         EXPECT_EQ(a.post("/Get_Quiz.php",
                          {{"ID", added.body}, {"AdminID", admin}, {"QuizNum", "Quiz1_1"}})
                       .body,
-                  v + "%" + v);
+                  v + "%7");
         // Where a value is looked up rather than stored, it finds nothing and breaks nothing.
         EXPECT_EQ(s.post("/Check_Code.php", {{"Code", v}, {"Teacher", v}, {"ID", id}}).body,
                   "Not Found");
