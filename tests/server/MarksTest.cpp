@@ -99,8 +99,14 @@ TEST_P(MarksTest, AllMarksGiveEveryMonthInOrderAndOnlyThoseOfTheTeacherAsked) {
 }
 
 TEST_P(MarksTest, AllMarksCarryLookAlikesForTheSeparatorsOfStoredMarks) {
-    ASSERT_EQ(update("Quiz2_1", "7%$8", m_studentId).status, 200);
-    ASSERT_EQ(update("Monthly_Exam_2", "$", m_studentId).status, 200);
+    // Marks stored before every write was held to the mark rule may be any text.
+    server().db().write([&](server::Connection& c) {
+        for (const auto& [key, value] : {std::pair{"Quiz2_1", "7%$8"}, {"Monthly_Exam_2", "$"}})
+            c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) VALUES ($1, "
+                   "(SELECT id FROM teachers WHERE name = 'Teacher_Alpha'), $2, $3)",
+                   {m_studentId, std::string(key), std::string(value)});
+        return 0;
+    });
     const std::string body = allMarks(student(), m_studentId).body;
     EXPECT_EQ(body, allMonths({{2, 0,
                                 "7\xEF\xBC\x85\xEF\xBC\x84"

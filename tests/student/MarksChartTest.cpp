@@ -53,7 +53,7 @@ std::vector<Line> examLines(const std::vector<Shape>& shapes) {
     return out;
 }
 
-TEST(AllMarksNumber, IsANonNegativeDecimalInEitherSetOfDigits) {
+TEST(AllMarksNumber, IsTheNumberOfAMarkByTheSharedRule) {
     struct Case {
         const char* text;
         std::optional<double> value;
@@ -77,6 +77,9 @@ TEST(AllMarksNumber, IsANonNegativeDecimalInEitherSetOfDigits) {
         {"1.2.3", std::nullopt},
         {"absent", std::nullopt},
         {"1 0", std::nullopt},
+        {"150", std::nullopt},   // above the highest mark
+        {"9.125", std::nullopt}, // more decimals than a mark has
+        {"100", 100},
         {"\xD9", std::nullopt},     // a cut character
         {"\xD9\xAA", std::nullopt}, // U+066A, the Arabic percent sign
     };
