@@ -143,6 +143,9 @@ void routes(httplib::Server& server, test::Gate&) {
     // The staff screens' student: known, with a mark under every key.
     server.Post("/ValidateID.php",
                 [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
+    server.Post("/Get_Mark_Sheet.php", [](const auto&, auto& res) {
+        res.set_content("1001%Mona Adel%17@1002%Omar Ali%@1003%Sara Nabil%9.5@", "text/plain");
+    });
     server.Post("/Get_Quiz.php",
                 [](const auto&, auto& res) { res.set_content("Mona Adel%17", "text/plain"); });
     server.Post("/Get_Exam.php",
@@ -204,7 +207,7 @@ constexpr Hub kStaffHubs[] = {
     {"MainMenu_Manager.ViewStudent", 7},      {"MainMenu_Manager.AddAnnouncement", 10},
     {"MainMenu_Manager.AddGuideAnswer", 12},  {"MainMenu_Manager.UpdateSchedule", 13},
     {"MainMenu_Manager.UploadResources", 16}, {"MainMenu_Manager.UploadLocations", 18},
-    {"MainMenu_Manager.UploadGrades", 19},
+    {"MainMenu_Manager.UploadGrades", 19},    {"MainMenu_Manager.MarkSheet", 24},
 };
 constexpr Hub kStudentHubs[] = {
     {"ManageStudentAccount.QuizzesAndMarks", 3},     {"ManageStudentAccount.GuideAnswers", 9},
@@ -308,6 +311,14 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("select Update_Grades.ChooseExamOrQuiz 2");
         w.command("type Update_Grades.GradeField 45");
         w.stop("screen19-grade-form", 19);
+        break;
+    case 24:
+        // Quiz 1.2's sheet, one mark changed and not saved yet.
+        w.command("select Mark_Sheet.Keys 2");
+        w.command("settle");
+        w.command("type Mark_Sheet.Marks[1] 9");
+        w.stop("screen24-changed", 24);
+        w.command("click Mark_Sheet.UndoChanges");
         break;
     default:
         break;
