@@ -1,7 +1,6 @@
 #include "screens/student/MarksChart.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -78,14 +77,22 @@ bool MonthMarks::empty() const {
 }
 
 std::optional<double> markNumber(std::string_view text) {
-    // The shared mark rule reads it; its stored form is plain ASCII decimal.
+    // The shared mark rule reads it; its stored form is ASCII digits with at most one ".".
+    // (The browser build's library has no floating-point from_chars.)
     const auto mark = readMark(text);
     if (!mark || mark->empty())
         return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(mark->data(), mark->data() + mark->size(), value);
-    if (error != std::errc() || end != mark->data() + mark->size())
-        return std::nullopt;
+    double value = 0, place = 0;
+    for (const char c : *mark) {
+        if (c == '.') {
+            place = 0.1;
+        } else if (place == 0) {
+            value = value * 10 + (c - '0');
+        } else {
+            value += (c - '0') * place;
+            place /= 10;
+        }
+    }
     return value;
 }
 
