@@ -19,6 +19,11 @@ std::vector<std::string> allKeys() {
     return keys;
 }
 
+// "1 row", "2 rows".
+std::string counted(std::size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -57,6 +62,10 @@ std::size_t Mark_Sheet::pages() const {
 }
 
 void Mark_Sheet::update() {
+    refreshControls();
+}
+
+void Mark_Sheet::refreshControls() {
     // Another key would drop what is typed: it waits until the changes are saved or undone.
     const bool changed = anyChanged();
     Keys->interactable = !changed;
@@ -106,6 +115,7 @@ void Mark_Sheet::showPage() {
         Notes[slot]->text = !row.fault.empty() ? row.fault : row.changed() ? kChangedNote : "";
     }
     PageText->text = "Page " + std::to_string(Page + 1) + " of " + std::to_string(pages());
+    refreshControls();
 }
 
 void Mark_Sheet::Typed(std::size_t slot) {
@@ -116,6 +126,7 @@ void Mark_Sheet::Typed(std::size_t slot) {
     row.typed = Marks[slot]->text;
     row.fault.clear();
     Notes[slot]->text = row.changed() ? kChangedNote : "";
+    refreshControls();
 }
 
 void Mark_Sheet::Previous() {
@@ -144,7 +155,7 @@ void Mark_Sheet::CallSave() {
     run(Save_Sheet());
 }
 
-Task Mark_Sheet::Fill_Sheet(std::string key) {
+Task Mark_Sheet::Fill_Sheet(std::string key, std::string saved) {
     Form form;
     form.add("AdminID", user().id).add("Key", key);
     const Reply reply = co_await backend().checked("Get_Mark_Sheet.php", form, LoadingScreen);
@@ -161,8 +172,12 @@ Task Mark_Sheet::Fill_Sheet(std::string key) {
         Rows.push_back({fields[0], fields[1], fields[2], fields[2], {}});
     }
     SheetKey = key;
-    Status->text = Rows.empty() ? "Your teacher has no students yet."
-                                : std::to_string(Rows.size()) + " students, " + keyCaption(key);
+    if (!saved.empty())
+        Status->text = std::move(saved);
+    else if (Rows.empty())
+        Status->text = "Your teacher has no students yet.";
+    else
+        Status->text = counted(Rows.size(), "student") + ", " + keyCaption(key);
     Filter();
 }
 
@@ -182,7 +197,7 @@ Task Mark_Sheet::Save_Sheet() {
     if (changed.empty() || SheetKey.empty())
         co_return;
     if (faulty > 0) {
-        Status->text = "Nothing was sent: " + std::to_string(faulty) + " rows have errors.";
+        Status->text = "Nothing was sent: " + counted(faulty, "row") + " with errors.";
         showPage();
         co_return;
     }
@@ -202,8 +217,8 @@ Task Mark_Sheet::Save_Sheet() {
     }
     const auto fields = splitReply(reply.text, '%');
     if (fields[0] == "Saved") {
-        Status->text = "Saved " + std::to_string(changed.size()) + " marks.";
-        run(Fill_Sheet(key));
+        // Read again, so that what shows is what is stored.
+        run(Fill_Sheet(key, "Saved " + counted(changed.size(), "mark") + ", " + keyCaption(key)));
         co_return;
     }
     // "Not saved%" and each faulty row as id "^" fault, followed by "@".
@@ -218,7 +233,7 @@ Task Mark_Sheet::Save_Sheet() {
                 ++named;
             }
     }
-    Status->text = "Nothing was saved: " + std::to_string(named) + " rows have errors.";
+    Status->text = "Nothing was saved: " + counted(named, "row") + " with errors.";
     showPage();
 }
 

@@ -65,11 +65,14 @@ public:
     void Undo();
     void CallSave();
 
-    Task Fill_Sheet(std::string key);
+    // Reads the key's sheet; `saved`, when given, is the status to show once it is read.
+    Task Fill_Sheet(std::string key, std::string saved = {});
     Task Save_Sheet();
 
 private:
     bool anyChanged() const;
+    // Which controls may be used now; the per-frame check, also run as soon as rows change.
+    void refreshControls();
     std::size_t pages() const;
     void showPage();
 };

@@ -103,11 +103,13 @@ TEST_F(MarkSheet, SavingSendsEveryChangedRowInOneRequestThenReloads) {
                                           {"ID1", "1010"},
                                           {"Mark1", "7.5"}}));
     answer(*sent[0], "Saved%2");
-    EXPECT_EQ(text("Mark_Sheet.Status"), "Saved 2 marks.");
     // The sheet is read again, so what shows is what is stored.
     ASSERT_EQ(t.fake.http.to("Get_Mark_Sheet.php").size(), 2u);
     answer(t.fake.http.last(), "1001%Student A%9@");
     EXPECT_EQ(row(0), "Student A|1001|9|9|");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Saved 2 marks, Quiz 1.1");
+    EXPECT_FALSE(button("Mark_Sheet.SaveAll").interactable);
+    EXPECT_TRUE(dropdown("Mark_Sheet.Keys").interactable);
 }
 
 TEST_F(MarkSheet, FaultyRowsAreNamedAndNothingIsSentOrSaved) {
@@ -119,7 +121,7 @@ TEST_F(MarkSheet, FaultyRowsAreNamedAndNothingIsSentOrSaved) {
     EXPECT_TRUE(t.fake.http.to("Save_Mark_Sheet.php").empty()) << "the app's own check first";
     EXPECT_EQ(row(0), "Mona|1001|8|eight|not a mark: a number from 0 to 100");
     EXPECT_EQ(row(1), "Omar|1002||9|" + std::string(Mark_Sheet::kChangedNote));
-    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was sent: 1 rows have errors.");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was sent: 1 row with errors.");
 
     // The server's check: it names the rows it refused, and the typing stays.
     type(0, "10");
@@ -128,7 +130,7 @@ TEST_F(MarkSheet, FaultyRowsAreNamedAndNothingIsSentOrSaved) {
            "Not saved%1002^not a student of your teacher@");
     EXPECT_EQ(row(0), "Mona|1001|8|10|" + std::string(Mark_Sheet::kChangedNote));
     EXPECT_EQ(row(1), "Omar|1002||9|not a student of your teacher");
-    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was saved: 1 rows have errors.");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was saved: 1 row with errors.");
     EXPECT_EQ(t.fake.http.to("Get_Mark_Sheet.php").size(), 1u);
 
     t.click("Mark_Sheet.SaveAll");
