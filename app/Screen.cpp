@@ -56,6 +56,15 @@ void Screen::update() {
 void Screen::draw(DrawPass& pass) {
     for (auto& controller : m_controllers)
         controller->draw(pass);
+    // Charts go after the controllers' pictures, in creation order. Hosts draw the pass above
+    // the plain widgets and below the panels that cover them, so a chart lies outside such panels.
+    for (const auto& widget : m_widgets) {
+        if (widget->kind() != WidgetKind::Chart || !widget->visible())
+            continue;
+        const auto& chart = static_cast<const Chart&>(*widget);
+        for (const Shape& shape : chart.shapes())
+            drawShape(pass, shape, {chart.frame.x, chart.frame.y});
+    }
 }
 
 } // namespace sabora

@@ -31,7 +31,9 @@
     ROW(19, GradesScreen, StaffMenuScreen)                                                         \
     ROW(20, VideosScreen, StudentHomeScreen)                                                       \
     ROW(21, ContactScreen, StudentHomeScreen)                                                      \
-    ROW(22, ForgotPasswordScreen, StartScreen)
+    ROW(22, ForgotPasswordScreen, StartScreen)                                                     \
+    ROW(23, AllMarksScreen, StudentHomeScreen)                                                     \
+    ROW(24, MarkSheetScreen, StaffMenuScreen)
 
 namespace sabora {
 

@@ -41,4 +41,9 @@ void Button::click() {
         handler();
 }
 
+void Chart::set_shapes(std::vector<Shape> shapes) {
+    m_shapes = std::move(shapes);
+    ++m_generation;
+}
+
 } // namespace sabora

@@ -2,6 +2,7 @@
 // Widgets are plain data owned by their screen. Hosts read them every frame and hand input to
 // the input door (app/Input.h), which makes the user_ calls for a widget the user can reach;
 // those fire the bindings as a tap or keystroke would.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ class Panel;
 inline constexpr int kCanvasWidth = 1024;
 inline constexpr int kCanvasHeight = 600;
 
-enum class WidgetKind { Label, TextField, Dropdown, Button, Panel };
+enum class WidgetKind { Label, TextField, Dropdown, Button, Panel, Chart };
 
 // How a host draws a widget's text. Hosts choose the font size from `size`.
 struct TextStyle {
@@ -115,6 +116,26 @@ public:
     std::vector<Widget*> children;
     bool opaque{false};  // draws a background over what lies below
     bool overlay{false}; // a loading overlay: covers the whole screen while shown
+};
+
+// A chart or grid: shapes that the core computed from its data, in pixels relative to the
+// widget's frame. The screen's drawing pass draws them while the widget is visible; hosts draw
+// nothing of their own.
+class Chart : public Widget {
+public:
+    explicit Chart(std::string name) : Widget(WidgetKind::Chart, std::move(name)) {}
+
+    const std::vector<Shape>& shapes() const { return m_shapes; }
+    // Changes whenever the shapes do, so a host can keep what it drew.
+    std::uint64_t generation() const { return m_generation; }
+    void set_shapes(std::vector<Shape> shapes);
+
+    // What the chart shows, in words: the page's text for readers of the screen, the driver's.
+    std::string description;
+
+private:
+    std::vector<Shape> m_shapes;
+    std::uint64_t m_generation{0};
 };
 
 } // namespace sabora

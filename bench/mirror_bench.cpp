@@ -27,6 +27,7 @@ public:
     void selected(int, int) override { ++calls; }
     void picture(int, const Picture&, bool, const Rect&) override { ++calls; }
     void picturesEnd(int) override { ++calls; }
+    void shapes(int, float, float, const std::string&) override { ++calls; }
 };
 
 void BM_MirrorOfAnUnchangedScreen(benchmark::State& state) {

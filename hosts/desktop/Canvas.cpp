@@ -25,7 +25,7 @@ ImGuiContextPtr makeContext() {
 
 Canvas::Canvas(SDL_Renderer* renderer, const ArabicShaper& shaper)
     : m_renderer(renderer), m_context(makeContext()),
-      m_fonts(std::make_unique<FontSet>(*ImGui::GetIO().Fonts)), m_pictures(renderer),
+      m_fonts(std::make_unique<FontSet>(*ImGui::GetIO().Fonts)), m_pictures(renderer, *m_fonts),
       m_painter(*m_fonts, shaper) {
     if (!ImGui_ImplSDLRenderer_Init(renderer))
         throw std::runtime_error("cannot set up ImGui's SDL_Renderer backend");

@@ -98,6 +98,8 @@ void WidgetPainter::paintWidget(Widget& widget, Pass& pass) {
     case WidgetKind::Dropdown:
         paintDropdown(static_cast<Dropdown&>(widget), pass);
         break;
+    case WidgetKind::Chart:
+        break; // its shapes come with the app's drawing pass
     case WidgetKind::Panel: {
         auto& panel = static_cast<Panel&>(widget);
         if (panel.opaque || panel.overlay)

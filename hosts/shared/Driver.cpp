@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "app/App.h"
@@ -54,6 +55,8 @@ const char* kindName(WidgetKind kind) {
         return "button";
     case WidgetKind::Panel:
         return "panel";
+    case WidgetKind::Chart:
+        return "chart";
     }
     return "widget";
 }
@@ -93,6 +96,9 @@ Json describe(const Widget& w) {
     }
     case WidgetKind::Panel:
         break;
+    case WidgetKind::Chart:
+        j["text"] = static_cast<const Chart&>(w).description;
+        break;
     }
     return j;
 }
@@ -102,6 +108,54 @@ Json coordinate(float value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e9f)
         return static_cast<long>(value);
     return value;
+}
+
+std::string colourText(const Colour& c) {
+    char text[10];
+    if (c.a == 255)
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    else
+        std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+const char* alignName(TextAt::Align align) {
+    switch (align) {
+    case TextAt::Align::Start:
+        return "start";
+    case TextAt::Align::Centre:
+        return "centre";
+    case TextAt::Align::End:
+        return "end";
+    }
+    return "start";
+}
+
+// A chart's shape as a `drawn` entry; its "kind" key tells it from a picture's entry.
+Json describeShape(const Shape& shape) {
+    if (const auto* r = std::get_if<FilledRect>(&shape))
+        return {{"kind", "rect"},
+                {"x", coordinate(r->where.x)},
+                {"y", coordinate(r->where.y)},
+                {"w", coordinate(r->where.w)},
+                {"h", coordinate(r->where.h)},
+                {"colour", colourText(r->colour)}};
+    if (const auto* l = std::get_if<Line>(&shape))
+        return {{"kind", "line"},
+                {"x1", coordinate(l->from.x)},
+                {"y1", coordinate(l->from.y)},
+                {"x2", coordinate(l->to.x)},
+                {"y2", coordinate(l->to.y)},
+                {"width", coordinate(l->width)},
+                {"colour", colourText(l->colour)}};
+    const auto& t = std::get<TextAt>(shape);
+    return {{"kind", "text"},
+            {"x", coordinate(t.at.x)},
+            {"y", coordinate(t.at.y)},
+            {"text", t.text},
+            {"size", coordinate(t.size)},
+            {"align", alignName(t.align)},
+            {"colour", colourText(t.colour)}};
 }
 
 // Texts that are not valid UTF-8 are printed with replacement characters, never dropped.
@@ -233,6 +287,8 @@ std::string Driver::show() {
                          {"h", coordinate(d.where.h)},
                          {"picture_w", d.pictureWidth},
                          {"picture_h", d.pictureHeight}});
+    for (const Shape& shape : m_host.lastShapes())
+        drawn.push_back(describeShape(shape));
     Json j;
     j["screen"] = m_app.shownScreen();
     j["name"] = std::string(m_app.screen().name());

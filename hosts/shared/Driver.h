@@ -36,6 +36,8 @@ public:
     virtual std::vector<std::string> takeLogLines() = 0;
     virtual std::vector<std::string> takeOpened() = 0;
     virtual std::vector<DrawnPicture> lastDrawn() const = 0;
+    // The chart and grid shapes the last drawing pass drew, in canvas pixels, in order.
+    virtual std::vector<Shape> lastShapes() const { return {}; }
     virtual void raisePushToken(const std::string& token) = 0;
     virtual void raisePushMessage(const std::string& sender) = 0;
     virtual void setDate(const Date& date) = 0;

@@ -5,13 +5,21 @@ namespace {
 
 class RecordingPass final : public DrawPass {
 public:
-    explicit RecordingPass(std::vector<DrawnPicture>& into) : m_into(into) { m_into.clear(); }
-    void drawPicture(const Picture& picture, const Rect& where) override {
-        m_into.push_back({where, picture.width, picture.height});
+    RecordingPass(std::vector<DrawnPicture>& pictures, std::vector<Shape>& shapes)
+        : m_pictures(pictures), m_shapes(shapes) {
+        m_pictures.clear();
+        m_shapes.clear();
     }
+    void drawPicture(const Picture& picture, const Rect& where) override {
+        m_pictures.push_back({where, picture.width, picture.height});
+    }
+    void fill(const FilledRect& rect) override { m_shapes.emplace_back(rect); }
+    void line(const Line& line) override { m_shapes.emplace_back(line); }
+    void text(const TextAt& text) override { m_shapes.emplace_back(text); }
 
 private:
-    std::vector<DrawnPicture>& m_into;
+    std::vector<DrawnPicture>& m_pictures;
+    std::vector<Shape>& m_shapes;
 };
 
 } // namespace
@@ -22,7 +30,7 @@ void PlatformDriverHost::giveNetworkTime() {
 }
 
 void PlatformDriverHost::recordDrawing() {
-    RecordingPass pass(m_drawn);
+    RecordingPass pass(m_drawn, m_shapes);
     m_app.draw(pass);
 }
 

@@ -19,6 +19,7 @@ public:
     std::vector<std::string> takeLogLines() override { return m_platform.log.takeLines(); }
     std::vector<std::string> takeOpened() override { return m_platform.recorded.take(); }
     std::vector<DrawnPicture> lastDrawn() const override { return m_drawn; }
+    std::vector<Shape> lastShapes() const override { return m_shapes; }
     void raisePushToken(const std::string& token) override { m_platform.push.raiseToken(token); }
     void raisePushMessage(const std::string& s) override { m_platform.push.raiseMessage(s); }
     void setDate(const Date& date) override { m_platform.calendar.set(date); }
@@ -34,6 +35,7 @@ protected:
 
 private:
     std::vector<DrawnPicture> m_drawn;
+    std::vector<Shape> m_shapes;
 };
 
 } // namespace sabora

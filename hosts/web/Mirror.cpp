@@ -1,6 +1,7 @@
 #include "hosts/web/Mirror.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace sabora::web {
 namespace {
@@ -26,7 +27,53 @@ bool sameStyle(const TextStyle& a, const TextStyle& b) {
     return a.align == b.align && a.size == b.size && a.bold == b.bold;
 }
 
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string colourText(const Colour& c) {
+    char text[10];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+void record(std::string& out, std::initializer_list<std::string> fields) {
+    bool first = true;
+    for (const auto& field : fields) {
+        if (!first)
+            out += '\x1f';
+        out += field;
+        first = false;
+    }
+    out += '\x1e';
+}
+
+// The two control characters cut the records; a text holding one keeps the rest of itself.
+std::string withoutCuts(std::string text) {
+    std::erase_if(text, [](char c) { return c == '\x1e' || c == '\x1f'; });
+    return text;
+}
+
 } // namespace
+
+std::string shapesText(const std::vector<Shape>& shapes) {
+    std::string out;
+    for (const Shape& shape : shapes) {
+        if (const auto* r = std::get_if<FilledRect>(&shape))
+            record(out, {"r", number(r->where.x), number(r->where.y), number(r->where.w),
+                         number(r->where.h), colourText(r->colour)});
+        else if (const auto* l = std::get_if<Line>(&shape))
+            record(out, {"l", number(l->from.x), number(l->from.y), number(l->to.x),
+                         number(l->to.y), number(l->width), colourText(l->colour)});
+        else if (const auto* t = std::get_if<TextAt>(&shape))
+            record(out, {"t", number(t->at.x), number(t->at.y), number(t->size),
+                         std::to_string(static_cast<int>(t->align)), colourText(t->colour),
+                         withoutCuts(t->text)});
+    }
+    return out;
+}
 
 int Mirror::readingOrder(const Rect& frame) {
     // Canvas coordinates stay below 2048, so the row always outranks the column.
@@ -136,6 +183,16 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
     }
     case WidgetKind::Panel:
         break;
+    case WidgetKind::Chart: {
+        // The page gives a chart a canvas of its own and draws its shapes there.
+        const auto& chart = static_cast<const Chart&>(widget);
+        sendText(chart.description);
+        if (initial || chart.generation() != was.drawing) {
+            m_sink.shapes(id, chart.frame.w, chart.frame.h, shapesText(chart.shapes()));
+            was.drawing = chart.generation();
+        }
+        break;
+    }
     }
 }
 

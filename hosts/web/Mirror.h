@@ -32,7 +32,14 @@ public:
     virtual void selected(int id, int index) = 0;
     virtual void picture(int slot, const Picture& picture, bool changed, const Rect& where) = 0;
     virtual void picturesEnd(int count) = 0;
+    // A chart widget's shapes, relative to its frame, as shapesText writes them.
+    virtual void shapes(int id, float width, float height, const std::string& encoded) = 0;
 };
+
+// Shapes as the page's script reads them: one record per shape, records ended by U+001E and
+// fields cut by U+001F, which no chart text holds: "r" x y w h colour, "l" x1 y1 x2 y2 width
+// colour, "t" x y size align colour text; colours as #rrggbbaa, align 0 start, 1 centre, 2 end.
+std::string shapesText(const std::vector<Shape>& shapes);
 
 class Mirror {
 public:
@@ -64,6 +71,7 @@ private:
         bool focus = false;
         Rect frame;
         TextStyle style;
+        std::uint64_t drawing = 0; // a chart's shapes generation
     };
     struct ShownPicture {
         const Picture* picture = nullptr;

@@ -26,6 +26,8 @@ EM_JS(void, js_picture, (int slot, const void* pixels, int width, int height, in
                          double x, double y, double w, double h),
       { SaboraPage.picture(slot, pixels, width, height, changed, x, y, w, h); });
 EM_JS(void, js_pictures_end, (int count), { SaboraPage.picturesEnd(count); });
+EM_JS(void, js_shapes, (int id, double width, double height, const char* encoded),
+      { SaboraPage.shapes(id, width, height, UTF8ToString(encoded)); });
 EM_JS(void, js_ready, (), { SaboraPage.ready(); });
 EM_JS(void, js_fail, (const char* reason), { SaboraPage.fail(UTF8ToString(reason)); });
 EM_JS(void, js_origin, (char* out, int size), { stringToUTF8(location.origin, out, size); });
@@ -101,6 +103,9 @@ void PageElements::picture(int slot, const Picture& picture, bool changed, const
 }
 void PageElements::picturesEnd(int count) {
     js_pictures_end(count);
+}
+void PageElements::shapes(int id, float width, float height, const std::string& encoded) {
+    js_shapes(id, width, height, encoded.c_str());
 }
 void ready() {
     js_ready();

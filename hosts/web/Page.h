@@ -33,6 +33,7 @@ public:
     void selected(int id, int index) override;
     void picture(int slot, const Picture& picture, bool changed, const Rect& where) override;
     void picturesEnd(int count) override;
+    void shapes(int id, float width, float height, const std::string& encoded) override;
 };
 
 // The page's origin ("http://host:port"), the browser's local date and its short date form.

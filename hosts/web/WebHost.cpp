@@ -7,6 +7,7 @@
 namespace sabora::web {
 namespace {
 
+// Pictures only: a chart reaches the page through the mirror, which gives it a canvas of its own.
 class CollectingPass final : public DrawPass {
 public:
     void drawPicture(const Picture& picture, const Rect& where) override {

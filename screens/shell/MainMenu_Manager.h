@@ -36,6 +36,8 @@ public:
     void UploadResources();
     void UploadLocations();
     void UploadGrades();
+    // Every student's mark under one key at once (screen 24).
+    void MarkSheet();
 
     Task CheckConnection();
 

@@ -23,7 +23,7 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
         const char* caption;
         void (MainMenu_Manager::*open)();
     };
-    static constexpr std::array<Hub, 9> kHubs{{
+    static constexpr std::array<Hub, 10> kHubs{{
         {"AddStudent", "Add student", &MainMenu_Manager::AddStudent},
         {"UpdateStudent", "Edit student", &MainMenu_Manager::UpdateStudent},
         {"ViewStudent", "View student", &MainMenu_Manager::ViewStudent},
@@ -33,8 +33,9 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
         {"UpdateSchedule", "Schedule", &MainMenu_Manager::UpdateSchedule},
         {"UploadResources", "Resources", &MainMenu_Manager::UploadResources},
         {"UploadLocations", "Locations", &MainMenu_Manager::UploadLocations},
+        {"MarkSheet", "Mark sheet", &MainMenu_Manager::MarkSheet},
     }};
-    // Three columns of three.
+    // Three columns.
     for (std::size_t i = 0; i < kHubs.size(); ++i) {
         const float x = 172 + static_cast<float>(i % 3) * 230;
         const float y = 120 + static_cast<float>(i / 3) * 72;

@@ -60,6 +60,9 @@ void ManageStudentAccount::FillInstructors(Dropdown& dropdown) {
 void ManageStudentAccount::QuizzesAndMarks() {
     open(MarksScreen);
 }
+void ManageStudentAccount::AllMarks() {
+    open(AllMarksScreen);
+}
 void ManageStudentAccount::GuideAnswers() {
     open(GuideAnswersScreen);
 }

@@ -76,6 +76,8 @@ public:
     void GetLocations();
     void LoadVideos();
     void ContactUs();
+    // Every month's marks of the chosen teacher at once (screen 23).
+    void AllMarks();
 
     Task Add_Teacher();
     Task FillOurTeachers();

@@ -167,7 +167,7 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
         const char* caption;
         void (ManageStudentAccount::*open)();
     };
-    static constexpr std::array<Hub, 9> kHubs{{
+    static constexpr std::array<Hub, 10> kHubs{{
         {"QuizzesAndMarks", "Marks", &ManageStudentAccount::QuizzesAndMarks},
         {"CheckAnnouncements", "Announcements", &ManageStudentAccount::CheckAnnouncements},
         {"CheckSchedule", "Schedule picture", &ManageStudentAccount::CheckSchedule},
@@ -177,6 +177,7 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
         {"LoadVideos", "Videos", &ManageStudentAccount::LoadVideos},
         {"GetLocations", "Locations", &ManageStudentAccount::GetLocations},
         {"ContactUs", "Contact us", &ManageStudentAccount::ContactUs},
+        {"AllMarks", "All my marks", &ManageStudentAccount::AllMarks},
     }};
     for (std::size_t i = 0; i < kHubs.size(); ++i) {
         const float x = 172 + static_cast<float>(i % 3) * 230;

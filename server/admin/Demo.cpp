@@ -34,16 +34,19 @@ struct Mark {
     std::string_view key;
     std::string_view value;
 };
-constexpr std::array<Mark, 10> kMarks{{{"Quiz1_1", "8"},
-                                       {"Quiz1_2", "9"},
-                                       {"Quiz1_3", "7"},
-                                       {"Quiz1_4", "10"},
-                                       {"Monthly_Exam_1", "45"},
-                                       {"Quiz2_1", "6"},
-                                       {"Quiz2_2", "9"},
-                                       {"Quiz2_3", "8"},
-                                       {"Quiz2_4", "9"},
-                                       {"Monthly_Exam_2", "41"}}};
+// Months 1 to 4 and 6 to 7, so that the marks chart has a shape: a dip, a rise, a month
+// without marks (5) and one with a quiz missing (7).
+constexpr std::array<Mark, 29> kMarks{
+    {{"Quiz1_1", "8"},         {"Quiz1_2", "9"},         {"Quiz1_3", "7"},
+     {"Quiz1_4", "10"},        {"Monthly_Exam_1", "45"}, {"Quiz2_1", "6"},
+     {"Quiz2_2", "9"},         {"Quiz2_3", "8"},         {"Quiz2_4", "9"},
+     {"Monthly_Exam_2", "41"}, {"Quiz3_1", "5"},         {"Quiz3_2", "7"},
+     {"Quiz3_3", "6"},         {"Quiz3_4", "8"},         {"Monthly_Exam_3", "34"},
+     {"Quiz4_1", "7"},         {"Quiz4_2", "8"},         {"Quiz4_3", "9"},
+     {"Quiz4_4", "8"},         {"Monthly_Exam_4", "39"}, {"Quiz6_1", "9"},
+     {"Quiz6_2", "8"},         {"Quiz6_3", "10"},        {"Quiz6_4", "9"},
+     {"Monthly_Exam_6", "46"}, {"Quiz7_1", "10"},        {"Quiz7_2", "9"},
+     {"Quiz7_4", "10"},        {"Monthly_Exam_7", "48"}}};
 
 struct Link {
     std::string_view list;

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "app/Screen.h"
 #include "app/Screens.h"
 #include "hosts/common/FribidiShaper.h"
+#include "screens/student/MarksChart.h"
 #include "tests/desktop/Ink.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestApp.h"
@@ -127,6 +130,9 @@ void routes(httplib::Server& server, test::Gate&) {
     text("/GetTeachers.php", "Teacher_Alpha%Omar_Hassan%");
     text("/Get_Our_Teachers.php", "Teacher_Alpha");
     text("/Student_Mode.php", "8%9%7%10%45");
+    // Marks in four months of ten, one of them a gap between the others.
+    text("/Get_All_Marks.php", "8%9%7%10%45$6%9%8%9%41$%%%%$7%10%9%8%47$9%8%10%10%49$"
+                               "%%%%$%%%%$%%%%$%%%%$%%%%$");
     text("/Get_Announcements.php", "Welcome to Physics!%01-12-2026@"
                                    "Monthly exam next Saturday.%20-12-2026@"
                                    "Bring your calculator.%20-12-2026@"
@@ -137,6 +143,9 @@ void routes(httplib::Server& server, test::Gate&) {
     // The staff screens' student: known, with a mark under every key.
     server.Post("/ValidateID.php",
                 [](const auto&, auto& res) { res.set_content("OK", "text/plain"); });
+    server.Post("/Get_Mark_Sheet.php", [](const auto&, auto& res) {
+        res.set_content("1001%Mona Adel%17@1002%Omar Ali%@1003%Sara Nabil%9.5@", "text/plain");
+    });
     server.Post("/Get_Quiz.php",
                 [](const auto&, auto& res) { res.set_content("Mona Adel%17", "text/plain"); });
     server.Post("/Get_Exam.php",
@@ -312,6 +321,14 @@ void fillStaffForms(Walk& w, int screen) {
         w.command("select Update_Grades.ChooseExamOrQuiz 2");
         w.command("type Update_Grades.GradeField 45");
         w.stop("screen19-grade-form", 19);
+        break;
+    case 24:
+        // Quiz 1.2's sheet, one mark changed and not saved yet.
+        w.command("select Mark_Sheet.Keys 2");
+        w.command("settle");
+        w.command("type Mark_Sheet.Marks[1] 9");
+        w.stop("screen24-changed", 24);
+        w.command("click Mark_Sheet.UndoChanges");
         break;
     default:
         break;
@@ -508,12 +525,15 @@ bool intersects(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// A label that a shown panel or a drawn picture covers is not on view, whatever its own
-// state says.
+// A label that a shown panel, a drawn picture or a chart's filled rectangle covers is not on
+// view, whatever its own state says.
 bool covered(const Screen& layout, const Json& shown, const Widget& label) {
-    for (const auto& d : shown["drawn"])
+    for (const auto& d : shown["drawn"]) {
+        if (d.contains("kind") && d["kind"] != "rect")
+            continue; // a chart's line or text covers nothing
         if (intersects({d["x"], d["y"], d["w"], d["h"]}, label.frame))
             return true;
+    }
     const Json& widgets = shown["widgets"];
     for (const Widget* w : layout.widgets()) {
         const auto* panel = dynamic_cast<const Panel*>(w);
@@ -592,7 +612,7 @@ TEST_F(ScreenWalkTest, ReachesEveryScreenThatTheAppNavigatesTo) {
         EXPECT_EQ(j["screen"], stop.screen) << stop.name;
         reached.insert(j["screen"].get<int>());
     }
-    for (int n = 0; n <= 22; ++n)
+    for (int n = 0; n < kScreenCount; ++n)
         EXPECT_TRUE(reached.contains(n)) << "screen " << n << " was not reached";
 }
 
@@ -687,6 +707,44 @@ TEST_F(ScreenWalkTest, TypedArabicReadsJoinedOutOfEditingAndPasswordsShowBullets
                              "\u2022\u2022\u2022";
     EXPECT_GT(test::readsAs(*page3, password, kRegular, dots, kBodyPixels), kReadsAs)
         << "one bullet for each of the 13 characters";
+}
+
+// Pixels of the region within a few steps of the colour.
+int pixelsOf(const test::Image& image, const Rect& region, Colour colour) {
+    int count = 0;
+    for (int y = static_cast<int>(region.y); y < static_cast<int>(region.y + region.h); ++y)
+        for (int x = static_cast<int>(region.x); x < static_cast<int>(region.x + region.w); ++x) {
+            const auto* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            if (std::abs(p[0] - colour.r) + std::abs(p[1] - colour.g) + std::abs(p[2] - colour.b) <
+                24)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(ScreenWalkTest, TheMarksChartShowsBothSeriesAndTheGapInTheWindow) {
+    const Stop* stop = nullptr;
+    for (const Stop& s : walk->stops())
+        if (s.name == "screen23")
+            stop = &s;
+    ASSERT_TRUE(stop);
+    const Json j = shown(*stop);
+    ASSERT_TRUE(j.is_object());
+    std::set<std::string> kinds;
+    for (const auto& d : j["drawn"])
+        kinds.insert(d["kind"].get<std::string>());
+    EXPECT_EQ(kinds, (std::set<std::string>{"line", "rect", "text"}));
+    const auto image = test::loadPng(walk->shot(stop->name).string());
+    ASSERT_TRUE(image);
+    test::TestApp layout;
+    layout.openScreen(23);
+    const Rect chart = layout.widget<Chart>("All_Marks.MarksChart").frame;
+    // Sixteen quiz bars and four exam points with their line; the third month's shaded gap.
+    EXPECT_GT(pixelsOf(*image, chart, marks::kQuizColour), 1500);
+    EXPECT_GT(pixelsOf(*image, chart, marks::kExamColour), 150);
+    const Rect table = layout.widget<Chart>("All_Marks.Table").frame;
+    EXPECT_GT(test::drawnFraction(*image), 0.05);
+    EXPECT_GT(pixelsOf(*image, table, marks::kInk), 200) << "the table's marks are drawn";
 }
 
 TEST_F(ScreenWalkTest, ThePictureFillsItsSquareBlendedOverTheScreen) {

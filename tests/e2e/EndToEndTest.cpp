@@ -46,6 +46,9 @@ constexpr ExchangeRow kExchanges[] = {
     {"Get_Our_Teachers.php", 8},
     {"GetTeachers.php", 8},
     {"Student_Mode.php", 3},
+    {"Get_All_Marks.php", 23},
+    {"Get_Mark_Sheet.php", 24},
+    {"Save_Mark_Sheet.php", 24},
     {"Get_Announcements.php", 11},
     {"Remove_Announcement.php", 11},
     {"Remove_Announcement.php", 10},
@@ -118,6 +121,8 @@ TEST_F(EndToEnd, ANewStudentLinksToATeacherAndReadsTheMarksStaffEntered) {
     scenario.set("QUIZ_MARK", "17");
     scenario.set("EXAM_MARK", "44");
     scenario.run("staff-grades.sabora");
+    scenario.set("SHEET_MARK", "9.5");
+    scenario.run("staff-mark-sheet.sabora");
     scenario.run("student-marks.sabora");
 }
 

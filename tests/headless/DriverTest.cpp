@@ -27,10 +27,12 @@ public:
         return opened;
     }
     std::vector<DrawnPicture> lastDrawn() const override { return drawn; }
+    std::vector<Shape> lastShapes() const override { return shapes; }
     void raisePushToken(const std::string& token) override { m_t.fake.push.raiseToken(token); }
     void raisePushMessage(const std::string& s) override { m_t.fake.push.raiseMessage(s); }
     void setDate(const Date& date) override { m_t.fake.calendar.date = date; }
     std::vector<DrawnPicture> drawn;
+    std::vector<Shape> shapes;
 
 private:
     test::TestApp& m_t;
@@ -197,6 +199,34 @@ TEST_F(DriverTest, DrawnListsTheLastPass) {
         << line;
     host.drawn = {{{280.5f, 20, 440, 440}, 1, 1}};
     EXPECT_EQ(show()["drawn"][0]["x"], 280.5);
+}
+
+TEST_F(DriverTest, DrawnListsChartShapesAfterThePicturesEachWithItsKind) {
+    host.drawn = {{{280, 20, 440, 440}, 800, 400}};
+    host.shapes = {FilledRect{{10, 20, 30.5f, 40}, {0x3B, 0x82, 0xF6}},
+                   Line{{1, 2}, {3, 4}, 2.5f, {0xEA, 0x58, 0x0C, 0x80}},
+                   TextAt{{50, 60}, "Quiz \"1\"", 16, {0, 0, 0}, TextAt::Align::End}};
+    const std::string line = run("show");
+    EXPECT_NE(line.find(R"("drawn":[{"x":280,"y":20,"w":440,"h":440,"picture_w":800,)"
+                        R"("picture_h":400},)"
+                        R"({"kind":"rect","x":10,"y":20,"w":30.5,"h":40,"colour":"#3b82f6"},)"
+                        R"({"kind":"line","x1":1,"y1":2,"x2":3,"y2":4,"width":2.5,)"
+                        R"("colour":"#ea580c80"},)"
+                        R"({"kind":"text","x":50,"y":60,"text":"Quiz \"1\"","size":16,)"
+                        R"("align":"end","colour":"#000000"}])"),
+              std::string::npos)
+        << line;
+}
+
+TEST_F(DriverTest, AChartIsShownWithItsKindAndItsWords) {
+    t.app.user().ChoosenTeacherName = "Teacher_Alpha";
+    t.openScreen(AllMarksScreen);
+    const Json chart = show()["widgets"]["All_Marks.MarksChart"];
+    EXPECT_EQ(chart["kind"], "chart");
+    EXPECT_EQ(chart["visible"], true);
+    EXPECT_EQ(chart["text"], "No marks yet.");
+    EXPECT_FALSE(chart.contains("interactable"));
+    EXPECT_EQ(run("click All_Marks.MarksChart"), "! \"All_Marks.MarksChart\" is not a button");
 }
 
 TEST_F(DriverTest, QuitEndsTheRun) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "tests/headless/RunSabora.h"
@@ -60,6 +61,47 @@ TEST(HeadlessRun, SettleBackOnTheStartScreenWaitsForItsNewProbe) {
     EXPECT_EQ(start["screen"], 0);
     EXPECT_EQ(start["widgets"]["MainMenu_Manager.LoginX"]["interactable"], true)
         << "settle ended before the fresh start screen's probe was answered";
+}
+
+TEST(HeadlessRun, ShowListsTheChartsShapesOfTheMarksScreen) {
+    test::LocalServer server([](httplib::Server& s, test::Gate&) {
+        const auto text = [&s](const char* path, std::string body) {
+            s.Post(path, [body](const auto&, auto& res) { res.set_content(body, "text/plain"); });
+        };
+        s.Get("/", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
+        text("/Verify_Credentials.php", "8%s%Sara%01000000000%Centre");
+        text("/GetTeachers.php", "Teacher_Alpha%");
+        text("/Get_All_Marks.php",
+             "8%9%7%10%45$%%%%$6%9%8%9%41$%%%%$%%%%$%%%%$%%%%$%%%%$%%%%$%%%%$");
+    });
+    const std::vector<std::string> settings{"--headless", "--set",
+                                            "ProbeAddress=" + server.address("/"), "--set",
+                                            "ServerBaseAddress=" + server.address("")};
+    const auto run = runSabora(settings, "settle\nclick MainMenu_Manager.LoginX\nframes 2\n"
+                                         "type login.usernameField sara\n"
+                                         "type login.pwField s3cret-Pass\nframes 1\n"
+                                         "click login.Login\nsettle\n"
+                                         "click ManageStudentAccount.ConfirmChoosingTeacher\n"
+                                         "settle\nclick ManageStudentAccount.ExistingTeacher\n"
+                                         "click ManageStudentAccount.AllMarks\nframes 1\n"
+                                         "settle\nshow\n");
+    ASSERT_EQ(run.lines.size(), 15u) << run.errors;
+    const Json shown = Json::parse(run.lines[14]);
+    EXPECT_EQ(shown["screen"], 23);
+    EXPECT_EQ(shown["name"], "AllMarksScreen");
+    std::map<std::string, int> kinds;
+    bool examText = false;
+    for (const auto& d : shown["drawn"]) {
+        ++kinds[d["kind"].get<std::string>()];
+        examText = examText || (d["kind"] == "text" && d["text"] == "41");
+    }
+    EXPECT_GT(kinds["rect"], 10);
+    EXPECT_GT(kinds["line"], 5);
+    EXPECT_GT(kinds["text"], 60);
+    EXPECT_TRUE(examText) << "the table's cell of the third month's exam";
+    EXPECT_NE(shown["widgets"]["All_Marks.Table"]["text"].get<std::string>().find(
+                  "3rd Month: quizzes 6, 9, 8, 9; exam 41"),
+              std::string::npos);
 }
 
 struct LoginCase {

@@ -44,6 +44,7 @@ protected:
               {"Exam", "Monthly_Exam_1"},
               {"ID", m_s},
               {"Teacher", "Teacher_Alpha"}}},
+            {"/Get_All_Marks.php", {{"ID", m_s}, {"Teacher", "Teacher_Alpha"}}},
         };
     }
 
@@ -65,6 +66,9 @@ protected:
               {"ID", m_s}}},
             {"/Get_Quiz.php", {{"ID", m_s}, {"AdminID", m_a}, {"QuizNum", "Quiz1_1"}}},
             {"/Get_Exam.php", {{"ID", m_s}, {"AdminID", m_a}, {"ExamNum", "Monthly_Exam_1"}}},
+            {"/Get_Mark_Sheet.php", {{"AdminID", m_a}, {"Key", "Quiz1_1"}}},
+            {"/Save_Mark_Sheet.php",
+             {{"AdminID", m_a}, {"Key", "Quiz1_1"}, {"Count", "1"}, {"ID0", m_s}, {"Mark0", "9"}}},
             {"/Add_Student.php",
              {{"Name", "N"},
               {"Phone_Number", "01000000000"},

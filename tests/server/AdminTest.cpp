@@ -96,6 +96,11 @@ TEST_P(AdminTest, DemoLoadsOnceAndItsAccountsWork) {
                                               {"Teacher", "Teacher_Alpha"}})
                   .body,
               "8%9%7%10%45");
+    // Every month at once: six months with marks around the fifth, which has none.
+    EXPECT_EQ(
+        student.post("/Get_All_Marks.php", {{"ID", "1001"}, {"Teacher", "Teacher_Alpha"}}).body,
+        "8%9%7%10%45$6%9%8%9%41$5%7%6%8%34$7%8%9%8%39$%%%%$9%8%10%9%46$10%9%%10%48$"
+        "%%%%$%%%%$%%%%$");
     EXPECT_EQ(student
                   .post("/Check_Code.php",
                         {{"Code", "DEMO1"}, {"Teacher", "Omar_Hassan"}, {"ID", "1001"}})

@@ -1,11 +1,14 @@
 // Marks and records: staff write them for the students of their own teacher, and the student
-// reads the month's five marks.
+// reads the month's five marks, or every month's at once.
 #include "StoreTest.h"
 #include "server/store/PgPipe.h"
+#include "wire/Text.h"
 
+#include <array>
 #include <future>
 #include <latch>
 #include <thread>
+#include <tuple>
 
 namespace sabora::test {
 namespace {
@@ -37,6 +40,26 @@ protected:
                                                     {"Teacher", "Teacher_Alpha"}});
     }
 
+    Reply allMarks(Browser& who, std::int64_t id, const std::string& teacher = "Teacher_Alpha") {
+        return who.post("/Get_All_Marks.php", {{"ID", std::to_string(id)}, {"Teacher", teacher}});
+    }
+
+    Reply sheet(Browser& who, const std::string& key, std::int64_t admin) {
+        return who.post("/Get_Mark_Sheet.php", {{"AdminID", std::to_string(admin)}, {"Key", key}});
+    }
+    // Saves the rows (id, mark) under the key, as the mark sheet sends them.
+    Reply save(const std::string& key, const std::vector<std::pair<std::string, std::string>>& rows,
+               Browser* who = nullptr, std::int64_t admin = 0) {
+        Fields f{{"AdminID", std::to_string(admin ? admin : m_staffId)},
+                 {"Key", key},
+                 {"Count", std::to_string(rows.size())}};
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            f.emplace_back("ID" + std::to_string(k), rows[k].first);
+            f.emplace_back("Mark" + std::to_string(k), rows[k].second);
+        }
+        return (who ? *who : staff()).post("/Save_Mark_Sheet.php", f);
+    }
+
     std::string column(const std::string& name) {
         return server().db().read([&](server::Connection& c) {
             return c.exec("SELECT " + name + " FROM accounts WHERE id = $1", {m_studentId})
@@ -55,6 +78,182 @@ TEST_P(MarksTest, MonthGivesFiveFieldsWithEmptyOnesForMarksNotEntered) {
     EXPECT_EQ(month(10).body, "%%%9%");
     ASSERT_EQ(update("Quiz3_1", "8", m_studentId).status, 200);
     EXPECT_EQ(month(3).body, "8%%%10%45");
+}
+
+// Ten months, each "q1%q2%q3%q4%exam$"; `marks` puts texts at (month, slot 0-3 quiz, 4 exam).
+std::string allMonths(const std::vector<std::tuple<int, int, std::string>>& marks) {
+    std::array<std::array<std::string, 5>, 10> months;
+    for (const auto& [month, slot, value] : marks)
+        months[static_cast<std::size_t>(month - 1)][static_cast<std::size_t>(slot)] = value;
+    std::string out;
+    for (const auto& m : months)
+        out += m[0] + "%" + m[1] + "%" + m[2] + "%" + m[3] + "%" + m[4] + "$";
+    return out;
+}
+
+TEST_P(MarksTest, AllMarksGiveEveryMonthInOrderAndOnlyThoseOfTheTeacherAsked) {
+    EXPECT_EQ(allMarks(student(), m_studentId).body, allMonths({}));
+    ASSERT_EQ(update("Quiz1_1", "8", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_1", "45", m_studentId).status, 200);
+    ASSERT_EQ(update("Quiz3_4", "10", m_studentId).status, 200);
+    ASSERT_EQ(update("Monthly_Exam_10", "40", m_studentId).status, 200);
+    // The same student with another teacher: those marks belong to that teacher's reply only.
+    server().link(student(), m_studentId, "Omar_Hassan");
+    auto [chemistry, chemistryId] = server().staff("Omar_Hassan", "chem.assistant");
+    ASSERT_EQ(chemistry
+                  .post("/Update_Student.php", {{"NewValue", "3"},
+                                                {"UPDATEx", "Quiz2_2"},
+                                                {"Quiz2_2", "Quiz2_2"},
+                                                {"AdminID", std::to_string(chemistryId)},
+                                                {"ID", std::to_string(m_studentId)}})
+                  .status,
+              200);
+    const Reply alpha = allMarks(student(), m_studentId);
+    EXPECT_EQ(alpha.status, 200);
+    EXPECT_EQ(alpha.body, allMonths({{1, 0, "8"}, {1, 4, "45"}, {3, 3, "10"}, {10, 4, "40"}}));
+    EXPECT_EQ(allMarks(student(), m_studentId, "Omar_Hassan").body, allMonths({{2, 1, "3"}}));
+}
+
+TEST_P(MarksTest, AllMarksCarryLookAlikesForTheSeparatorsOfStoredMarks) {
+    // Marks stored before every write was held to the mark rule may be any text.
+    server().db().write([&](server::Connection& c) {
+        for (const auto& [key, value] : {std::pair{"Quiz2_1", "7%$8"}, {"Monthly_Exam_2", "$"}})
+            c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) VALUES ($1, "
+                   "(SELECT id FROM teachers WHERE name = 'Teacher_Alpha'), $2, $3)",
+                   {m_studentId, std::string(key), std::string(value)});
+        return 0;
+    });
+    const std::string body = allMarks(student(), m_studentId).body;
+    EXPECT_EQ(body, allMonths({{2, 0,
+                                "7\xEF\xBC\x85\xEF\xBC\x84"
+                                "8"},
+                               {2, 4, "\xEF\xBC\x84"}}));
+    // Read back as the app reads it: ten months of five fields, and nothing after the last.
+    const auto months = splitReply(body, '$');
+    ASSERT_EQ(months.size(), 11u);
+    EXPECT_EQ(months.back(), "");
+    for (std::size_t m = 0; m < 10; ++m)
+        EXPECT_EQ(splitReply(months[m], '%').size(), 5u) << m;
+}
+
+TEST_P(MarksTest, AllMarksAreTheSignedInStudentsOwnFromALinkedTeacher) {
+    auto [other, otherId] = server().student("other"); // linked to no teacher
+    Browser stranger = server().browser();
+    struct Case {
+        Browser* who;
+        std::int64_t id;
+        const char* teacher;
+        int status;
+    };
+    const Case cases[] = {
+        {&student(), m_studentId, "Teacher_Alpha", 200},
+        {&student(), otherId, "Teacher_Alpha", 403},   // another student's id
+        {&student(), m_studentId, "Omar_Hassan", 403}, // a teacher not linked
+        {&student(), m_studentId, "Nobody_Here", 403},
+        {&other, m_studentId, "Teacher_Alpha", 403},
+        {&other, otherId, "Teacher_Alpha", 403},
+        {&staff(), m_studentId, "Teacher_Alpha", 403},
+        {&staff(), m_staffId, "Teacher_Alpha", 403},
+        {&stranger, m_studentId, "Teacher_Alpha", 401},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(allMarks(*c.who, c.id, c.teacher).status, c.status)
+            << c.id << " of " << c.teacher << ", expected " << c.status;
+    EXPECT_EQ(student().post("/Get_All_Marks.php", {{"ID", std::to_string(m_studentId)}}).status,
+              400);
+    EXPECT_EQ(stranger.post("/Get_All_Marks.php", {{"ID", std::to_string(m_studentId)}}).status,
+              401);
+    server().clock().advance(server::Settings{}.sessionSeconds + 1);
+    EXPECT_EQ(allMarks(student(), m_studentId).status, 401);
+}
+
+TEST_P(MarksTest, TheMarkSheetListsEveryStudentOfTheTeacherWithTheMarkOfTheKey) {
+    auto [b, bId] = server().student("ahmed");
+    server().link(b, bId, "Teacher_Alpha");
+    auto [c, cId] = server().student("carol"); // of no teacher: not on the sheet
+    // A name holding the reply's separators reads back whole, with look-alikes.
+    server().db().write([&](server::Connection& conn) {
+        conn.exec("UPDATE accounts SET name = $1 WHERE id = $2",
+                  {std::string("Student ahmed 50% @home"), bId});
+        return 0;
+    });
+    ASSERT_EQ(update("Quiz3_2", "17", m_studentId).status, 200);
+    const std::string s = std::to_string(m_studentId), a = std::to_string(bId);
+    EXPECT_EQ(sheet(staff(), "Quiz3_2", m_staffId).body,
+              a +
+                  "%Student ahmed 50\xEF\xBC\x85 \xEF\xBC\xA0"
+                  "home%@" +
+                  s + "%Student mona%17@");
+    EXPECT_EQ(sheet(staff(), "Monthly_Exam_3", m_staffId).body,
+              a +
+                  "%Student ahmed 50\xEF\xBC\x85 \xEF\xBC\xA0"
+                  "home%@" +
+                  s + "%Student mona%@");
+    // Another teacher's staff see their own students only: none here.
+    auto [other, otherId] = server().staff("Omar_Hassan", "chem.assistant");
+    EXPECT_EQ(sheet(other, "Quiz3_2", otherId).body, "");
+    EXPECT_EQ(sheet(staff(), "Quiz11_1", m_staffId).status, 400);
+    EXPECT_EQ(sheet(staff(), "Quiz3_2", otherId).status, 403);
+    EXPECT_EQ(sheet(student(), "Quiz3_2", m_studentId).status, 403);
+    Browser stranger = server().browser();
+    EXPECT_EQ(sheet(stranger, "Quiz3_2", m_staffId).status, 401);
+}
+
+TEST_P(MarksTest, TheMarkSheetSavesEveryRowInOneGoInTheStoredForm) {
+    auto [b, bId] = server().student("ahmed");
+    server().link(b, bId, "Teacher_Alpha");
+    ASSERT_EQ(update("Quiz3_2", "17", m_studentId).status, 200);
+    const std::string s = std::to_string(m_studentId), a = std::to_string(bId);
+    const Reply saved = save("Quiz3_2", {{s, ""}, {" " + a + " ", "\xD9\xA9.5"}});
+    EXPECT_EQ(saved.status, 200);
+    EXPECT_EQ(saved.body, "Saved%2");
+    // A blank clears the mark; Arabic-Indic digits are stored as ASCII ones.
+    EXPECT_EQ(sheet(staff(), "Quiz3_2", m_staffId).body,
+              a + "%Student ahmed%9.5@" + s + "%Student mona%@");
+    EXPECT_EQ(save("Quiz3_2", {}).body, "Saved%0");
+}
+
+TEST_P(MarksTest, AMarkSheetWithAnyFaultyRowSavesNothingAndNamesEachFault) {
+    auto [other, otherId] = server().student("other"); // linked to no teacher
+    const std::string s = std::to_string(m_studentId);
+    ASSERT_EQ(update("Quiz1_1", "8", m_studentId).status, 200);
+    const std::string before = server().snapshot();
+    const Reply r = save("Quiz1_1", {{s, "9"},
+                                     {"abc%", "5"},
+                                     {std::to_string(otherId), "5"},
+                                     {s, "6"},
+                                     {std::to_string(m_studentId + 1000), "7"}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "Not saved%abc\xEF\xBC\x85^not a student id@" + std::to_string(otherId) +
+                          "^not a student of your teacher@" + s + "^given twice@" +
+                          std::to_string(m_studentId + 1000) + "^not a student of your teacher@");
+    const Reply marks = save("Quiz1_1", {{s, "101"}});
+    EXPECT_EQ(marks.body, "Not saved%" + s + "^not a mark: a number from 0 to 100@");
+    EXPECT_EQ(save("Quiz1_1", {{s, "eight"}}).body,
+              "Not saved%" + s + "^not a mark: a number from 0 to 100@");
+    EXPECT_EQ(server().snapshot(), before);
+    EXPECT_EQ(sheet(staff(), "Quiz1_1", m_staffId).body, s + "%Student mona%8@");
+}
+
+TEST_P(MarksTest, AMalformedOrForeignMarkSheetIsRefusedWithoutAChange) {
+    const std::string s = std::to_string(m_studentId);
+    auto [other, otherId] = server().staff("Omar_Hassan", "chem.assistant");
+    const std::string withStaff = server().snapshot();
+    EXPECT_EQ(save("Quiz1_1", {{s, "9"}}, &student(), m_studentId).status, 403);
+    EXPECT_EQ(save("Quiz1_1", {{s, "9"}}, &staff(), otherId).status, 403);
+    EXPECT_EQ(save("Quiz1_1", {{s, "9"}}, &other, otherId).body,
+              "Not saved%" + s + "^not a student of your teacher@");
+    EXPECT_EQ(save("Quiz0_1", {{s, "9"}}).status, 400);
+    Fields noMark{
+        {"AdminID", std::to_string(m_staffId)}, {"Key", "Quiz1_1"}, {"Count", "1"}, {"ID0", s}};
+    EXPECT_EQ(staff().post("/Save_Mark_Sheet.php", noMark).status, 400);
+    for (const char* count : {"-1", "501", "x", ""}) {
+        noMark[2].second = count;
+        EXPECT_EQ(staff().post("/Save_Mark_Sheet.php", noMark).status, 400) << count;
+    }
+    Browser stranger = server().browser();
+    EXPECT_EQ(save("Quiz1_1", {{s, "9"}}, &stranger).status, 401);
+    EXPECT_EQ(server().snapshot(), withStaff);
 }
 
 TEST_P(MarksTest, ReadsAreAnsweredWhileAWriteWaitsForTheStore) {

@@ -144,3 +144,50 @@ TEST(Mirror, PicturesGoOnlyWhenNewOrChanged) {
 
 } // namespace
 } // namespace sabora::web
+
+namespace sabora::web {
+namespace {
+
+TEST(Mirror, AChartsShapesGoToItsCanvasWhenTheyChangeOnly) {
+    Screen screen(23, {});
+    auto& chart = screen.add<Chart>(nullptr, "All_Marks.MarksChart");
+    chart.frame = {520, 96, 480, 460};
+    chart.description = "No marks yet.";
+    chart.set_shapes({FilledRect{{0, 0, 10.5f, 20}, {1, 2, 3}},
+                      Line{{1, 2}, {3, 4}, 2.5f, {0xEA, 0x58, 0x0C, 0x80}},
+                      TextAt{{5, 6},
+                             "Q\x1e"
+                             "1",
+                             16,
+                             {0, 0, 0},
+                             TextAt::Align::Centre}});
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(screen);
+    const auto calls = sink.take();
+    EXPECT_THAT(calls, ::testing::Contains("create 0 5 -1 All_Marks.MarksChart"));
+    EXPECT_THAT(calls, ::testing::Contains("text 0 No marks yet."));
+    // The record cut inside the text is dropped, so the text cannot end its record early.
+    EXPECT_THAT(calls, ::testing::Contains("shapes 0 480x460 r\x1f"
+                                           "0\x1f"
+                                           "0\x1f"
+                                           "10.5\x1f"
+                                           "20\x1f#010203ff\x1el\x1f"
+                                           "1\x1f"
+                                           "2\x1f"
+                                           "3\x1f"
+                                           "4\x1f"
+                                           "2.5\x1f#ea580c80\x1et\x1f"
+                                           "5\x1f"
+                                           "6\x1f"
+                                           "16\x1f"
+                                           "1\x1f#000000ff\x1fQ1\x1e"));
+    mirror.update(screen);
+    EXPECT_THAT(sink.take(), IsEmpty());
+    chart.set_shapes({});
+    mirror.update(screen);
+    EXPECT_THAT(sink.take(), ElementsAre("shapes 0 480x460 "));
+}
+
+} // namespace
+} // namespace sabora::web

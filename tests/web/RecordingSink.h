@@ -50,6 +50,9 @@ public:
             num(r.y));
     }
     void picturesEnd(int count) override { add("picturesEnd " + std::to_string(count)); }
+    void shapes(int id, float w, float h, const std::string& encoded) override {
+        add("shapes " + std::to_string(id) + " " + num(w) + "x" + num(h) + " " + encoded);
+    }
 
 private:
     static std::string num(double v) {

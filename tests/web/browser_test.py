@@ -364,6 +364,45 @@ def every_hub_screen_fits(page):
             visit(menu, button, screen)
 
 
+# The colours of the two series (screens/student/MarksChart.h), and how many of a canvas's
+# pixels hold each: the page reads the pixels the canvas drew, at the device's density.
+SERIES_PIXELS = """
+const c = document.querySelector(`[data-name="${arguments[0]}"]`);
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const near = (i, r, g, b) => Math.abs(d[i] - r) + Math.abs(d[i + 1] - g) + Math.abs(d[i + 2] - b) < 24;
+let quiz = 0, exam = 0;
+for (let i = 0; i < d.length; i += 4) {
+  if (near(i, 0x3B, 0x82, 0xF6)) ++quiz;
+  if (near(i, 0xEA, 0x58, 0x0C)) ++exam;
+}
+const r = c.getBoundingClientRect();
+return {quiz, exam, width: r.width, height: r.height, left: r.left,
+        label: c.getAttribute('aria-label'), viewport: document.documentElement.clientWidth};
+"""
+
+
+def all_marks_chart_is_drawn(page):
+    page.log_in("demo.student", "student123")
+    page.wait_screen("StudentHomeScreen")
+    page.choose_teacher()
+    page.tap("ManageStudentAccount.AllMarks")
+    page.wait_screen("AllMarksScreen")
+    page.wait(lambda d: "6th Month: quizzes 9" in (page.element("All_Marks.Table")
+                                                  .get_attribute("aria-label") or ""),
+              "the demo student's months in the table")
+    page.check_layout("all my marks")
+    page.shot("all-marks")
+    for name in ("All_Marks.MarksChart", "All_Marks.Table"):
+        drawn = page.driver.execute_script(SERIES_PIXELS, name)
+        # Inside the page, and not shrunk so far that its 14 px text falls under 10 px.
+        assert drawn["left"] >= 0 and drawn["left"] + drawn["width"] <= drawn["viewport"] + 1, drawn
+        assert drawn["width"] >= 480 * 10 / 14 - 1, f"{name} drawn {drawn['width']} px wide"
+        assert drawn["quiz"] > 100, f"{name}: no quiz colour drawn: {drawn}"
+    chart = page.driver.execute_script(SERIES_PIXELS, "All_Marks.MarksChart")
+    assert chart["exam"] > 50, f"the exam line is not drawn: {chart}"
+    assert "no marks in months 5, 8, 9, 10" in chart["label"], chart["label"]
+
+
 def server_serves_the_app_and_the_probe(page):
     def get(path):
         with urllib.request.urlopen(page.server.origin + path) as reply:
@@ -384,6 +423,7 @@ SCENARIOS = [
     wrong_password_is_refused,
     registration_pages,
     every_hub_screen_fits,
+    all_marks_chart_is_drawn,
     settings_file_is_optional_and_checked,
 ]
 

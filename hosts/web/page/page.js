@@ -2,7 +2,7 @@
 // asks for, and sends taps, typing and picks back to it. Nothing here keeps app state.
 'use strict';
 (function () {
-  const Kind = { label: 0, field: 1, dropdown: 2, button: 3, panel: 4 };
+  const Kind = { label: 0, field: 1, dropdown: 2, button: 3, panel: 4, chart: 5 };
   const kWideMinScale = 0.875; // below this the canvas's body text would be under 14 px
   let stage = null;
   let host = 0;       // the host object, handed back with every input
@@ -68,6 +68,11 @@
         e.className = 'w button';
         e.addEventListener('click', () => send('sabora_click', [], [id]));
         break;
+      case Kind.chart:
+        e = document.createElement('canvas');
+        e.className = 'w chart';
+        e.setAttribute('role', 'img');
+        break;
       default:
         e = document.createElement('div');
         e.className = 'w panel';
@@ -117,6 +122,8 @@
       const e = elements[id];
       if (e instanceof HTMLInputElement) {
         if (e.value !== text) e.value = text; // a property, never an attribute
+      } else if (e instanceof HTMLCanvasElement) {
+        e.setAttribute('aria-label', text);
       } else {
         e.textContent = text;
         markOrder(e, text);
@@ -160,6 +167,36 @@
       s.setProperty('--w', w + 'px');
       s.setProperty('--h', h + 'px');
       s.setProperty('--order', Math.round(y) * 2048 + Math.round(x));
+    },
+    // A chart's shapes (Mirror.h, shapesText), drawn at the device's pixel density.
+    shapes(id, width, height, encoded) {
+      const c = elements[id];
+      const dpr = window.devicePixelRatio || 1;
+      c.width = Math.max(1, Math.round(width * dpr));
+      c.height = Math.max(1, Math.round(height * dpr));
+      const g = c.getContext('2d');
+      g.setTransform(dpr, 0, 0, dpr, 0, 0);
+      g.clearRect(0, 0, width, height);
+      g.textBaseline = 'middle';
+      for (const record of encoded.split('\x1e')) {
+        const f = record.split('\x1f');
+        if (f[0] === 'r') {
+          g.fillStyle = f[5];
+          g.fillRect(+f[1], +f[2], +f[3], +f[4]);
+        } else if (f[0] === 'l') {
+          g.strokeStyle = f[6];
+          g.lineWidth = +f[5];
+          g.beginPath();
+          g.moveTo(+f[1], +f[2]);
+          g.lineTo(+f[3], +f[4]);
+          g.stroke();
+        } else if (f[0] === 't') {
+          g.font = `${+f[3]}px "DejaVu Sans", sans-serif`;
+          g.textAlign = ['left', 'center', 'right'][+f[4]];
+          g.fillStyle = f[5];
+          g.fillText(f.slice(6).join(''), +f[1], +f[2]);
+        }
+      }
     },
     picturesEnd(count) {
       while (pictures.length > count) pictures.pop().remove();

@@ -1,0 +1,240 @@
+#include "screens/staff/Mark_Sheet.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/Backend.h"
+#include "app/UserContext.h"
+#include "wire/AssessmentKey.h"
+#include "wire/Marks.h"
+#include "wire/Text.h"
+
+namespace sabora {
+namespace {
+
+std::vector<std::string> allKeys() {
+    auto keys = AssessmentKey::quizKeys();
+    const auto exams = AssessmentKey::examKeys();
+    keys.insert(keys.end(), exams.begin(), exams.end());
+    return keys;
+}
+
+// "1 row", "2 rows".
+std::string counted(std::size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> Mark_Sheet::keyOptions() {
+    std::vector<std::string> options{kChooseKey};
+    for (const auto& key : allKeys())
+        options.push_back(keyCaption(key));
+    return options;
+}
+
+std::string Mark_Sheet::keyCaption(std::string_view key) {
+    constexpr std::string_view kExam = "Monthly_Exam_";
+    if (key.starts_with(kExam))
+        return "Monthly exam " + std::string(key.substr(kExam.size()));
+    std::string caption = "Quiz " + std::string(key.substr(4));
+    std::replace(caption.begin(), caption.end(), '_', '.');
+    return caption;
+}
+
+void Mark_Sheet::start() {
+    Filter(); // an empty sheet until a key is picked
+}
+
+bool Mark_Sheet::anyChanged() const {
+    return std::any_of(Rows.begin(), Rows.end(), [](const Row& r) { return r.changed(); });
+}
+
+std::size_t Mark_Sheet::pages() const {
+    return std::max<std::size_t>(1, (Found.size() + kRowsOnPage - 1) / kRowsOnPage);
+}
+
+void Mark_Sheet::update() {
+    refreshControls();
+}
+
+void Mark_Sheet::refreshControls() {
+    // Another key would drop what is typed: it waits until the changes are saved or undone.
+    const bool changed = anyChanged();
+    Keys->interactable = !changed;
+    UndoChanges->interactable = changed;
+    SaveAll->interactable = changed;
+    PreviousPage->interactable = Page > 0;
+    NextPage->interactable = Page + 1 < pages();
+}
+
+void Mark_Sheet::PickKey() {
+    const int picked = Keys->selected - 1;
+    const auto keys = allKeys();
+    if (picked < 0 || static_cast<std::size_t>(picked) >= keys.size()) {
+        Rows.clear();
+        SheetKey.clear();
+        Filter();
+        return;
+    }
+    run(Fill_Sheet(keys[static_cast<std::size_t>(picked)]));
+}
+
+void Mark_Sheet::Filter() {
+    const std::string wanted = lowered(trimBlanks(Search->text));
+    Found.clear();
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        if (wanted.empty() || lowered(Rows[i].name).find(wanted) != std::string::npos ||
+            Rows[i].id.find(wanted) != std::string::npos)
+            Found.push_back(i);
+    Page = 0;
+    showPage();
+}
+
+void Mark_Sheet::showPage() {
+    for (std::size_t slot = 0; slot < kRowsOnPage; ++slot) {
+        const std::size_t at = Page * kRowsOnPage + slot;
+        const bool used = at < Found.size();
+        for (Widget* w : std::initializer_list<Widget*>{Names[slot], Ids[slot], Current[slot],
+                                                        Marks[slot], Notes[slot]})
+            w->set_shown(used);
+        if (!used)
+            continue;
+        const Row& row = Rows[Found[at]];
+        Names[slot]->text = row.name;
+        Ids[slot]->text = row.id;
+        Current[slot]->text = row.current;
+        Marks[slot]->text = row.typed;
+        Notes[slot]->text = !row.fault.empty() ? row.fault : row.changed() ? kChangedNote : "";
+    }
+    PageText->text = "Page " + std::to_string(Page + 1) + " of " + std::to_string(pages());
+    refreshControls();
+}
+
+void Mark_Sheet::Typed(std::size_t slot) {
+    const std::size_t at = Page * kRowsOnPage + slot;
+    if (slot >= kRowsOnPage || at >= Found.size())
+        return;
+    Row& row = Rows[Found[at]];
+    row.typed = Marks[slot]->text;
+    row.fault.clear();
+    Notes[slot]->text = row.changed() ? kChangedNote : "";
+    refreshControls();
+}
+
+void Mark_Sheet::Previous() {
+    if (Page > 0) {
+        --Page;
+        showPage();
+    }
+}
+
+void Mark_Sheet::Next() {
+    if (Page + 1 < pages()) {
+        ++Page;
+        showPage();
+    }
+}
+
+void Mark_Sheet::Undo() {
+    for (Row& row : Rows) {
+        row.typed = row.current;
+        row.fault.clear();
+    }
+    showPage();
+}
+
+void Mark_Sheet::CallSave() {
+    run(Save_Sheet());
+}
+
+Task Mark_Sheet::Fill_Sheet(std::string key, std::string saved) {
+    Form form;
+    form.add("AdminID", user().id).add("Key", key);
+    const Reply reply = co_await backend().checked("Get_Mark_Sheet.php", form, LoadingScreen);
+    if (reply.failed) {
+        Status->text = "The sheet could not be loaded.";
+        co_return;
+    }
+    // Students each followed by "@": id, name and mark cut by "%".
+    Rows.clear();
+    for (const auto& entry : splitReply(reply.text, '@')) {
+        const auto fields = splitReply(entry, '%');
+        if (fields.size() < 3 || fields[0].empty())
+            continue;
+        Rows.push_back({fields[0], fields[1], fields[2], fields[2], {}});
+    }
+    SheetKey = key;
+    if (!saved.empty())
+        Status->text = std::move(saved);
+    else if (Rows.empty())
+        Status->text = "Your teacher has no students yet.";
+    else
+        Status->text = counted(Rows.size(), "student") + ", " + keyCaption(key);
+    Filter();
+}
+
+Task Mark_Sheet::Save_Sheet() {
+    std::vector<std::size_t> changed;
+    std::size_t faulty = 0;
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        Row& row = Rows[i];
+        if (!row.changed())
+            continue;
+        changed.push_back(i);
+        row.fault = readMark(row.typed)
+                        ? ""
+                        : "not a mark: a number from 0 to " + std::to_string(kHighestMark);
+        faulty += row.fault.empty() ? 0 : 1;
+    }
+    if (changed.empty() || SheetKey.empty())
+        co_return;
+    if (faulty > 0) {
+        Status->text = "Nothing was sent: " + counted(faulty, "row") + " with errors.";
+        showPage();
+        co_return;
+    }
+    Form form;
+    form.add("AdminID", user().id)
+        .add("Key", SheetKey)
+        .add("Count", static_cast<std::int32_t>(changed.size()));
+    for (std::size_t k = 0; k < changed.size(); ++k)
+        form.add("ID" + std::to_string(k), Rows[changed[k]].id)
+            .add("Mark" + std::to_string(k), Rows[changed[k]].typed);
+    const std::string key = SheetKey;
+    const Reply reply = co_await backend().checked("Save_Mark_Sheet.php", form, LoadingScreen);
+    // Nothing is lost on a refusal: what was typed stays, marked as changed.
+    if (reply.failed) {
+        Status->text = "Not saved: the server could not be reached or refused the sheet.";
+        co_return;
+    }
+    const auto fields = splitReply(reply.text, '%');
+    if (fields[0] == "Saved") {
+        // Read again, so that what shows is what is stored.
+        run(Fill_Sheet(key, "Saved " + counted(changed.size(), "mark") + ", " + keyCaption(key)));
+        co_return;
+    }
+    // "Not saved%" and each faulty row as id "^" fault, followed by "@".
+    std::size_t named = 0;
+    for (const auto& entry : splitReply(fields.size() > 1 ? fields[1] : "", '@')) {
+        const auto parts = splitReply(entry, '^');
+        if (parts.size() < 2)
+            continue;
+        for (Row& row : Rows)
+            if (row.id == parts[0] && row.changed()) {
+                row.fault = parts[1];
+                ++named;
+            }
+    }
+    Status->text = "Nothing was saved: " + counted(named, "row") + " with errors.";
+    showPage();
+}
+
+} // namespace sabora

@@ -1,0 +1,180 @@
+// The mark sheet: every student of the teacher under one key, marks typed in a column and sent
+// in one request.
+#include <string>
+
+#include "app/Screens.h"
+#include "screens/staff/Mark_Sheet.h"
+#include "tests/staff/StaffTest.h"
+
+namespace sabora {
+namespace {
+
+using test::Fields;
+using test::fieldsOf;
+
+// Eleven students: more than a page.
+std::string elevenStudents() {
+    std::string reply;
+    for (int i = 0; i < 11; ++i)
+        reply += std::to_string(1001 + i) + "%Student " + static_cast<char>('A' + i) + "%" +
+                 (i % 2 ? "" : std::to_string(i)) + "@";
+    return reply;
+}
+
+class MarkSheet : public test::StaffScreen {
+protected:
+    MarkSheet() : StaffScreen(MarkSheetScreen) {}
+    // Picks the key whose caption is given and answers the sheet's request.
+    void load(const std::string& caption, const std::string& reply) {
+        const auto& options = dropdown("Mark_Sheet.Keys").options;
+        const auto at = std::find(options.begin(), options.end(), caption);
+        ASSERT_NE(at, options.end()) << caption;
+        t.select("Mark_Sheet.Keys", static_cast<int>(at - options.begin()));
+        answer(t.fake.http.last(), reply);
+    }
+    void type(int slot, const std::string& mark) {
+        t.type("Mark_Sheet.Marks[" + std::to_string(slot) + "]", mark);
+        t.frames(1);
+    }
+    std::string row(int slot) {
+        const std::string n = "[" + std::to_string(slot) + "]";
+        if (!shown("Mark_Sheet.Names" + n))
+            return "-";
+        return text("Mark_Sheet.Names" + n) + "|" + text("Mark_Sheet.Ids" + n) + "|" +
+               text("Mark_Sheet.Current" + n) + "|" + field("Mark_Sheet.Marks" + n).text + "|" +
+               text("Mark_Sheet.Notes" + n);
+    }
+    Button& button(const std::string& name) { return t.widget<Button>(name); }
+};
+
+TEST_F(MarkSheet, KeysShowAsQuizAndMonthlyExamAndPickingOneAsksForItsSheet) {
+    const auto& options = dropdown("Mark_Sheet.Keys").options;
+    ASSERT_EQ(options.size(), 51u);
+    EXPECT_EQ(options[0], Mark_Sheet::kChooseKey);
+    EXPECT_EQ(options[1], "Quiz 1.1");
+    EXPECT_EQ(options[10], "Quiz 3.2");
+    EXPECT_EQ(options[40], "Quiz 10.4");
+    EXPECT_EQ(options[41], "Monthly exam 1");
+    EXPECT_EQ(options[50], "Monthly exam 10");
+    EXPECT_EQ(row(0), "-") << "no rows before a key is picked";
+    EXPECT_TRUE(t.fake.http.to(".php").empty());
+
+    load("Quiz 3.2", "1001%Mona%17@1002%Omar 50\xEF\xBC\x85%@");
+    EXPECT_EQ(fieldsOf(*t.fake.http.to("Get_Mark_Sheet.php").back()),
+              (Fields{{"AdminID", "9001"}, {"Key", "Quiz3_2"}}));
+    EXPECT_EQ(row(0), "Mona|1001|17|17|");
+    EXPECT_EQ(row(1), "Omar 50\xEF\xBC\x85|1002|||");
+    EXPECT_EQ(row(2), "-");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "2 students, Quiz 3.2");
+}
+
+TEST_F(MarkSheet, AChangedMarkIsMarkedUntilSavedAndTheKeyWaitsForIt) {
+    load("Monthly exam 3", "1001%Mona%40@1002%Omar%@");
+    EXPECT_FALSE(button("Mark_Sheet.SaveAll").interactable);
+    type(1, "45");
+    EXPECT_EQ(row(1), "Omar|1002||45|" + std::string(Mark_Sheet::kChangedNote));
+    EXPECT_TRUE(button("Mark_Sheet.SaveAll").interactable);
+    EXPECT_FALSE(dropdown("Mark_Sheet.Keys").interactable) << "another key would drop the typing";
+    type(1, "");
+    EXPECT_EQ(row(1), "Omar|1002|||") << "typed back to what is stored: no change";
+    EXPECT_TRUE(dropdown("Mark_Sheet.Keys").interactable);
+    type(0, "41");
+    t.click("Mark_Sheet.UndoChanges");
+    t.frames(1);
+    EXPECT_EQ(row(0), "Mona|1001|40|40|");
+    EXPECT_FALSE(button("Mark_Sheet.SaveAll").interactable);
+}
+
+TEST_F(MarkSheet, SavingSendsEveryChangedRowInOneRequestThenReloads) {
+    load("Quiz 1.1", elevenStudents());
+    type(0, "\xD9\xA9"); // Student A: 0 -> ٩
+    t.click("Mark_Sheet.NextPage");
+    t.frames(1);
+    EXPECT_EQ(text("Mark_Sheet.PageText"), "Page 2 of 2");
+    type(1, "7.5"); // Student J, the tenth
+    t.click("Mark_Sheet.SaveAll");
+    const auto sent = t.fake.http.to("Save_Mark_Sheet.php");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(fieldsOf(*sent[0]), (Fields{{"AdminID", "9001"},
+                                          {"Key", "Quiz1_1"},
+                                          {"Count", "2"},
+                                          {"ID0", "1001"},
+                                          {"Mark0", "\xD9\xA9"},
+                                          {"ID1", "1010"},
+                                          {"Mark1", "7.5"}}));
+    answer(*sent[0], "Saved%2");
+    // The sheet is read again, so what shows is what is stored.
+    ASSERT_EQ(t.fake.http.to("Get_Mark_Sheet.php").size(), 2u);
+    answer(t.fake.http.last(), "1001%Student A%9@");
+    EXPECT_EQ(row(0), "Student A|1001|9|9|");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Saved 2 marks, Quiz 1.1");
+    EXPECT_FALSE(button("Mark_Sheet.SaveAll").interactable);
+    EXPECT_TRUE(dropdown("Mark_Sheet.Keys").interactable);
+}
+
+TEST_F(MarkSheet, FaultyRowsAreNamedAndNothingIsSentOrSaved) {
+    load("Quiz 1.1", "1001%Mona%8@1002%Omar%@1003%Sara%5@");
+    type(0, "eight");
+    type(1, "9");
+    t.click("Mark_Sheet.SaveAll");
+    t.frames(1);
+    EXPECT_TRUE(t.fake.http.to("Save_Mark_Sheet.php").empty()) << "the app's own check first";
+    EXPECT_EQ(row(0), "Mona|1001|8|eight|not a mark: a number from 0 to 100");
+    EXPECT_EQ(row(1), "Omar|1002||9|" + std::string(Mark_Sheet::kChangedNote));
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was sent: 1 row with errors.");
+
+    // The server's check: it names the rows it refused, and the typing stays.
+    type(0, "10");
+    t.click("Mark_Sheet.SaveAll");
+    answer(*t.fake.http.to("Save_Mark_Sheet.php").back(),
+           "Not saved%1002^not a student of your teacher@");
+    EXPECT_EQ(row(0), "Mona|1001|8|10|" + std::string(Mark_Sheet::kChangedNote));
+    EXPECT_EQ(row(1), "Omar|1002||9|not a student of your teacher");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was saved: 1 row with errors.");
+    EXPECT_EQ(t.fake.http.to("Get_Mark_Sheet.php").size(), 1u);
+
+    t.click("Mark_Sheet.SaveAll");
+    t.fake.http.to("Save_Mark_Sheet.php").back()->failHttp(500);
+    t.frames(2);
+    EXPECT_EQ(row(0), "Mona|1001|8|10|" + std::string(Mark_Sheet::kChangedNote));
+    EXPECT_NE(text("Mark_Sheet.Status").find("Not saved"), std::string::npos);
+}
+
+TEST_F(MarkSheet, SearchFindsByNameOrIdAndKeepsWhatIsTyped) {
+    load("Quiz 1.1", elevenStudents());
+    EXPECT_EQ(text("Mark_Sheet.PageText"), "Page 1 of 2");
+    type(2, "3");
+    t.type("Mark_Sheet.Search", "student c");
+    EXPECT_EQ(row(0), "Student C|1003|2|3|" + std::string(Mark_Sheet::kChangedNote));
+    EXPECT_EQ(row(1), "-");
+    t.type("Mark_Sheet.Search", "101");
+    EXPECT_EQ(row(0), "Student J|1010|||");
+    EXPECT_EQ(row(1), "Student K|1011|10|10|");
+    EXPECT_EQ(text("Mark_Sheet.PageText"), "Page 1 of 1");
+    t.type("Mark_Sheet.Search", "nobody");
+    EXPECT_EQ(row(0), "-");
+    t.type("Mark_Sheet.Search", "");
+    EXPECT_EQ(row(2), "Student C|1003|2|3|" + std::string(Mark_Sheet::kChangedNote));
+}
+
+TEST_F(MarkSheet, NoReplyCrashesTheSheet) {
+    for (const std::string& reply : test::hostileReplies()) {
+        t.openScreen(MarkSheetScreen);
+        load("Quiz 1.1", reply);
+        t.frames(1);
+    }
+    EXPECT_EQ(t.app.shownScreen(), MarkSheetScreen);
+}
+
+TEST_F(MarkSheet, IsOpenedFromTheStaffMenuAndBackLeadsThere) {
+    t.openScreen(StaffMenuScreen);
+    t.click("MainMenu_Manager.MarkSheet");
+    t.frames(1);
+    EXPECT_EQ(t.app.shownScreen(), MarkSheetScreen);
+    t.click("back");
+    t.frames(1);
+    EXPECT_EQ(t.app.shownScreen(), StaffMenuScreen);
+}
+
+} // namespace
+} // namespace sabora
