@@ -111,6 +111,11 @@ inline constexpr std::string_view NewValue = "NewValue";
 inline constexpr std::string_view UPDATEx = "UPDATEx";
 inline constexpr std::string_view QuizNum = "QuizNum";
 inline constexpr std::string_view ExamNum = "ExamNum";
+// The mark sheet: the assessment key of the sheet, how many rows a save carries, and each
+// row's mark (its student is the numbered "ID").
+inline constexpr std::string_view Key = "Key";
+inline constexpr std::string_view Count = "Count";
+inline constexpr std::string_view Mark = "Mark";
 // Publishing.
 inline constexpr std::string_view announcement = "announcement";
 inline constexpr std::string_view day = "day";
@@ -221,6 +226,23 @@ inline constexpr Endpoint Update_Resources{
 inline constexpr Endpoint Upload_Location{
     "Upload_Location.php", Method::Post, {field::AdminID, field::locAd}};
 inline constexpr Endpoint index{"index.php", Method::Get, {}}; // the picture
+// Every month's marks of the chosen teacher at once, for the student's whole-term screen.
+inline constexpr Endpoint Get_All_Marks{
+    "Get_All_Marks.php", Method::Post, {field::ID, field::Teacher}};
+// The staff mark sheet: every student of the teacher with the mark of one key, and a save of
+// many rows at once (every "ID" numbered, then every "Mark" in the same numbering).
+inline constexpr Endpoint Get_Mark_Sheet{
+    "Get_Mark_Sheet.php", Method::Post, {field::AdminID, field::Key}};
+inline constexpr Endpoint Save_Mark_Sheet{"Save_Mark_Sheet.php",
+                                          Method::Post,
+                                          {field::AdminID,
+                                           field::Key,
+                                           field::Count,
+                                           {field::ID, FieldKind::Numbered},
+                                           {field::Mark, FieldKind::Numbered}}};
+// Opened as an address, not an exchange: the student home's schedule button, with the chosen
+// teacher in the query ("?teacher="); it leads to the schedule the teacher's staff published.
+inline constexpr Endpoint Open_Schedule{"Open_Schedule.php", Method::Get, {}};
 } // namespace endpoint
 
 // Every endpoint above, once.
@@ -255,6 +277,10 @@ inline constexpr std::array kEndpoints{
     &endpoint::Update_Resources,
     &endpoint::Upload_Location,
     &endpoint::index,
+    &endpoint::Get_All_Marks,
+    &endpoint::Get_Mark_Sheet,
+    &endpoint::Save_Mark_Sheet,
+    &endpoint::Open_Schedule,
 };
 
 // The endpoint of that name ("Verify_Credentials.php", no "/"), nullptr when the app calls none.

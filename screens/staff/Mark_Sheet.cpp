@@ -6,6 +6,7 @@
 #include "app/Backend.h"
 #include "app/UserContext.h"
 #include "wire/AssessmentKey.h"
+#include "wire/Endpoints.h"
 #include "wire/Marks.h"
 #include "wire/Text.h"
 
@@ -157,8 +158,9 @@ void Mark_Sheet::CallSave() {
 
 Task Mark_Sheet::Fill_Sheet(std::string key, std::string saved) {
     Form form;
-    form.add("AdminID", user().id).add("Key", key);
-    const Reply reply = co_await backend().checked("Get_Mark_Sheet.php", form, LoadingScreen);
+    form.add(wire::field::AdminID, user().id).add(wire::field::Key, key);
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Get_Mark_Sheet, form, LoadingScreen);
     if (reply.failed) {
         Status->text = "The sheet could not be loaded.";
         co_return;
@@ -202,14 +204,16 @@ Task Mark_Sheet::Save_Sheet() {
         co_return;
     }
     Form form;
-    form.add("AdminID", user().id)
-        .add("Key", SheetKey)
-        .add("Count", static_cast<std::int32_t>(changed.size()));
+    form.add(wire::field::AdminID, user().id)
+        .add(wire::field::Key, SheetKey)
+        .add(wire::field::Count, static_cast<std::int32_t>(changed.size()));
     for (std::size_t k = 0; k < changed.size(); ++k)
-        form.add("ID" + std::to_string(k), Rows[changed[k]].id)
-            .add("Mark" + std::to_string(k), Rows[changed[k]].typed);
+        form.add(std::string(wire::field::ID) + std::to_string(k), Rows[changed[k]].id);
+    for (std::size_t k = 0; k < changed.size(); ++k)
+        form.add(std::string(wire::field::Mark) + std::to_string(k), Rows[changed[k]].typed);
     const std::string key = SheetKey;
-    const Reply reply = co_await backend().checked("Save_Mark_Sheet.php", form, LoadingScreen);
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Save_Mark_Sheet, form, LoadingScreen);
     // Nothing is lost on a refusal: what was typed stays, marked as changed.
     if (reply.failed) {
         Status->text = "Not saved: the server could not be reached or refused the sheet.";

@@ -5,6 +5,7 @@
 #include "app/Backend.h"
 #include "app/UserContext.h"
 #include "wire/AssessmentKey.h"
+#include "wire/Endpoints.h"
 #include "wire/Text.h"
 
 namespace sabora {
@@ -18,8 +19,9 @@ void All_Marks::start() {
 
 Task All_Marks::Get_All_Marks() {
     Form form;
-    form.add("ID", user().id).add("Teacher", user().ChoosenTeacherName);
-    const Reply reply = co_await backend().checked("Get_All_Marks.php", form, LoadingScreen);
+    form.add(wire::field::ID, user().id).add(wire::field::Teacher, user().ChoosenTeacherName);
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Get_All_Marks, form, LoadingScreen);
     // A refusal or a lost connection leaves the empty months on view, with a word why.
     if (reply.failed) {
         Status->text = kNotLoaded;

@@ -9,6 +9,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 
@@ -42,7 +43,7 @@ public:
 
     // The server's schedule endpoint: opened with the chosen teacher, it leads to the schedule
     // that the teacher's staff published.
-    static constexpr const char* kScheduleEndpoint = "Open_Schedule.php";
+    static constexpr std::string_view kScheduleEndpoint = wire::endpoint::Open_Schedule.name();
 
     static constexpr double kMessageSeconds = 2.0;
     static constexpr const char* kInvalidCode = "Invalid Code!";

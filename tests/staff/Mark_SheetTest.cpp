@@ -99,8 +99,8 @@ TEST_F(MarkSheet, SavingSendsEveryChangedRowInOneRequestThenReloads) {
                                           {"Key", "Quiz1_1"},
                                           {"Count", "2"},
                                           {"ID0", "1001"},
-                                          {"Mark0", "\xD9\xA9"},
                                           {"ID1", "1010"},
+                                          {"Mark0", "\xD9\xA9"},
                                           {"Mark1", "7.5"}}));
     answer(*sent[0], "Saved%2");
     // The sheet is read again, so what shows is what is stored.
