@@ -23,7 +23,7 @@ ImGuiContextPtr makeContext() {
 
 } // namespace
 
-Canvas::Canvas(SDL_Renderer* renderer, const ArabicShaper& shaper)
+Canvas::Canvas(SDL_Renderer* renderer, const RememberingShaper& shaper)
     : m_renderer(renderer), m_context(makeContext()),
       m_fonts(std::make_unique<FontSet>(*ImGui::GetIO().Fonts)), m_pictures(renderer),
       m_painter(*m_fonts, shaper) {

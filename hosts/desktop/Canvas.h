@@ -15,7 +15,6 @@
 
 namespace sabora {
 class App;
-class ArabicShaper;
 } // namespace sabora
 
 namespace sabora::desktop {
@@ -30,7 +29,7 @@ struct Pixels {
 class Canvas {
 public:
     // Throws std::runtime_error when the fonts or the renderer backend cannot be set up.
-    Canvas(SDL_Renderer* renderer, const ArabicShaper& shaper);
+    Canvas(SDL_Renderer* renderer, const RememberingShaper& shaper);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

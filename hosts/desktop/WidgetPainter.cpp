@@ -9,6 +9,7 @@
 
 #include "app/Input.h"
 #include "app/platform/Services.h"
+#include "hosts/common/LabelRoom.h"
 #include "hosts/desktop/DisplayText.h"
 #include "hosts/desktop/Theme.h"
 
@@ -19,6 +20,11 @@ constexpr float kCanvasWidth = 1024;
 constexpr float kCanvasHeight = 600;
 constexpr float kLineSpacing = 1.25f;
 constexpr float kSmallestText = 8;
+// A label that needs more lines than its room holds shrinks no further than this, a size the
+// fonts are baked at, so the letters stay crisp.
+constexpr float kSmallestWrapped = FontSet::kBakedPixels.front();
+// A one-line label up to this much too wide shrinks to fit rather than wrapping.
+constexpr float kMildShrink = 0.85f;
 constexpr ImU32 kInvisible = IM_COL32(0, 0, 0, 0);
 
 constexpr ImGuiWindowFlags kLayerFlags =
@@ -45,6 +51,15 @@ std::vector<std::string_view> lines(std::string_view text) {
     }
 }
 
+// The next baked font size below `pixels`, no smaller than the smallest wrapped text.
+float smallerBakedSize(float pixels) {
+    float below = kSmallestWrapped;
+    for (float baked : FontSet::kBakedPixels)
+        if (baked < pixels)
+            below = baked;
+    return below;
+}
+
 // A layer is a window of its own, so that the topmost layer under the pointer takes the input.
 void beginLayer(const std::string& id, const Rect& area) {
     ImGui::SetNextWindowPos(topLeft(area));
@@ -60,13 +75,15 @@ void beginLayer(const std::string& id, const Rect& area) {
 
 struct WidgetPainter::Pass {
     std::vector<InputAction> actions;
-    std::vector<Panel*> layers; // panels that cover what lies below, in tree order
-    bool onOverlay = false;     // text drawn over the dimmed screen
+    std::vector<Panel*> layers;   // panels that cover what lies below, in tree order
+    bool onOverlay = false;       // text drawn over the dimmed screen
+    std::vector<Widget*> widgets; // the whole tree: what lies below a label stops its text
 };
 
 std::vector<InputAction>
 WidgetPainter::paint(const Screen& screen, const std::function<void(ImDrawList*)>& drawPictures) {
     Pass pass;
+    pass.widgets = screen.widgets();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(kCanvasWidth, kCanvasHeight));
     ImGui::Begin("##screen", nullptr, kLayerFlags & ~ImGuiWindowFlags_NoBackground);
@@ -143,10 +160,12 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
 }
 
 void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Rect& box,
-                             const TextStyle& style, ImU32 colour, float inset) const {
+                             const TextStyle& style, ImU32 colour, float inset,
+                             float pixels) const {
     if (text.empty())
         return;
-    float pixels = std::max(kSmallestText, kBodyTextPixels * style.size);
+    if (pixels <= 0)
+        pixels = std::max(kSmallestText, kBodyTextPixels * style.size);
     ImFont* font = m_fonts.pick(pixels, style.bold);
     const auto rows = lines(text);
     std::vector<float> widths;
@@ -189,17 +208,72 @@ void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Re
     }
 }
 
+// A label's text is broken into lines in reading order first, each line then shaped and
+// reordered on its own: shaped as a whole, a wrapped text would read its lines bottom up.
+void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pass& pass,
+                                  ImU32 colour) const {
+    const Rect& f = label.frame;
+    std::string logical;
+    if (auto remembered = m_shaper.logical(label.text))
+        logical = std::move(*remembered);
+    else if (!inPresentationForms(label.text))
+        logical = label.text;
+    if (logical.empty()) { // shaped, then something appended: it reads right only as one line
+        drawText(list, label.text, f, label.style, colour, 0);
+        return;
+    }
+
+    const float bottom = roomBottom(label, pass.widgets);
+    float pixels = std::max(kSmallestText, kBodyTextPixels * label.style.size);
+    auto widthAt = [&](float size) {
+        ImFont* font = m_fonts.pick(size, label.style.bold);
+        return [this, font, size](std::string_view line) {
+            const std::string shown = displayForm(std::string(line), m_lines);
+            return font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
+        };
+    };
+    // A line a little too wide shrinks a little, as a caption does; more than that wraps.
+    if (logical.find('\n') == std::string::npos && widthAt(pixels)(logical) * kMildShrink <= f.w) {
+        drawText(list, displayForm(logical, m_lines), f, label.style, colour, 0);
+        return;
+    }
+    std::vector<std::string> rows;
+    float block = 0;
+    for (;;) {
+        // One line past what the room holds is enough to know the text needs a smaller size.
+        const auto fits = static_cast<std::size_t>(
+            std::max(0.0f, (bottom - f.y - pixels) / (pixels * kLineSpacing)) + 1);
+        rows = wrapLines(logical, f.w, widthAt(pixels), fits + 1);
+        const bool smallest = pixels <= kSmallestWrapped;
+        if (smallest && rows.size() > fits)
+            rows.resize(fits); // the smallest size, and still too long: what fits is shown
+        const float step = rows.size() > 1 ? pixels * kLineSpacing : pixels;
+        block = step * static_cast<float>(rows.size() - 1) + pixels;
+        if (block <= bottom - f.y || smallest)
+            break;
+        pixels = smallerBakedSize(pixels);
+    }
+    std::string shown;
+    for (const auto& row : rows)
+        shown += (shown.empty() ? "" : "\n") + displayForm(row, m_lines);
+    // Centred in its frame while it fits there; from its top down into the room when not.
+    const Rect box = block <= f.h ? f : Rect{f.x, f.y, f.w, std::min(block, bottom - f.y)};
+    list->PushClipRect(topLeft(f), ImVec2(f.x + f.w, bottom), true);
+    drawText(list, shown, box, label.style, colour, 0, pixels);
+    list->PopClipRect();
+}
+
 void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (!pass.onOverlay) {
-        drawText(list, label.text, label.frame, label.style, theme::kText, 0);
+        drawLabelText(list, label, pass, theme::kText);
         return;
     }
     // Over the dimmed screen a caption sits on a card of its own, clear of what shows through.
     if (!label.text.empty())
         list->AddRectFilled(topLeft(label.frame), bottomRight(label.frame), theme::kOverlayCard,
                             theme::kRounding);
-    drawText(list, label.text, label.frame, label.style, theme::kTextOnOverlay, 0);
+    drawLabelText(list, label, pass, theme::kTextOnOverlay);
 }
 
 void WidgetPainter::paintButton(Button& button, Pass& pass) {

@@ -11,7 +11,7 @@
 #include "app/Controller.h"
 #include "app/Screen.h"
 #include "app/Screens.h"
-#include "hosts/common/FribidiShaper.h"
+#include "hosts/common/RememberingShaper.h"
 #include "hosts/desktop/Canvas.h"
 #include "hosts/desktop/Sdl.h"
 #include "screens/Layout.h"
@@ -59,7 +59,7 @@ protected:
     SurfacePtr surface{
         SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32)};
     RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
-    FribidiShaper shaper;
+    RememberingShaper shaper;
     std::unique_ptr<test::TestApp> t;
     std::unique_ptr<Canvas> canvas;
 
@@ -285,6 +285,82 @@ TEST_F(CanvasTest, ArabicTextStartsAtTheRightAndLatinAtTheLeft) {
     ASSERT_TRUE(arabic && latin);
     EXPECT_NEAR(arabic->x + arabic->w, 600, 3);
     EXPECT_LT(latin->x, 3);
+}
+
+// The words of a text, and the split of them into two lines that reads best in the two rows
+// of ink: how well each row reads as its own words, shaped as a line of its own.
+struct TwoLines {
+    double first = 0, second = 0;
+    double swapped = 0; // the same two lines read the other way round
+};
+TwoLines readTwoLines(const test::Image& image, const Rect& top, const Rect& below,
+                      const std::string& logical, const ArabicShaper& shaper, float pixels) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= logical.size();) {
+        const auto blank = std::min(logical.find(' ', at), logical.size());
+        words.push_back(logical.substr(at, blank - at));
+        at = blank + 1;
+    }
+    auto join = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i)
+            out += (i > from ? " " : "") + words[i];
+        return shaper.shape(out, true, false);
+    };
+    TwoLines best;
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const double first = test::readsAs(image, top, kRegular, join(0, k), pixels);
+        const double second = test::readsAs(image, below, kRegular, join(k, words.size()), pixels);
+        if (first + second > best.first + best.second)
+            best = {first, second,
+                    test::readsAs(image, top, kRegular, join(k, words.size()), pixels)};
+    }
+    return best;
+}
+
+TEST_F(CanvasTest, AShapedLabelTooWideForOneLineWrapsWithItsFirstWordsOnTop) {
+    // A hint the app shaped (through the Fix button) into a box narrower than its one line.
+    const std::string hint = "من فضلك اكتب كل بياناتك بالحروف الإنجليزية";
+    const Rect box{300, 100, 240, 40};
+    build = [&](Screen& s, App&) {
+        layout::label(s, nullptr, "hint", shaper.shape(hint, false, true), box);
+    };
+    start();
+    const auto image = shot();
+    const auto ink = test::inkBox(test::inkOf(image, {box.x, box.y, box.w, 80}));
+    ASSERT_TRUE(ink);
+    EXPECT_GT(ink->h, 35); // two lines at the body size, not one shrunk line
+    EXPECT_LE(ink->w, box.w);
+    const auto lines = readTwoLines(image, {box.x, box.y - 2, box.w, 24},
+                                    {box.x, box.y + 23, box.w, 24}, hint, shaper, 20);
+    EXPECT_GT(lines.first, kReadsAs);
+    EXPECT_GT(lines.second, kReadsAs);
+    EXPECT_LT(lines.swapped, kReadsAs);
+}
+
+TEST_F(CanvasTest, ALongAnnouncementWrapsIntoTheEmptySpaceBelowAtTheBodySize) {
+    // As the feed shows one: logical text from the server, in a slot one line high, with empty
+    // slots and then a button below.
+    const std::string text = "تذكير مهم لكل الطلاب: امتحان الشهر القادم يوم السبت في الساعة "
+                             "العاشرة صباحا في مركز مدينة نصر، من فضلكم احضروا الكتاب والآلة "
+                             "الحاسبة ولا تتأخروا عن الموعد";
+    const Rect slot{112, 66, 800, 44};
+    build = [&](Screen& s, App&) {
+        layout::label(s, nullptr, "texts[0]", text, slot);
+        layout::label(s, nullptr, "texts[1]", "", {112, 118, 800, 44});
+        layout::button(s, nullptr, "below", "Below", {112, 170, 200, 40}, {});
+    };
+    start();
+    const auto image = shot();
+    const auto ink = test::inkBox(test::inkOf(image, {0, slot.y, kCanvasWidth, 100}));
+    ASSERT_TRUE(ink);
+    EXPECT_GT(ink->h, 35);
+    EXPECT_GE(ink->x, slot.x - 1);   // nothing cut off at the left
+    EXPECT_LE(ink->y + ink->h, 100); // clear of the button
+    const auto lines = readTwoLines(image, {slot.x, slot.y - 2, slot.w, 24},
+                                    {slot.x, slot.y + 23, slot.w, 24}, text, shaper, 20);
+    EXPECT_GT(lines.first, kReadsAs);
+    EXPECT_GT(lines.second, kReadsAs);
 }
 
 TEST_F(CanvasTest, APictureIsBlendedIntoItsRectangleAndItsTextureLastsWhileItIsDrawn) {
