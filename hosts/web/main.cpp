@@ -73,7 +73,7 @@ struct WebRun {
         }
         conf.reset();
         app = std::make_unique<App>(platform, std::move(settings), buildScreen);
-        host = std::make_unique<WebHost>(*app, elements);
+        host = std::make_unique<WebHost>(*app, elements, &shaper);
         // The start screen's listener has subscribed by now; the page's token is its first event.
         push.raiseToken(pageToken());
         return true;
