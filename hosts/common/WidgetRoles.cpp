@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 
 namespace sabora {
@@ -84,6 +85,11 @@ std::string inWords(std::string_view part) {
     return out;
 }
 
+// Rows top to bottom, then left to right; canvas coordinates stay below 2048.
+long readingOrder(const Rect& frame) {
+    return std::lround(frame.y) * 2048 + std::lround(frame.x);
+}
+
 } // namespace
 
 std::string_view rolePart(std::string_view name) {
@@ -122,6 +128,19 @@ bool looksLikeLink(const Widget& widget) {
     return widget.kind() == WidgetKind::Button &&
            std::find(std::begin(kLinks), std::end(kLinks), rolePart(widget.name())) !=
                std::end(kLinks);
+}
+
+const Button* enterButton(const TextField& field, const std::vector<Widget*>& widgets) {
+    const long after = readingOrder(field.frame);
+    const Button* best = nullptr;
+    for (const Widget* w : widgets) {
+        if (w->kind() != WidgetKind::Button || w->parent() != field.parent() || !w->shown() ||
+            looksLikeLink(*w) || w->name() == "back" || readingOrder(w->frame) <= after)
+            continue;
+        if (!best || readingOrder(w->frame) < readingOrder(best->frame))
+            best = static_cast<const Button*>(w);
+    }
+    return best;
 }
 
 } // namespace sabora

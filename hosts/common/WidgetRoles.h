@@ -7,6 +7,7 @@
 // field's role wherever it appears.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Widgets.h"
 
@@ -27,6 +28,11 @@ std::string accessibleName(const Widget& widget);
 // A button that leads aside (a forgotten password, why a form asks for English) rather than
 // doing the screen's work.
 bool looksLikeLink(const Widget& widget);
+
+// The button that Enter in `field` taps, as Enter sends a form: the first button after the field
+// in reading order (rows, then columns) in the same panel that is shown, is not a side errand
+// and is not Back. Null when there is none.
+const Button* enterButton(const TextField& field, const std::vector<Widget*>& widgets);
 
 // The last part of a widget's name, after its class: `register.Password` -> `Password`.
 std::string_view rolePart(std::string_view name);

@@ -10,6 +10,7 @@
 #include "app/Input.h"
 #include "app/platform/Services.h"
 #include "hosts/common/LabelRoom.h"
+#include "hosts/common/WidgetRoles.h"
 #include "hosts/desktop/DisplayText.h"
 #include "hosts/desktop/Theme.h"
 
@@ -133,7 +134,7 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
         // The loading overlay dims the whole screen and takes every tap meant for what is below.
         beginLayer("##overlay." + panel.name(), {0, 0, kCanvasWidth, kCanvasHeight});
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kCanvasWidth, kCanvasHeight),
-                                                  theme::kOverlayDim);
+                                                  m_colours.overlayDim);
     } else {
         // The layer reaches a little past the panel, for its shadow.
         const Rect& f = panel.frame;
@@ -142,11 +143,11 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
         ImDrawList* list = ImGui::GetWindowDrawList();
         for (float spread = m; spread > 0; spread -= 2)
             list->AddRectFilled(ImVec2(f.x - spread, f.y - spread + 2),
-                                ImVec2(f.x + f.w + spread, f.y + f.h + spread + 2), theme::kShadow,
-                                theme::kPanelRounding + spread);
-        list->AddRectFilled(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanel,
+                                ImVec2(f.x + f.w + spread, f.y + f.h + spread + 2),
+                                m_colours.shadow, theme::kPanelRounding + spread);
+        list->AddRectFilled(topLeft(panel.frame), bottomRight(panel.frame), m_colours.panel,
                             theme::kPanelRounding);
-        list->AddRect(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanelBorder,
+        list->AddRect(topLeft(panel.frame), bottomRight(panel.frame), m_colours.panelBorder,
                       theme::kPanelRounding, 0, 1.5f);
     }
     const bool wasOnOverlay = pass.onOverlay;
@@ -266,14 +267,14 @@ void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pa
 void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (!pass.onOverlay) {
-        drawLabelText(list, label, pass, theme::kText);
+        drawLabelText(list, label, pass, m_colours.text);
         return;
     }
     // Over the dimmed screen a caption sits on a card of its own, clear of what shows through.
     if (!label.text.empty())
-        list->AddRectFilled(topLeft(label.frame), bottomRight(label.frame), theme::kOverlayCard,
+        list->AddRectFilled(topLeft(label.frame), bottomRight(label.frame), m_colours.overlayCard,
                             theme::kRounding);
-    drawLabelText(list, label, pass, theme::kTextOnOverlay);
+    drawLabelText(list, label, pass, m_colours.textOnOverlay);
 }
 
 void WidgetPainter::paintButton(Button& button, Pass& pass) {
@@ -288,15 +289,29 @@ void WidgetPainter::paintButton(Button& button, Pass& pass) {
     if (!button.interactable)
         ImGui::EndDisabled();
 
-    const ImU32 fill = !button.interactable ? theme::kButtonDisabled
-                       : held               ? theme::kButtonPressed
-                       : hovered            ? theme::kButtonHovered
-                                            : theme::kButton;
-    const ImU32 ink = button.interactable ? theme::kButtonText : theme::kDisabledText;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(topLeft(f), bottomRight(f), fill, theme::kRounding);
     TextStyle caption = button.style;
     caption.align = TextStyle::Align::Centre;
+    if (looksLikeLink(button)) {
+        // A side errand reads as a link: its words, underlined, on nothing.
+        const ImU32 ink = button.interactable ? m_colours.link : m_colours.disabledText;
+        const std::string words = displayForm(button.caption, m_shaper);
+        drawText(list, words, f, caption, ink, 10);
+        ImFont* font = m_fonts.pick(kBodyTextPixels * caption.size, caption.bold);
+        const float width =
+            std::min(f.w - 20, font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, words.c_str()).x);
+        const float y = std::round(f.y + f.h / 2 + font->FontSize / 2) + 1;
+        list->AddLine(ImVec2(f.x + (f.w - width) / 2, y), ImVec2(f.x + (f.w + width) / 2, y), ink);
+        if (tapped)
+            pass.actions.push_back([&button] { input::tap(&button); });
+        return;
+    }
+    const ImU32 fill = !button.interactable ? m_colours.buttonDisabled
+                       : held               ? m_colours.buttonPressed
+                       : hovered            ? m_colours.buttonHovered
+                                            : m_colours.button;
+    const ImU32 ink = button.interactable ? m_colours.buttonText : m_colours.disabledText;
+    list->AddRectFilled(topLeft(f), bottomRight(f), fill, theme::kRounding);
     drawText(list, displayForm(button.caption, m_shaper), f, caption, ink, 10);
 
     if (tapped)
@@ -308,12 +323,19 @@ namespace {
 struct Edit {
     bool editing = false; // ImGui holds the field's text being edited
     bool changed = false;
+    bool entered = false; // left by Enter, as a form is sent
     std::string typed;
 };
 
+bool enterPressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 // The field as ImGui's single-line input. Out of editing its text is left invisible: ImGui lays
 // text out left to right, unshaped, so the display form is drawn over it instead.
-Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
+Edit editBox(const TextField& field, ImFont* font, const std::string& hint,
+             const theme::Palette& palette) {
     const Rect& f = field.frame;
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));
@@ -329,8 +351,8 @@ Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
         colours += 2;
     }
     if (!field.interactable) {
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
-        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, theme::kFieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette.fieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette.fieldDisabled);
         colours += 2;
         ImGui::BeginDisabled();
     }
@@ -341,6 +363,7 @@ Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
         flags |= ImGuiInputTextFlags_ReadOnly;
     edit.typed = field.text;
     edit.changed = ImGui::InputTextWithHint("##field", hint.c_str(), &edit.typed, flags);
+    edit.entered = ImGui::IsItemDeactivated() && enterPressed();
     if (!field.interactable)
         ImGui::EndDisabled();
     ImGui::PopStyleColor(colours);
@@ -355,15 +378,15 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     const float pixels = kBodyTextPixels * field.style.size;
     ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
     const std::string hint = displayForm(field.placeholder, m_shaper);
-    Edit edit = editBox(field, font, hint);
+    Edit edit = editBox(field, font, hint, m_colours);
     if (!edit.editing) {
         const bool empty = field.text.empty();
         const std::string shown = empty          ? hint
                                   : field.masked ? bullets(field.text)
                                                  : displayForm(field.text, m_shaper);
-        const ImU32 ink = empty                ? theme::kPlaceholder
-                          : field.interactable ? theme::kText
-                                               : theme::kDisabledText;
+        const ImU32 ink = empty                ? m_colours.placeholder
+                          : field.interactable ? m_colours.text
+                                               : m_colours.disabledText;
         const Rect& f = field.frame;
         ImGui::PushClipRect(topLeft(f), bottomRight(f), true);
         drawText(ImGui::GetWindowDrawList(), shown, f, field.style, ink, theme::kFieldInset);
@@ -372,6 +395,10 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     if (edit.changed)
         pass.actions.push_back(
             [&field, typed = std::move(edit.typed)] { input::type(&field, typed); });
+    // Enter taps the screen's main button after the field, through the door like a tap.
+    if (edit.entered)
+        if (const Button* enter = enterButton(field, pass.widgets))
+            pass.actions.push_back([button = const_cast<Button*>(enter)] { input::tap(button); });
 }
 
 void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
@@ -383,13 +410,13 @@ void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
                         ImVec2(theme::kFieldInset, std::max(0.0f, (f.h - font->FontSize) / 2)));
     ImGui::SetNextItemWidth(std::max(f.w, 1.0f));
     // The arrow sits on a light tint, so the dark arrow reads on it.
-    ImGui::PushStyleColor(ImGuiCol_Button, theme::kArrow);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::kArrowHovered);
+    ImGui::PushStyleColor(ImGuiCol_Button, m_colours.arrow);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, m_colours.arrowHovered);
     int colours = 2;
     if (!dropdown.interactable) {
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
-        ImGui::PushStyleColor(ImGuiCol_Text, theme::kDisabledText);
-        ImGui::PushStyleColor(ImGuiCol_Button, theme::kFieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, m_colours.fieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_Text, m_colours.disabledText);
+        ImGui::PushStyleColor(ImGuiCol_Button, m_colours.fieldDisabled);
         colours += 3;
         ImGui::BeginDisabled();
     }

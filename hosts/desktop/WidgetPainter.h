@@ -13,6 +13,7 @@
 #include "app/Widgets.h"
 #include "hosts/common/RememberingShaper.h"
 #include "hosts/desktop/Fonts.h"
+#include "hosts/desktop/Theme.h"
 
 namespace sabora::desktop {
 
@@ -22,8 +23,9 @@ class WidgetPainter {
 public:
     // `shaper` is the app's: it gives back the logical text of a label the app shaped, so that
     // the label wraps before its lines are reordered.
-    WidgetPainter(const FontSet& fonts, const RememberingShaper& shaper)
-        : m_fonts(fonts), m_shaper(shaper) {}
+    WidgetPainter(const FontSet& fonts, const RememberingShaper& shaper,
+                  const theme::Palette& colours)
+        : m_fonts(fonts), m_shaper(shaper), m_colours(colours) {}
 
     // Between ImGui::NewFrame and ImGui::Render. `drawPictures` draws the app's drawing pass
     // into the screen's own layer: above its plain widgets, below panels that cover them.
@@ -45,6 +47,7 @@ private:
 
     const FontSet& m_fonts;
     const RememberingShaper& m_shaper;
+    const theme::Palette& m_colours;
     FribidiShaper m_lines; // shapes what the window shows, without filling the app's memory
 };
 

@@ -1,5 +1,6 @@
 #include "hosts/web/Mirror.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -72,20 +73,9 @@ Description Mirror::description(std::size_t index) const {
     const FieldRole role = fieldRole(static_cast<const TextField&>(w));
     d.autocomplete = role.autocomplete;
     d.inputMode = role.inputMode;
-    // Enter taps the first button after the field in its panel, as a form's Enter sends it:
-    // the screen's main button, not a side errand, a hidden one or Back.
-    const int after = readingOrder(w.frame);
-    int best = 0;
-    for (std::size_t i = 0; i < m_widgets.size(); ++i) {
-        const Widget& b = *m_widgets[i];
-        const int order = readingOrder(b.frame);
-        if (b.kind() != WidgetKind::Button || b.parent() != w.parent() || !b.shown() ||
-            looksLikeLink(b) || b.name() == "back" || order <= after)
-            continue;
-        if (d.enter < 0 || order < best) {
-            d.enter = static_cast<int>(i);
-            best = order;
-        }
+    if (const Button* enter = enterButton(static_cast<const TextField&>(w), m_widgets)) {
+        const auto at = std::find(m_widgets.begin(), m_widgets.end(), enter);
+        d.enter = static_cast<int>(at - m_widgets.begin());
     }
     return d;
 }

@@ -363,6 +363,84 @@ TEST_F(CanvasTest, ALongAnnouncementWrapsIntoTheEmptySpaceBelowAtTheBodySize) {
     EXPECT_GT(lines.second, kReadsAs);
 }
 
+TEST_F(CanvasTest, EnterInAFieldTapsTheMainButtonAfterIt) {
+    Counter login, forgot;
+    TextField* password = nullptr;
+    build = [&](Screen& s, App&) {
+        password = &layout::passwordField(s, nullptr, "login.pwField", "", {312, 100, 400, 40});
+        layout::button(s, nullptr, "login.Login", "Login", {312, 160, 400, 48}, login.bind());
+        layout::button(s, nullptr, "login.Forgot_Password", "Forgot?", {312, 220, 400, 40},
+                       forgot.bind());
+    };
+    start();
+    tapCentre(password->frame);
+    canvas->io().AddInputCharactersUTF8("secret1");
+    frame();
+    // Without the window's backend the test names the key as the backend would.
+    constexpr int kEnterKey = 40;
+    canvas->io().KeyMap[ImGuiKey_Enter] = kEnterKey;
+    canvas->io().KeysDown[kEnterKey] = true;
+    frame();
+    canvas->io().KeysDown[kEnterKey] = false;
+    frame();
+    EXPECT_EQ(password->text, "secret1");
+    EXPECT_EQ(login.count, 1);
+    EXPECT_EQ(forgot.count, 0);
+}
+
+TEST_F(CanvasTest, ASideErrandLooksLikeALinkBesideTheMainButton) {
+    const Rect main{312, 100, 400, 48}, side{312, 170, 400, 40};
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "login.Login", "Login", main, {});
+        layout::button(s, nullptr, "login.Forgot_Password", "Forgot your password?", side, {});
+    };
+    start();
+    const auto image = shot();
+    const std::uint32_t background = image.at(100, 500);
+    EXPECT_NE(image.at(main.x + 20, main.y + 4), background); // a filled button
+    EXPECT_EQ(image.at(side.x + 20, side.y + 4), background); // words on nothing
+    EXPECT_GT(test::readsAs(image, {side.x, side.y, side.w, side.h / 2 + 10}, kRegular,
+                            "Forgot your password?", 20),
+              kReadsAs);
+}
+
+TEST(Theme, TheWindowFollowsTheSchemeAskedForAndIsLightOtherwise) {
+    struct Case {
+        const char* sabora;
+        const char* gtk;
+        const theme::Palette* chosen;
+    } cases[] = {
+        {"dark", nullptr, &theme::kDark},
+        {"light", "Adwaita:dark", &theme::kLight}, // asked for by name: that wins
+        {nullptr, "Adwaita:dark", &theme::kDark},
+        {"", "Adwaita", &theme::kLight},
+        {nullptr, nullptr, &theme::kLight},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(&theme::chosenPalette(c.sabora, c.gtk), c.chosen)
+            << (c.sabora ? c.sabora : "-") << " " << (c.gtk ? c.gtk : "-");
+}
+
+TEST(Theme, ADarkWindowDrawsLightTextOnADarkGround) {
+    SurfacePtr surface{
+        SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32)};
+    RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
+    RememberingShaper shaper;
+    test::TestApp t(Settings(), [](Screen& s, App&) {
+        layout::label(s, nullptr, "words", "Marks", {100, 100, 400, 40});
+    });
+    Canvas canvas(renderer.get(), shaper, theme::kDark);
+    canvas.begin(0, Canvas::Input::Own);
+    canvas.paint(t.app);
+    canvas.render();
+    const auto image = imageOf(canvas.readPixels());
+    const auto luminance = [](std::uint32_t c) {
+        return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+    };
+    EXPECT_LT(luminance(image.at(700, 500)), 3 * 64);
+    EXPECT_GT(test::readsAs(image, {100, 100, 400, 40}, kRegular, "Marks", 20), kReadsAs);
+}
+
 TEST_F(CanvasTest, APictureIsBlendedIntoItsRectangleAndItsTextureLastsWhileItIsDrawn) {
     PictureComponent* component = nullptr;
     build = [&](Screen& s, App& a) {
