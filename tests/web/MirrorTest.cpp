@@ -198,6 +198,23 @@ TEST(Mirror, FieldsAreDescribedFromTheirNamesAndEnterTapsTheMainButtonAfterThem)
                             "describe 9 label= autocomplete= inputmode= enter=-1"));
 }
 
+TEST(Mirror, ALabelMayGrowOverTheEmptyRoomBelowItAndNoFurther) {
+    Screen screen(11, {});
+    auto& first = screen.add<Label>(nullptr, "texts[0]", "a long announcement");
+    first.frame = {112, 66, 800, 44};
+    auto& second = screen.add<Label>(nullptr, "texts[1]", "");
+    second.frame = {112, 118, 800, 44};
+    screen.add<Button>(nullptr, "more", "More").frame = {112, 170, 200, 40};
+    screen.add<Button>(nullptr, "aside", "Aside").frame = {950, 80, 60, 40}; // not below it
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(screen);
+    EXPECT_THAT(callsFor(sink.take(), "room 0 "), ElementsAre("room 0 100")); // to the button
+    second.text = "another";
+    mirror.update(screen);
+    EXPECT_THAT(callsFor(sink.take(), "room 0 "), ElementsAre("room 0 48")); // to the next one
+}
+
 TEST(Mirror, PicturesGoOnlyWhenNewOrChanged) {
     RecordingSink sink;
     Mirror mirror(sink);
