@@ -14,7 +14,8 @@ struct FieldRow {
 };
 
 // The student's own user name, password and mobile are the ones autofill may offer; numbers of
-// someone else (a parent, a student a staff member types in) are not.
+// someone else (a parent, a student a staff member types in) are not. Marks are sent as typed
+// (a letter or a word among them), so they keep the usual keyboard.
 constexpr FieldRow kFields[] = {
     {"usernameField", {"username", ""}},
     {"UserName", {"username", ""}},
@@ -33,8 +34,6 @@ constexpr FieldRow kFields[] = {
     {"Country_Code", {"off", "tel"}},
     {"IDField", {"off", "numeric"}},
     {"ID", {"off", "numeric"}},
-    {"GradeField", {"off", "decimal"}},
-    {"Quiz", {"off", "decimal"}},
     {"StudentPhoneField", {"off", "tel"}},
     {"ParentPhoneField", {"off", "tel"}},
     {"HomePhoneField", {"off", "tel"}},
