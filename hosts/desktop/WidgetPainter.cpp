@@ -10,6 +10,7 @@
 #include "app/Input.h"
 #include "app/platform/Services.h"
 #include "hosts/common/LabelRoom.h"
+#include "hosts/common/MessagePlace.h"
 #include "hosts/common/WidgetRoles.h"
 #include "hosts/desktop/DisplayText.h"
 #include "hosts/desktop/Theme.h"
@@ -137,7 +138,7 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
                                                   m_colours.overlayDim);
     } else {
         // The layer reaches a little past the panel, for its shadow.
-        const Rect& f = panel.frame;
+        const Rect f = placed(panel);
         const float m = theme::kShadowSpread;
         beginLayer("##panel." + panel.name(), {f.x - m, f.y - m, f.w + 2 * m, f.h + 2 * m});
         ImDrawList* list = ImGui::GetWindowDrawList();
@@ -145,10 +146,9 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
             list->AddRectFilled(ImVec2(f.x - spread, f.y - spread + 2),
                                 ImVec2(f.x + f.w + spread, f.y + f.h + spread + 2),
                                 m_colours.shadow, theme::kPanelRounding + spread);
-        list->AddRectFilled(topLeft(panel.frame), bottomRight(panel.frame), m_colours.panel,
-                            theme::kPanelRounding);
-        list->AddRect(topLeft(panel.frame), bottomRight(panel.frame), m_colours.panelBorder,
-                      theme::kPanelRounding, 0, 1.5f);
+        list->AddRectFilled(topLeft(f), bottomRight(f), m_colours.panel, theme::kPanelRounding);
+        list->AddRect(topLeft(f), bottomRight(f), m_colours.panelBorder, theme::kPanelRounding, 0,
+                      1.5f);
     }
     const bool wasOnOverlay = pass.onOverlay;
     pass.onOverlay = panel.overlay;
@@ -213,7 +213,7 @@ void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Re
 // reordered on its own: shaped as a whole, a wrapped text would read its lines bottom up.
 void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pass& pass,
                                   ImU32 colour) const {
-    const Rect& f = label.frame;
+    const Rect f = placed(label);
     std::string logical;
     if (auto remembered = m_shaper.logical(label.text))
         logical = std::move(*remembered);
@@ -224,7 +224,7 @@ void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pa
         return;
     }
 
-    const float bottom = roomBottom(label, pass.widgets);
+    const float bottom = roomBottom(label, pass.widgets) + messageDrop(label);
     float pixels = std::max(kSmallestText, kBodyTextPixels * label.style.size);
     auto widthAt = [&](float size) {
         ImFont* font = m_fonts.pick(size, label.style.bold);
@@ -272,13 +272,13 @@ void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
     }
     // Over the dimmed screen a caption sits on a card of its own, clear of what shows through.
     if (!label.text.empty())
-        list->AddRectFilled(topLeft(label.frame), bottomRight(label.frame), m_colours.overlayCard,
-                            theme::kRounding);
+        list->AddRectFilled(topLeft(placed(label)), bottomRight(placed(label)),
+                            m_colours.overlayCard, theme::kRounding);
     drawLabelText(list, label, pass, m_colours.textOnOverlay);
 }
 
 void WidgetPainter::paintButton(Button& button, Pass& pass) {
-    const Rect& f = button.frame;
+    const Rect f = placed(button);
     ImGui::SetCursorScreenPos(topLeft(f));
     if (!button.interactable)
         ImGui::BeginDisabled();
@@ -334,9 +334,8 @@ bool enterPressed() {
 
 // The field as ImGui's single-line input. Out of editing its text is left invisible: ImGui lays
 // text out left to right, unshaped, so the display form is drawn over it instead.
-Edit editBox(const TextField& field, ImFont* font, const std::string& hint,
+Edit editBox(const TextField& field, const Rect& f, ImFont* font, const std::string& hint,
              const theme::Palette& palette) {
-    const Rect& f = field.frame;
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
@@ -378,7 +377,8 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     const float pixels = kBodyTextPixels * field.style.size;
     ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
     const std::string hint = displayForm(field.placeholder, m_shaper);
-    Edit edit = editBox(field, font, hint, m_colours);
+    const Rect f = placed(field);
+    Edit edit = editBox(field, f, font, hint, m_colours);
     if (!edit.editing) {
         const bool empty = field.text.empty();
         const std::string shown = empty          ? hint
@@ -387,7 +387,6 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
         const ImU32 ink = empty                ? m_colours.placeholder
                           : field.interactable ? m_colours.text
                                                : m_colours.disabledText;
-        const Rect& f = field.frame;
         ImGui::PushClipRect(topLeft(f), bottomRight(f), true);
         drawText(ImGui::GetWindowDrawList(), shown, f, field.style, ink, theme::kFieldInset);
         ImGui::PopClipRect();
@@ -402,7 +401,7 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
 }
 
 void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
-    const Rect& f = dropdown.frame;
+    const Rect f = placed(dropdown);
     ImFont* font = m_fonts.pick(kBodyTextPixels * dropdown.style.size, dropdown.style.bold);
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));

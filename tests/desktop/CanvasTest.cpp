@@ -11,6 +11,7 @@
 #include "app/Controller.h"
 #include "app/Screen.h"
 #include "app/Screens.h"
+#include "hosts/common/MessagePlace.h"
 #include "hosts/common/RememberingShaper.h"
 #include "hosts/desktop/Canvas.h"
 #include "hosts/desktop/Sdl.h"
@@ -244,16 +245,35 @@ TEST_F(CanvasTest, TheLoadingOverlayDimsTheScreenAndTakesItsTaps) {
 TEST_F(CanvasTest, AShownPanelTakesTheTapsOverWhatLiesBelow) {
     Counter below, onTop;
     build = [&](Screen& s, App&) {
-        layout::button(s, nullptr, "below", "Below", {100, 100, 300, 100}, below.bind());
-        auto& box = layout::panel(s, nullptr, "box", {50, 50, 400, 200}, true);
+        layout::button(s, nullptr, "below", "Below", {100, 400, 300, 100}, below.bind());
+        auto& box = layout::panel(s, nullptr, "box", {50, 388, 400, 200}, true);
         box.opaque = true;
-        layout::button(s, &box, "onTop", "Close", {300, 180, 100, 40}, onTop.bind());
+        layout::button(s, &box, "onTop", "Close", {300, 518, 100, 40}, onTop.bind());
     };
     start();
-    tap(150, 120); // the panel covers the button below here
-    tap(350, 200);
+    tap(150, 420); // the panel covers the button below here
+    tap(350, 538);
     EXPECT_EQ(below.count, 0);
     EXPECT_EQ(onTop.count, 1);
+}
+
+TEST_F(CanvasTest, AMessageShowsAtTheFootClearOfTheButtonItWouldCover) {
+    Counter login;
+    Panel* message = nullptr;
+    const Rect button{312, 266, 400, 48};
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "login.Login", "Login", button, login.bind());
+        message = &layout::messagePanel(s, "login.ErrorPanel", "Wrong user name or password.");
+    };
+    start();
+    const auto before = shot();
+    message->set_shown(true);
+    const auto after = shot();
+    EXPECT_EQ(after.at(button.x + 40, button.y + 24), before.at(button.x + 40, button.y + 24));
+    const Rect foot{282, 600 - kMessageMargin - 140 + 50, 460, 40}; // its caption, moved down
+    EXPECT_GT(test::readsAs(after, foot, kRegular, "Wrong user name or password.", 24), kReadsAs);
+    tapCentre(button);
+    EXPECT_EQ(login.count, 1);
 }
 
 TEST_F(CanvasTest, ADropdownPickRaisesItsChangeBindings) {
