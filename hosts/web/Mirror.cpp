@@ -137,14 +137,9 @@ void Mirror::rebuild(const Screen& screen, const std::vector<Widget*>& widgets) 
         const auto* panel = dynamic_cast<const Panel*>(&w);
         m_sink.create(static_cast<int>(i), w.kind(), parent, w.name(), field && field->masked,
                       panel && panel->opaque, panel && panel->overlay);
-    }
-    // Enter in a field names a button that may come after it, so every element exists first.
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        const WidgetKind kind = widgets[i]->kind();
-        if (kind == WidgetKind::TextField || kind == WidgetKind::Dropdown ||
-            kind == WidgetKind::Button)
+        if (w.kind() != WidgetKind::Label && w.kind() != WidgetKind::Panel)
             m_sink.describe(static_cast<int>(i), description(i));
-        sync(static_cast<int>(i), *widgets[i], true);
+        sync(static_cast<int>(i), w, true);
     }
 }
 
