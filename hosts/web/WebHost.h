@@ -18,9 +18,9 @@ public:
         : m_app(app), m_mirror(sink, shaped) {}
 
     // One frame of `seconds`: the input since the last frame first, as the driver's commands.
-    // A tap that came after typing in the same batch (Enter in a field, autofill then a tap)
-    // waits for the next frame, so that the screen's per-frame checks have seen the typing
-    // first, as they would between a person's keystrokes and taps.
+    // A tap that came after typing or a pick in the same batch (Enter in a field, autofill then
+    // a tap) waits for the next frame, so that the screen's per-frame checks have seen the
+    // typing first, as they would between a person's keystrokes and taps.
     void frame(double seconds);
 
     // Input from the page, for the element `id` of the tree `generation`. It is handed to the
