@@ -20,6 +20,9 @@ public:
     void style(int, const TextStyle&) override { ++calls; }
     void text(int, const std::string&) override { ++calls; }
     void placeholder(int, const std::string&) override { ++calls; }
+    void describe(int, const web::Description&) override { ++calls; }
+    void reading(int, web::Reading) override { ++calls; }
+    void room(int, float) override { ++calls; }
     void shown(int, bool) override { ++calls; }
     void enabled(int, bool) override { ++calls; }
     void focus(int) override { ++calls; }

@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "app/Screen.h"
-#include "hosts/common/FribidiShaper.h"
+#include "hosts/common/RememberingShaper.h"
 #include "hosts/desktop/Canvas.h"
 #include "hosts/desktop/Sdl.h"
 #include "tests/support/TestApp.h"
@@ -21,7 +21,7 @@ void BM_PaintOfScreen(benchmark::State& state) {
     SurfacePtr surface(
         SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32));
     RendererPtr renderer(SDL_CreateSoftwareRenderer(surface.get()));
-    FribidiShaper shaper;
+    RememberingShaper shaper;
     test::TestApp t;
     t.passProbe();
     t.openScreen(static_cast<int>(state.range(0)));

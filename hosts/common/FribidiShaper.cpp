@@ -110,4 +110,12 @@ std::string FribidiShaper::shape(std::string_view text, bool showDiacritics,
     return out;
 }
 
+std::string FribidiShaper::prepared(std::string_view text, bool showDiacritics, bool hinduDigits) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (FriBidiChar c : prepare(decode(text), showDiacritics, hinduDigits))
+        appendUtf8(out, c);
+    return out;
+}
+
 } // namespace sabora

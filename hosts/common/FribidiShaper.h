@@ -13,6 +13,10 @@ public:
     // UTF-8 in and out; bytes that are not UTF-8 come back as U+FFFD. A line without
     // right-to-left letters keeps its order, so Latin text stays readable.
     std::string shape(std::string_view text, bool showDiacritics, bool hinduDigits) const override;
+
+    // The same text with the same switches applied, still in logical order and unjoined: what a
+    // renderer that shapes and wraps by itself is given in place of the display form.
+    static std::string prepared(std::string_view text, bool showDiacritics, bool hinduDigits);
 };
 
 } // namespace sabora

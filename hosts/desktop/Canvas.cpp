@@ -11,22 +11,23 @@
 namespace sabora::desktop {
 namespace {
 
-ImGuiContextPtr makeContext() {
+ImGuiContextPtr makeContext(const theme::Palette& colours) {
     ImGuiContextPtr context(ImGui::CreateContext());
     ImGui::SetCurrentContext(context.get());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the window keeps no files of its own
     io.LogFilename = nullptr;
-    theme::apply(ImGui::GetStyle());
+    theme::apply(ImGui::GetStyle(), colours);
     return context;
 }
 
 } // namespace
 
-Canvas::Canvas(SDL_Renderer* renderer, const ArabicShaper& shaper)
-    : m_renderer(renderer), m_context(makeContext()),
+Canvas::Canvas(SDL_Renderer* renderer, const RememberingShaper& shaper,
+               const theme::Palette& colours)
+    : m_renderer(renderer), m_colours(colours), m_context(makeContext(colours)),
       m_fonts(std::make_unique<FontSet>(*ImGui::GetIO().Fonts)), m_pictures(renderer, *m_fonts),
-      m_painter(*m_fonts, shaper) {
+      m_painter(*m_fonts, shaper, colours) {
     if (!ImGui_ImplSDLRenderer_Init(renderer))
         throw std::runtime_error("cannot set up ImGui's SDL_Renderer backend");
     m_backend = true;
@@ -68,7 +69,7 @@ std::vector<InputAction> Canvas::paint(App& app) {
 
 void Canvas::render() {
     ImGui::Render();
-    const ImVec4 bg = ImGui::ColorConvertU32ToFloat4(theme::kBackground);
+    const ImVec4 bg = ImGui::ColorConvertU32ToFloat4(m_colours.background);
     SDL_SetRenderDrawColor(m_renderer, static_cast<Uint8>(bg.x * 255),
                            static_cast<Uint8>(bg.y * 255), static_cast<Uint8>(bg.z * 255), 255);
     SDL_RenderClear(m_renderer);

@@ -11,11 +11,11 @@
 #include "hosts/desktop/Fonts.h"
 #include "hosts/desktop/PictureLayer.h"
 #include "hosts/desktop/Sdl.h"
+#include "hosts/desktop/Theme.h"
 #include "hosts/desktop/WidgetPainter.h"
 
 namespace sabora {
 class App;
-class ArabicShaper;
 } // namespace sabora
 
 namespace sabora::desktop {
@@ -30,7 +30,8 @@ struct Pixels {
 class Canvas {
 public:
     // Throws std::runtime_error when the fonts or the renderer backend cannot be set up.
-    Canvas(SDL_Renderer* renderer, const ArabicShaper& shaper);
+    Canvas(SDL_Renderer* renderer, const RememberingShaper& shaper,
+           const theme::Palette& colours = theme::kLight);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -55,6 +56,7 @@ public:
 
 private:
     SDL_Renderer* m_renderer;
+    const theme::Palette& m_colours;
     ImGuiContextPtr m_context;
     std::unique_ptr<FontSet> m_fonts;
     bool m_backend = false;

@@ -30,11 +30,47 @@ bool readsRightToLeft(std::string_view utf8) {
     return content.logical || content.presentation;
 }
 
+bool inPresentationForms(std::string_view utf8) {
+    return arabicContent(utf8).presentation;
+}
+
 std::string displayForm(const std::string& typed, const ArabicShaper& shaper) {
     const auto content = arabicContent(typed);
     if (!content.logical || content.presentation)
         return typed;
     return shaper.shape(typed, /*showDiacritics=*/true, /*hinduDigits=*/false);
+}
+
+std::vector<std::string> wrapLines(std::string_view logical, float width, const LineWidth& measure,
+                                   std::size_t maxLines) {
+    std::vector<std::string> out;
+    while (out.size() < maxLines) {
+        const auto end = logical.find('\n');
+        const std::string_view paragraph = logical.substr(0, end);
+        std::string line;
+        std::size_t at = 0;
+        while (at <= paragraph.size()) {
+            const auto blank = paragraph.find(' ', at);
+            const std::string_view word = paragraph.substr(at, blank - at);
+            std::string longer = line.empty() ? std::string(word) : line + ' ' + std::string(word);
+            if (!line.empty() && measure(longer) > width) {
+                out.push_back(std::move(line));
+                if (out.size() == maxLines)
+                    return out;
+                line = std::string(word);
+            } else {
+                line = std::move(longer);
+            }
+            if (blank == std::string_view::npos)
+                break;
+            at = blank + 1;
+        }
+        out.push_back(std::move(line));
+        if (end == std::string_view::npos)
+            break;
+        logical.remove_prefix(end + 1);
+    }
+    return out;
 }
 
 std::string bullets(std::string_view utf8) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hosts/desktop/DesktopHost.h"
+#include "hosts/desktop/Theme.h"
 #include "hosts/shared/Launch.h"
 #include "screens/Layouts.h"
 
@@ -127,7 +128,7 @@ int run(const LaunchOptions& options, std::ifstream* script) {
     HostPlatform platform(options.logFile,
                           script ? HostPlatform::Opening::Record : HostPlatform::Opening::Launch);
     App app(platform.platform, options.settings, buildScreen);
-    Canvas canvas(renderer.get(), platform.shaper);
+    Canvas canvas(renderer.get(), platform.shaper, theme::preferredPalette());
     ImGuiSdlInput input(window.get());
     if (!input.ok()) {
         std::cerr << "sabora: cannot read input from the window\n";

@@ -1,5 +1,8 @@
 #include "hosts/desktop/Theme.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace sabora::desktop::theme {
 namespace {
 
@@ -9,7 +12,19 @@ ImVec4 colour(ImU32 c) {
 
 } // namespace
 
-void apply(ImGuiStyle& style) {
+const Palette& chosenPalette(const char* saboraTheme, const char* gtkTheme) {
+    if (saboraTheme && *saboraTheme)
+        return std::string_view(saboraTheme) == "dark" ? kDark : kLight;
+    if (gtkTheme && std::string_view(gtkTheme).ends_with(":dark"))
+        return kDark;
+    return kLight;
+}
+
+const Palette& preferredPalette() {
+    return chosenPalette(std::getenv("SABORA_THEME"), std::getenv("GTK_THEME"));
+}
+
+void apply(ImGuiStyle& style, const Palette& p) {
     style = ImGuiStyle();
     style.WindowPadding = ImVec2(0, 0);
     style.WindowBorderSize = 0;
@@ -24,25 +39,25 @@ void apply(ImGuiStyle& style) {
     style.DisabledAlpha = 1.0f; // disabled widgets get their own colours instead of fading
 
     ImVec4* c = style.Colors;
-    c[ImGuiCol_Text] = colour(kText);
-    c[ImGuiCol_TextDisabled] = colour(kPlaceholder);
-    c[ImGuiCol_WindowBg] = colour(kBackground);
-    c[ImGuiCol_PopupBg] = colour(kPanel);
-    c[ImGuiCol_Border] = colour(kFieldBorder);
+    c[ImGuiCol_Text] = colour(p.text);
+    c[ImGuiCol_TextDisabled] = colour(p.placeholder);
+    c[ImGuiCol_WindowBg] = colour(p.background);
+    c[ImGuiCol_PopupBg] = colour(p.panel);
+    c[ImGuiCol_Border] = colour(p.fieldBorder);
     c[ImGuiCol_BorderShadow] = colour(rgba(0, 0, 0, 0));
-    c[ImGuiCol_FrameBg] = colour(kField);
-    c[ImGuiCol_FrameBgHovered] = colour(rgba(0xF7, 0xF9, 0xFD));
-    c[ImGuiCol_FrameBgActive] = colour(kField);
-    c[ImGuiCol_Button] = colour(kButton);
-    c[ImGuiCol_ButtonHovered] = colour(kButtonHovered);
-    c[ImGuiCol_ButtonActive] = colour(kButtonPressed);
-    c[ImGuiCol_Header] = colour(rgba(0xDC, 0xE6, 0xF8));
-    c[ImGuiCol_HeaderHovered] = colour(rgba(0xE8, 0xEF, 0xFB));
-    c[ImGuiCol_HeaderActive] = colour(rgba(0xCF, 0xDD, 0xF6));
-    c[ImGuiCol_TextSelectedBg] = colour(rgba(0xBF, 0xD3, 0xF7));
-    c[ImGuiCol_NavHighlight] = colour(kButton);
+    c[ImGuiCol_FrameBg] = colour(p.field);
+    c[ImGuiCol_FrameBgHovered] = colour(p.fieldHovered);
+    c[ImGuiCol_FrameBgActive] = colour(p.field);
+    c[ImGuiCol_Button] = colour(p.button);
+    c[ImGuiCol_ButtonHovered] = colour(p.buttonHovered);
+    c[ImGuiCol_ButtonActive] = colour(p.buttonPressed);
+    c[ImGuiCol_Header] = colour(p.header);
+    c[ImGuiCol_HeaderHovered] = colour(p.headerHovered);
+    c[ImGuiCol_HeaderActive] = colour(p.headerActive);
+    c[ImGuiCol_TextSelectedBg] = colour(p.textSelected);
+    c[ImGuiCol_NavHighlight] = colour(p.button);
     c[ImGuiCol_ScrollbarBg] = colour(rgba(0, 0, 0, 0));
-    c[ImGuiCol_ScrollbarGrab] = colour(kFieldBorder);
+    c[ImGuiCol_ScrollbarGrab] = colour(p.fieldBorder);
 }
 
 } // namespace sabora::desktop::theme

@@ -9,6 +9,9 @@
 
 #include "app/Input.h"
 #include "app/platform/Services.h"
+#include "hosts/common/LabelRoom.h"
+#include "hosts/common/MessagePlace.h"
+#include "hosts/common/WidgetRoles.h"
 #include "hosts/desktop/DisplayText.h"
 #include "hosts/desktop/Theme.h"
 
@@ -19,6 +22,11 @@ constexpr float kCanvasWidth = 1024;
 constexpr float kCanvasHeight = 600;
 constexpr float kLineSpacing = 1.25f;
 constexpr float kSmallestText = 8;
+// A label that needs more lines than its room holds shrinks no further than this, a size the
+// fonts are baked at, so the letters stay crisp.
+constexpr float kSmallestWrapped = FontSet::kBakedPixels.front();
+// A one-line label up to this much too wide shrinks to fit rather than wrapping.
+constexpr float kMildShrink = 0.85f;
 constexpr ImU32 kInvisible = IM_COL32(0, 0, 0, 0);
 
 constexpr ImGuiWindowFlags kLayerFlags =
@@ -45,6 +53,15 @@ std::vector<std::string_view> lines(std::string_view text) {
     }
 }
 
+// The next baked font size below `pixels`, no smaller than the smallest wrapped text.
+float smallerBakedSize(float pixels) {
+    float below = kSmallestWrapped;
+    for (float baked : FontSet::kBakedPixels)
+        if (baked < pixels)
+            below = baked;
+    return below;
+}
+
 // A layer is a window of its own, so that the topmost layer under the pointer takes the input.
 void beginLayer(const std::string& id, const Rect& area) {
     ImGui::SetNextWindowPos(topLeft(area));
@@ -60,13 +77,15 @@ void beginLayer(const std::string& id, const Rect& area) {
 
 struct WidgetPainter::Pass {
     std::vector<InputAction> actions;
-    std::vector<Panel*> layers; // panels that cover what lies below, in tree order
-    bool onOverlay = false;     // text drawn over the dimmed screen
+    std::vector<Panel*> layers;   // panels that cover what lies below, in tree order
+    bool onOverlay = false;       // text drawn over the dimmed screen
+    std::vector<Widget*> widgets; // the whole tree: what lies below a label stops its text
 };
 
 std::vector<InputAction>
 WidgetPainter::paint(const Screen& screen, const std::function<void(ImDrawList*)>& drawPictures) {
     Pass pass;
+    pass.widgets = screen.widgets();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(kCanvasWidth, kCanvasHeight));
     ImGui::Begin("##screen", nullptr, kLayerFlags & ~ImGuiWindowFlags_NoBackground);
@@ -118,21 +137,20 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
         // The loading overlay dims the whole screen and takes every tap meant for what is below.
         beginLayer("##overlay." + panel.name(), {0, 0, kCanvasWidth, kCanvasHeight});
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(kCanvasWidth, kCanvasHeight),
-                                                  theme::kOverlayDim);
+                                                  m_colours.overlayDim);
     } else {
         // The layer reaches a little past the panel, for its shadow.
-        const Rect& f = panel.frame;
+        const Rect f = placed(panel);
         const float m = theme::kShadowSpread;
         beginLayer("##panel." + panel.name(), {f.x - m, f.y - m, f.w + 2 * m, f.h + 2 * m});
         ImDrawList* list = ImGui::GetWindowDrawList();
         for (float spread = m; spread > 0; spread -= 2)
             list->AddRectFilled(ImVec2(f.x - spread, f.y - spread + 2),
-                                ImVec2(f.x + f.w + spread, f.y + f.h + spread + 2), theme::kShadow,
-                                theme::kPanelRounding + spread);
-        list->AddRectFilled(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanel,
-                            theme::kPanelRounding);
-        list->AddRect(topLeft(panel.frame), bottomRight(panel.frame), theme::kPanelBorder,
-                      theme::kPanelRounding, 0, 1.5f);
+                                ImVec2(f.x + f.w + spread, f.y + f.h + spread + 2),
+                                m_colours.shadow, theme::kPanelRounding + spread);
+        list->AddRectFilled(topLeft(f), bottomRight(f), m_colours.panel, theme::kPanelRounding);
+        list->AddRect(topLeft(f), bottomRight(f), m_colours.panelBorder, theme::kPanelRounding, 0,
+                      1.5f);
     }
     const bool wasOnOverlay = pass.onOverlay;
     pass.onOverlay = panel.overlay;
@@ -145,10 +163,12 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
 }
 
 void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Rect& box,
-                             const TextStyle& style, ImU32 colour, float inset) const {
+                             const TextStyle& style, ImU32 colour, float inset,
+                             float pixels) const {
     if (text.empty())
         return;
-    float pixels = std::max(kSmallestText, kBodyTextPixels * style.size);
+    if (pixels <= 0)
+        pixels = std::max(kSmallestText, kBodyTextPixels * style.size);
     ImFont* font = m_fonts.pick(pixels, style.bold);
     const auto rows = lines(text);
     std::vector<float> widths;
@@ -191,21 +211,76 @@ void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Re
     }
 }
 
+// A label's text is broken into lines in reading order first, each line then shaped and
+// reordered on its own: shaped as a whole, a wrapped text would read its lines bottom up.
+void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pass& pass,
+                                  ImU32 colour) const {
+    const Rect f = placed(label);
+    std::string logical;
+    if (auto remembered = m_shaper.logical(label.text))
+        logical = std::move(*remembered);
+    else if (!inPresentationForms(label.text))
+        logical = label.text;
+    if (logical.empty()) { // shaped, then something appended: it reads right only as one line
+        drawText(list, label.text, f, label.style, colour, 0);
+        return;
+    }
+
+    const float bottom = roomBottom(label, pass.widgets) + messageDrop(label);
+    float pixels = std::max(kSmallestText, kBodyTextPixels * label.style.size);
+    auto widthAt = [&](float size) {
+        ImFont* font = m_fonts.pick(size, label.style.bold);
+        return [this, font, size](std::string_view line) {
+            const std::string shown = displayForm(std::string(line), m_lines);
+            return font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
+        };
+    };
+    // A line a little too wide shrinks a little, as a caption does; more than that wraps.
+    if (logical.find('\n') == std::string::npos && widthAt(pixels)(logical) * kMildShrink <= f.w) {
+        drawText(list, displayForm(logical, m_lines), f, label.style, colour, 0);
+        return;
+    }
+    std::vector<std::string> rows;
+    float block = 0;
+    for (;;) {
+        // One line past what the room holds is enough to know the text needs a smaller size.
+        const auto fits = static_cast<std::size_t>(
+            std::max(0.0f, (bottom - f.y - pixels) / (pixels * kLineSpacing)) + 1);
+        rows = wrapLines(logical, f.w, widthAt(pixels), fits + 1);
+        const bool smallest = pixels <= kSmallestWrapped;
+        if (smallest && rows.size() > fits)
+            rows.resize(fits); // the smallest size, and still too long: what fits is shown
+        const float step = rows.size() > 1 ? pixels * kLineSpacing : pixels;
+        block = step * static_cast<float>(rows.size() - 1) + pixels;
+        if (block <= bottom - f.y || smallest)
+            break;
+        pixels = smallerBakedSize(pixels);
+    }
+    std::string shown;
+    for (const auto& row : rows)
+        shown += (shown.empty() ? "" : "\n") + displayForm(row, m_lines);
+    // Centred in its frame while it fits there; from its top down into the room when not.
+    const Rect box = block <= f.h ? f : Rect{f.x, f.y, f.w, std::min(block, bottom - f.y)};
+    list->PushClipRect(topLeft(f), ImVec2(f.x + f.w, bottom), true);
+    drawText(list, shown, box, label.style, colour, 0, pixels);
+    list->PopClipRect();
+}
+
 void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (!pass.onOverlay) {
-        drawText(list, label.text, label.frame, label.style, theme::kText, 0);
+        drawLabelText(list, label, pass, m_colours.text);
         return;
     }
     // Over the dimmed screen a caption sits on a card of its own, clear of what shows through.
     if (!label.text.empty())
-        list->AddRectFilled(topLeft(label.frame), bottomRight(label.frame), theme::kOverlayCard,
-                            theme::kRounding);
-    drawText(list, label.text, label.frame, label.style, theme::kTextOnOverlay, 0);
+        list->AddRectFilled(topLeft(placed(label)), bottomRight(placed(label)),
+                            m_colours.overlayCard, theme::kRounding);
+    drawLabelText(list, label, pass, m_colours.textOnOverlay);
 }
 
 void WidgetPainter::paintButton(Button& button, Pass& pass) {
-    const Rect& f = button.frame;
+    const Rect f = placed(button);
     ImGui::SetCursorScreenPos(topLeft(f));
     if (!button.interactable)
         ImGui::BeginDisabled();
@@ -216,15 +291,29 @@ void WidgetPainter::paintButton(Button& button, Pass& pass) {
     if (!button.interactable)
         ImGui::EndDisabled();
 
-    const ImU32 fill = !button.interactable ? theme::kButtonDisabled
-                       : held               ? theme::kButtonPressed
-                       : hovered            ? theme::kButtonHovered
-                                            : theme::kButton;
-    const ImU32 ink = button.interactable ? theme::kButtonText : theme::kDisabledText;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(topLeft(f), bottomRight(f), fill, theme::kRounding);
     TextStyle caption = button.style;
     caption.align = TextStyle::Align::Centre;
+    if (looksLikeLink(button)) {
+        // A side errand reads as a link: its words, underlined, on nothing.
+        const ImU32 ink = button.interactable ? m_colours.link : m_colours.disabledText;
+        const std::string words = displayForm(button.caption, m_shaper);
+        drawText(list, words, f, caption, ink, 10);
+        ImFont* font = m_fonts.pick(kBodyTextPixels * caption.size, caption.bold);
+        const float width =
+            std::min(f.w - 20, font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, words.c_str()).x);
+        const float y = std::round(f.y + f.h / 2 + font->FontSize / 2) + 1;
+        list->AddLine(ImVec2(f.x + (f.w - width) / 2, y), ImVec2(f.x + (f.w + width) / 2, y), ink);
+        if (tapped)
+            pass.actions.push_back([&button] { input::tap(&button); });
+        return;
+    }
+    const ImU32 fill = !button.interactable ? m_colours.buttonDisabled
+                       : held               ? m_colours.buttonPressed
+                       : hovered            ? m_colours.buttonHovered
+                                            : m_colours.button;
+    const ImU32 ink = button.interactable ? m_colours.buttonText : m_colours.disabledText;
+    list->AddRectFilled(topLeft(f), bottomRight(f), fill, theme::kRounding);
     drawText(list, displayForm(button.caption, m_shaper), f, caption, ink, 10);
 
     if (tapped)
@@ -236,13 +325,19 @@ namespace {
 struct Edit {
     bool editing = false; // ImGui holds the field's text being edited
     bool changed = false;
+    bool entered = false; // left by Enter, as a form is sent
     std::string typed;
 };
 
+bool enterPressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 // The field as ImGui's single-line input. Out of editing its text is left invisible: ImGui lays
 // text out left to right, unshaped, so the display form is drawn over it instead.
-Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
-    const Rect& f = field.frame;
+Edit editBox(const TextField& field, const Rect& f, ImFont* font, const std::string& hint,
+             const theme::Palette& palette) {
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
@@ -257,8 +352,8 @@ Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
         colours += 2;
     }
     if (!field.interactable) {
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
-        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, theme::kFieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette.fieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, palette.fieldDisabled);
         colours += 2;
         ImGui::BeginDisabled();
     }
@@ -269,6 +364,7 @@ Edit editBox(const TextField& field, ImFont* font, const std::string& hint) {
         flags |= ImGuiInputTextFlags_ReadOnly;
     edit.typed = field.text;
     edit.changed = ImGui::InputTextWithHint("##field", hint.c_str(), &edit.typed, flags);
+    edit.entered = ImGui::IsItemDeactivated() && enterPressed();
     if (!field.interactable)
         ImGui::EndDisabled();
     ImGui::PopStyleColor(colours);
@@ -283,16 +379,16 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     const float pixels = kBodyTextPixels * field.style.size;
     ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
     const std::string hint = displayForm(field.placeholder, m_shaper);
-    Edit edit = editBox(field, font, hint);
+    const Rect f = placed(field);
+    Edit edit = editBox(field, f, font, hint, m_colours);
     if (!edit.editing) {
         const bool empty = field.text.empty();
         const std::string shown = empty          ? hint
                                   : field.masked ? bullets(field.text)
                                                  : displayForm(field.text, m_shaper);
-        const ImU32 ink = empty                ? theme::kPlaceholder
-                          : field.interactable ? theme::kText
-                                               : theme::kDisabledText;
-        const Rect& f = field.frame;
+        const ImU32 ink = empty                ? m_colours.placeholder
+                          : field.interactable ? m_colours.text
+                                               : m_colours.disabledText;
         ImGui::PushClipRect(topLeft(f), bottomRight(f), true);
         drawText(ImGui::GetWindowDrawList(), shown, f, field.style, ink, theme::kFieldInset);
         ImGui::PopClipRect();
@@ -300,10 +396,14 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     if (edit.changed)
         pass.actions.push_back(
             [&field, typed = std::move(edit.typed)] { input::type(&field, typed); });
+    // Enter taps the screen's main button after the field, through the door like a tap.
+    if (edit.entered)
+        if (const Button* enter = enterButton(field, pass.widgets))
+            pass.actions.push_back([button = const_cast<Button*>(enter)] { input::tap(button); });
 }
 
 void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
-    const Rect& f = dropdown.frame;
+    const Rect f = placed(dropdown);
     ImFont* font = m_fonts.pick(kBodyTextPixels * dropdown.style.size, dropdown.style.bold);
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));
@@ -311,13 +411,13 @@ void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
                         ImVec2(theme::kFieldInset, std::max(0.0f, (f.h - font->FontSize) / 2)));
     ImGui::SetNextItemWidth(std::max(f.w, 1.0f));
     // The arrow sits on a light tint, so the dark arrow reads on it.
-    ImGui::PushStyleColor(ImGuiCol_Button, theme::kArrow);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, theme::kArrowHovered);
+    ImGui::PushStyleColor(ImGuiCol_Button, m_colours.arrow);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, m_colours.arrowHovered);
     int colours = 2;
     if (!dropdown.interactable) {
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, theme::kFieldDisabled);
-        ImGui::PushStyleColor(ImGuiCol_Text, theme::kDisabledText);
-        ImGui::PushStyleColor(ImGuiCol_Button, theme::kFieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, m_colours.fieldDisabled);
+        ImGui::PushStyleColor(ImGuiCol_Text, m_colours.disabledText);
+        ImGui::PushStyleColor(ImGuiCol_Button, m_colours.fieldDisabled);
         colours += 3;
         ImGui::BeginDisabled();
     }

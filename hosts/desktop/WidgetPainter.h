@@ -11,11 +11,9 @@
 
 #include "app/Screen.h"
 #include "app/Widgets.h"
+#include "hosts/common/RememberingShaper.h"
 #include "hosts/desktop/Fonts.h"
-
-namespace sabora {
-class ArabicShaper;
-}
+#include "hosts/desktop/Theme.h"
 
 namespace sabora::desktop {
 
@@ -23,8 +21,11 @@ using InputAction = std::function<void()>;
 
 class WidgetPainter {
 public:
-    WidgetPainter(const FontSet& fonts, const ArabicShaper& shaper)
-        : m_fonts(fonts), m_shaper(shaper) {}
+    // `shaper` is the app's: it gives back the logical text of a label the app shaped, so that
+    // the label wraps before its lines are reordered.
+    WidgetPainter(const FontSet& fonts, const RememberingShaper& shaper,
+                  const theme::Palette& colours)
+        : m_fonts(fonts), m_shaper(shaper), m_colours(colours) {}
 
     // Between ImGui::NewFrame and ImGui::Render. `drawPictures` draws the app's drawing pass
     // into the screen's own layer: above its plain widgets, below panels that cover them.
@@ -36,14 +37,18 @@ private:
     void paintWidget(Widget& widget, Pass& pass);
     void paintLayer(Panel& panel, Pass& pass);
     void paintLabel(const Label& label, const Pass& pass);
+    void drawLabelText(ImDrawList* list, const Label& label, const Pass& pass, ImU32 colour) const;
     void paintButton(Button& button, Pass& pass);
     void paintField(TextField& field, Pass& pass);
     void paintDropdown(Dropdown& dropdown, Pass& pass);
+    // At the style's size, or at `pixels` when given.
     void drawText(ImDrawList* list, const std::string& text, const Rect& box,
-                  const TextStyle& style, ImU32 colour, float inset) const;
+                  const TextStyle& style, ImU32 colour, float inset, float pixels = 0) const;
 
     const FontSet& m_fonts;
-    const ArabicShaper& m_shaper;
+    const RememberingShaper& m_shaper;
+    const theme::Palette& m_colours;
+    FribidiShaper m_lines; // shapes what the window shows, without filling the app's memory
 };
 
 } // namespace sabora::desktop

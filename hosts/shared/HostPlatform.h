@@ -7,10 +7,10 @@
 #include "app/platform/Platform.h"
 #include "hosts/common/CurlHttp.h"
 #include "hosts/common/EventPushClient.h"
-#include "hosts/common/FribidiShaper.h"
 #include "hosts/common/LogSink.h"
 #include "hosts/common/PictureDecoder.h"
 #include "hosts/common/RecordingOpener.h"
+#include "hosts/common/RememberingShaper.h"
 #include "hosts/common/StdRandom.h"
 #include "hosts/common/SystemCalendar.h"
 #include "hosts/common/XdgOpener.h"
@@ -26,7 +26,7 @@ public:
 
     LogSink log;
     CurlHttp http;
-    FribidiShaper shaper;
+    RememberingShaper shaper; // the window wraps shaped labels from their logical text
     SystemCalendar calendar;
     StdRandom random;
     EventPushClient push;

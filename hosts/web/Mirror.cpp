@@ -1,7 +1,13 @@
 #include "hosts/web/Mirror.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include "hosts/common/LabelRoom.h"
+#include "hosts/common/WidgetRoles.h"
+#include "wire/Utf8.h"
 
 namespace sabora::web {
 namespace {
@@ -80,6 +86,73 @@ int Mirror::readingOrder(const Rect& frame) {
     return static_cast<int>(std::lround(frame.y)) * 2048 + static_cast<int>(std::lround(frame.x));
 }
 
+Reading Mirror::readingOf(std::string_view text) {
+    std::optional<Reading> found;
+    forEachCodePoint(text, [&](char32_t c) {
+        if (found)
+            return;
+        if (c >= 0xFB50 && c <= 0xFEFF)
+            found = Reading::AsLaidOut; // a presentation form: in display order already
+        else if ((c >= 0x0620 && c <= 0x064A) || (c >= 0x066E && c <= 0x06D3) ||
+                 (c >= 0x0750 && c <= 0x077F))
+            found = Reading::RightToLeft;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c < 0x0600))
+            found = Reading::LeftToRight;
+    });
+    if (found == Reading::LeftToRight) {
+        // Latin first, but shaped letters further on: still only right as it lies.
+        bool shaped = false;
+        forEachCodePoint(text,
+                         [&](char32_t c) { shaped = shaped || (c >= 0xFB50 && c <= 0xFEFF); });
+        if (shaped)
+            return Reading::AsLaidOut;
+    }
+    return found.value_or(Reading::LeftToRight);
+}
+
+Description Mirror::description(std::size_t index) const {
+    const Widget& w = *m_widgets[index];
+    Description d;
+    d.label = accessibleName(w);
+    d.link = looksLikeLink(w);
+    if (w.kind() != WidgetKind::TextField)
+        return d;
+    const FieldRole role = fieldRole(static_cast<const TextField&>(w));
+    d.autocomplete = role.autocomplete;
+    d.inputMode = role.inputMode;
+    if (const Button* enter = enterButton(static_cast<const TextField&>(w), m_widgets)) {
+        const auto at = std::find(m_widgets.begin(), m_widgets.end(), enter);
+        d.enter = static_cast<int>(at - m_widgets.begin());
+    }
+    return d;
+}
+
+void Mirror::sendText(int id, const std::string& text, bool initial, bool caption) {
+    Shown& was = m_shown[static_cast<std::size_t>(id)];
+    if (!initial && text == was.text)
+        return;
+    was.text = text;
+    // What the app shaped goes to the page as the logical text it came from; a field's text is
+    // the user's own and never stands for another.
+    std::optional<std::string> logical =
+        caption && m_shaped ? m_shaped->logical(text) : std::nullopt;
+    const Reading reading = logical ? Reading::RightToLeft : readingOf(text);
+    m_sink.text(id, logical ? *logical : text);
+    if (caption && (initial || reading != was.reading)) {
+        m_sink.reading(id, reading);
+        was.reading = reading;
+    }
+}
+
+void Mirror::sendRoom(int id, const Label& label, bool initial) {
+    Shown& was = m_shown[static_cast<std::size_t>(id)];
+    const float room = std::round(roomBottom(label, m_widgets) - label.frame.y);
+    if (initial || room != was.room) {
+        m_sink.room(id, room);
+        was.room = room;
+    }
+}
+
 bool Mirror::sameTree(const Screen& screen, const std::vector<Widget*>& widgets) const {
     if (screen.number() != m_screenNumber || widgets.size() != m_widgets.size())
         return false;
@@ -111,6 +184,8 @@ void Mirror::rebuild(const Screen& screen, const std::vector<Widget*>& widgets) 
         const auto* panel = dynamic_cast<const Panel*>(&w);
         m_sink.create(static_cast<int>(i), w.kind(), parent, w.name(), field && field->masked,
                       panel && panel->opaque, panel && panel->overlay);
+        if (w.kind() != WidgetKind::Label && w.kind() != WidgetKind::Panel)
+            m_sink.describe(static_cast<int>(i), description(i));
         sync(static_cast<int>(i), w, true);
     }
 }
@@ -130,12 +205,6 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
         m_sink.shown(id, widget.shown());
         was.shown = widget.shown();
     }
-    auto sendText = [&](const std::string& text) {
-        if (initial || text != was.text) {
-            m_sink.text(id, text);
-            was.text = text;
-        }
-    };
     auto sendEnabled = [&](bool enabled) {
         if (initial || enabled != was.enabled) {
             m_sink.enabled(id, enabled);
@@ -144,17 +213,18 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
     };
     switch (widget.kind()) {
     case WidgetKind::Label:
-        sendText(static_cast<const Label&>(widget).text);
+        sendText(id, static_cast<const Label&>(widget).text, initial, true);
+        sendRoom(id, static_cast<const Label&>(widget), initial);
         break;
     case WidgetKind::Button: {
         const auto& button = static_cast<const Button&>(widget);
-        sendText(button.caption);
+        sendText(id, button.caption, initial, true);
         sendEnabled(button.interactable);
         break;
     }
     case WidgetKind::TextField: {
         const auto& field = static_cast<const TextField&>(widget);
-        sendText(field.text);
+        sendText(id, field.text, initial, false);
         sendEnabled(field.interactable);
         if (initial || field.placeholder != was.placeholder) {
             m_sink.placeholder(id, field.placeholder);

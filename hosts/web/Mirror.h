@@ -10,8 +10,23 @@
 #include "app/Screen.h"
 #include "app/Widgets.h"
 #include "app/platform/Pictures.h"
+#include "hosts/common/RememberingShaper.h"
 
 namespace sabora::web {
+
+// Which way a text is laid out: left to right, right to left from its logical order (the
+// browser shapes, wraps and reads it out itself), or exactly as it lies (display-order text
+// that the app shaped and then added to, which only reads right as the one line it is).
+enum class Reading { LeftToRight, RightToLeft, AsLaidOut };
+
+// What an element tells the browser beyond its text, read off the widget tree once.
+struct Description {
+    std::string label;        // the accessible name of a field or a list
+    std::string autocomplete; // a field's autocomplete token
+    std::string inputMode;    // a field's inputmode; empty for the usual keyboard
+    bool link = false;        // a button for a side errand, shown as a link
+    int enter = -1;           // the element of the button that Enter in this field taps
+};
 
 // Where the mirror's calls go: the page's script in the browser, a recorder in tests.
 class ElementSink {
@@ -25,6 +40,10 @@ public:
     virtual void style(int id, const TextStyle& style) = 0;
     virtual void text(int id, const std::string& text) = 0;
     virtual void placeholder(int id, const std::string& text) = 0;
+    virtual void describe(int id, const Description& description) = 0;
+    virtual void reading(int id, Reading reading) = 0;
+    // How tall a label may grow, down over the empty room below it (hosts/common/LabelRoom.h).
+    virtual void room(int id, float height) = 0;
     virtual void shown(int id, bool shown) = 0;
     virtual void enabled(int id, bool enabled) = 0;
     virtual void focus(int id) = 0;
@@ -43,7 +62,10 @@ std::string shapesText(const std::vector<Shape>& shapes);
 
 class Mirror {
 public:
-    explicit Mirror(ElementSink& sink) : m_sink(sink) {}
+    // `shaped`, the app's shaper, gives back the logical text of what the app shaped, which the
+    // page is given in its place; without it shaped text is shown as it lies.
+    explicit Mirror(ElementSink& sink, const RememberingShaper* shaped = nullptr)
+        : m_sink(sink), m_shaped(shaped) {}
 
     void update(const Screen& screen);
     std::uint32_t generation() const { return m_generation; }
@@ -58,6 +80,8 @@ public:
 
     // Reading order of a widget in its panel: rows top to bottom, then left to right.
     static int readingOrder(const Rect& frame);
+    // How a text that holds no remembered display form is laid out.
+    static Reading readingOf(std::string_view text);
 
 private:
     // What the page shows of one widget.
@@ -69,6 +93,8 @@ private:
         bool shown = true;
         bool enabled = true;
         bool focus = false;
+        Reading reading = Reading::LeftToRight;
+        float room = 0;
         Rect frame;
         TextStyle style;
         std::uint64_t drawing = 0; // a chart's shapes generation
@@ -82,8 +108,12 @@ private:
     bool sameTree(const Screen& screen, const std::vector<Widget*>& widgets) const;
     void rebuild(const Screen& screen, const std::vector<Widget*>& widgets);
     void sync(int id, const Widget& widget, bool initial);
+    void sendRoom(int id, const Label& label, bool initial);
+    Description description(std::size_t index) const;
+    void sendText(int id, const std::string& text, bool initial, bool caption);
 
     ElementSink& m_sink;
+    const RememberingShaper* m_shaped;
     std::uint32_t m_generation = 0;
     int m_screenNumber = -1;
     std::vector<Widget*> m_widgets;

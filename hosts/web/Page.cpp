@@ -16,6 +16,12 @@ EM_JS(void, js_style, (int id, int align, double size, int bold),
 EM_JS(void, js_text, (int id, const char* text), { SaboraPage.text(id, UTF8ToString(text)); });
 EM_JS(void, js_placeholder, (int id, const char* text),
       { SaboraPage.placeholder(id, UTF8ToString(text)); });
+EM_JS(void, js_describe, (int id, const char* label, const char* autocomplete,
+                          const char* inputMode, int link, int enter),
+      { SaboraPage.describe(id, UTF8ToString(label), UTF8ToString(autocomplete),
+                            UTF8ToString(inputMode), link, enter); });
+EM_JS(void, js_reading, (int id, int reading), { SaboraPage.reading(id, reading); });
+EM_JS(void, js_room, (int id, double height), { SaboraPage.room(id, height); });
 EM_JS(void, js_shown, (int id, int shown), { SaboraPage.shown(id, shown); });
 EM_JS(void, js_enabled, (int id, int enabled), { SaboraPage.enabled(id, enabled); });
 EM_JS(void, js_focus, (int id), { SaboraPage.focus(id); });
@@ -74,6 +80,15 @@ void PageElements::text(int id, const std::string& text) {
 }
 void PageElements::placeholder(int id, const std::string& text) {
     js_placeholder(id, text.c_str());
+}
+void PageElements::describe(int id, const Description& d) {
+    js_describe(id, d.label.c_str(), d.autocomplete.c_str(), d.inputMode.c_str(), d.link, d.enter);
+}
+void PageElements::reading(int id, Reading reading) {
+    js_reading(id, static_cast<int>(reading));
+}
+void PageElements::room(int id, float height) {
+    js_room(id, height);
 }
 void PageElements::shown(int id, bool shown) {
     js_shown(id, shown);

@@ -26,6 +26,9 @@ public:
     void style(int id, const TextStyle& style) override;
     void text(int id, const std::string& text) override;
     void placeholder(int id, const std::string& text) override;
+    void describe(int id, const Description& description) override;
+    void reading(int id, Reading reading) override;
+    void room(int id, float height) override;
     void shown(int id, bool shown) override;
     void enabled(int id, bool enabled) override;
     void focus(int id) override;

@@ -1,5 +1,6 @@
 #include "hosts/web/WebHost.h"
 
+#include <iterator>
 #include <utility>
 
 #include "app/Input.h"
@@ -19,27 +20,38 @@ public:
 } // namespace
 
 void WebHost::type(std::uint32_t generation, int id, std::string text) {
-    m_input.push_back([this, generation, id, text = std::move(text)] {
-        if (input::type(m_mirror.widget(generation, id), text) == input::Outcome::Taken)
-            m_mirror.typed(generation, id, text);
-    });
+    m_input.push_back({false, [this, generation, id, text = std::move(text)] {
+                           if (input::type(m_mirror.widget(generation, id), text) ==
+                               input::Outcome::Taken)
+                               m_mirror.typed(generation, id, text);
+                       }});
 }
 
 void WebHost::select(std::uint32_t generation, int id, int index) {
-    m_input.push_back(
-        [this, generation, id, index] { input::select(m_mirror.widget(generation, id), index); });
+    m_input.push_back({false, [this, generation, id, index] {
+                           input::select(m_mirror.widget(generation, id), index);
+                       }});
 }
 
 void WebHost::click(std::uint32_t generation, int id) {
-    m_input.push_back([this, generation, id] { input::tap(m_mirror.widget(generation, id)); });
+    m_input.push_back(
+        {true, [this, generation, id] { input::tap(m_mirror.widget(generation, id)); }});
 }
 
 void WebHost::frame(double seconds) {
     // A handler may open another screen; the rest of the input then names widgets of the
     // old tree, which the generation check drops once the mirror has moved on.
     auto input = std::exchange(m_input, {});
-    for (auto& action : input)
-        action();
+    bool typed = false;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i].tap && typed) {
+            m_input.assign(std::make_move_iterator(input.begin() + static_cast<long>(i)),
+                           std::make_move_iterator(input.end()));
+            break;
+        }
+        typed = typed || !input[i].tap;
+        input[i].apply();
+    }
     m_app.frame(seconds);
     m_mirror.update(m_app.screen());
     draw();

@@ -13,9 +13,14 @@ namespace sabora::web {
 
 class WebHost {
 public:
-    WebHost(App& app, ElementSink& sink) : m_app(app), m_mirror(sink) {}
+    // `shaped`: the app's shaper, for the logical text of what the app shaped (see Mirror).
+    WebHost(App& app, ElementSink& sink, const RememberingShaper* shaped = nullptr)
+        : m_app(app), m_mirror(sink, shaped) {}
 
     // One frame of `seconds`: the input since the last frame first, as the driver's commands.
+    // A tap that came after typing or a pick in the same batch (Enter in a field, autofill then
+    // a tap) waits for the next frame, so that the screen's per-frame checks have seen the
+    // typing first, as they would between a person's keystrokes and taps.
     void frame(double seconds);
 
     // Input from the page, for the element `id` of the tree `generation`. It is handed to the
@@ -30,9 +35,14 @@ public:
 private:
     void draw();
 
+    struct Input {
+        bool tap; // a tap waits for the frame after typing (see frame())
+        std::function<void()> apply;
+    };
+
     App& m_app;
     Mirror m_mirror;
-    std::vector<std::function<void()>> m_input;
+    std::vector<Input> m_input;
 };
 
 } // namespace sabora::web

@@ -10,7 +10,7 @@
 #include "app/App.h"
 #include "app/platform/Platform.h"
 #include "hosts/common/EventPushClient.h"
-#include "hosts/common/FribidiShaper.h"
+#include "hosts/common/RememberingShaper.h"
 #include "hosts/common/StdRandom.h"
 #include "hosts/web/BrowserServices.h"
 #include "hosts/web/FetchHttp.h"
@@ -73,7 +73,7 @@ struct WebRun {
         }
         conf.reset();
         app = std::make_unique<App>(platform, std::move(settings), buildScreen);
-        host = std::make_unique<WebHost>(*app, elements);
+        host = std::make_unique<WebHost>(*app, elements, &shaper);
         // The start screen's listener has subscribed by now; the page's token is its first event.
         push.raiseToken(pageToken());
         return true;
@@ -86,7 +86,7 @@ struct WebRun {
     BrowserOpener opener;
     StdRandom random;
     EventPushClient push;
-    FribidiShaper shaper;
+    RememberingShaper shaper; // the page is given the logical text of what the app shaped
     WebPictureDecoder pictures;
     Platform platform;
     std::unique_ptr<HttpRequest> conf;

@@ -1,4 +1,5 @@
 #include "hosts/common/FribidiShaper.h"
+#include "hosts/common/RememberingShaper.h"
 
 #include <string>
 #include <vector>
@@ -78,6 +79,34 @@ TEST(FribidiShaper, BytesThatAreNotUtf8BecomeReplacementCharacters) {
                            false, false),
               "a\uFFFDb\uFFFD");
     EXPECT_EQ(shaper.shape("\xED\xA0\x80", false, false), "\uFFFD\uFFFD\uFFFD");
+}
+
+} // namespace
+} // namespace sabora
+
+namespace sabora {
+namespace {
+
+TEST(RememberingShaper, GivesBackTheLogicalTextOfWhatItShaped) {
+    RememberingShaper shaper;
+    const std::string shaped = shaper.shape("الصف 3", false, true);
+    EXPECT_EQ(shaped, FribidiShaper().shape("الصف 3", false, true));
+    // Logical order, the switches applied: the digit already Arabic-Indic.
+    EXPECT_EQ(shaper.logical(shaped), "الصف \u0663");
+    EXPECT_EQ(shaper.logical(shaper.shape("قلبي\nلا", false, true)), "قلبي\nلا");
+    // Text it never produced, or that reads the same both ways, has no logical form.
+    EXPECT_EQ(shaper.logical("\uFEF2\uFE92"), std::nullopt);
+    EXPECT_EQ(shaper.shape("Login", false, false), "Login");
+    EXPECT_EQ(shaper.logical("Login"), std::nullopt);
+}
+
+TEST(RememberingShaper, ForgetsTheOldestFormsFirst) {
+    RememberingShaper shaper;
+    const std::string first = shaper.shape("قلبي", false, false);
+    for (std::size_t i = 0; i < RememberingShaper::kRemembered; ++i)
+        shaper.shape("قلب " + std::to_string(i), false, false);
+    EXPECT_EQ(shaper.logical(first), std::nullopt);
+    EXPECT_EQ(shaper.logical(shaper.shape("قلب 7", false, false)), "قلب 7");
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 #include "app/Controller.h"
 #include "app/Screen.h"
 #include "app/Screens.h"
-#include "hosts/common/FribidiShaper.h"
+#include "hosts/common/MessagePlace.h"
+#include "hosts/common/RememberingShaper.h"
 #include "hosts/desktop/Canvas.h"
 #include "hosts/desktop/Sdl.h"
 #include "screens/Layout.h"
@@ -59,7 +60,7 @@ protected:
     SurfacePtr surface{
         SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32)};
     RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
-    FribidiShaper shaper;
+    RememberingShaper shaper;
     std::unique_ptr<test::TestApp> t;
     std::unique_ptr<Canvas> canvas;
 
@@ -244,16 +245,35 @@ TEST_F(CanvasTest, TheLoadingOverlayDimsTheScreenAndTakesItsTaps) {
 TEST_F(CanvasTest, AShownPanelTakesTheTapsOverWhatLiesBelow) {
     Counter below, onTop;
     build = [&](Screen& s, App&) {
-        layout::button(s, nullptr, "below", "Below", {100, 100, 300, 100}, below.bind());
-        auto& box = layout::panel(s, nullptr, "box", {50, 50, 400, 200}, true);
+        layout::button(s, nullptr, "below", "Below", {100, 400, 300, 100}, below.bind());
+        auto& box = layout::panel(s, nullptr, "box", {50, 388, 400, 200}, true);
         box.opaque = true;
-        layout::button(s, &box, "onTop", "Close", {300, 180, 100, 40}, onTop.bind());
+        layout::button(s, &box, "onTop", "Close", {300, 518, 100, 40}, onTop.bind());
     };
     start();
-    tap(150, 120); // the panel covers the button below here
-    tap(350, 200);
+    tap(150, 420); // the panel covers the button below here
+    tap(350, 538);
     EXPECT_EQ(below.count, 0);
     EXPECT_EQ(onTop.count, 1);
+}
+
+TEST_F(CanvasTest, AMessageShowsAtTheFootClearOfTheButtonItWouldCover) {
+    Counter login;
+    Panel* message = nullptr;
+    const Rect button{312, 266, 400, 48};
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "login.Login", "Login", button, login.bind());
+        message = &layout::messagePanel(s, "login.ErrorPanel", "Wrong user name or password.");
+    };
+    start();
+    const auto before = shot();
+    message->set_shown(true);
+    const auto after = shot();
+    EXPECT_EQ(after.at(button.x + 40, button.y + 24), before.at(button.x + 40, button.y + 24));
+    const Rect foot{282, 600 - kMessageMargin - 140 + 50, 460, 40}; // its caption, moved down
+    EXPECT_GT(test::readsAs(after, foot, kRegular, "Wrong user name or password.", 24), kReadsAs);
+    tapCentre(button);
+    EXPECT_EQ(login.count, 1);
 }
 
 TEST_F(CanvasTest, ADropdownPickRaisesItsChangeBindings) {
@@ -285,6 +305,160 @@ TEST_F(CanvasTest, ArabicTextStartsAtTheRightAndLatinAtTheLeft) {
     ASSERT_TRUE(arabic && latin);
     EXPECT_NEAR(arabic->x + arabic->w, 600, 3);
     EXPECT_LT(latin->x, 3);
+}
+
+// The words of a text, and the split of them into two lines that reads best in the two rows
+// of ink: how well each row reads as its own words, shaped as a line of its own.
+struct TwoLines {
+    double first = 0, second = 0;
+    double swapped = 0; // the same two lines read the other way round
+};
+TwoLines readTwoLines(const test::Image& image, const Rect& top, const Rect& below,
+                      const std::string& logical, const ArabicShaper& shaper, float pixels) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= logical.size();) {
+        const auto blank = std::min(logical.find(' ', at), logical.size());
+        words.push_back(logical.substr(at, blank - at));
+        at = blank + 1;
+    }
+    auto join = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i)
+            out += (i > from ? " " : "") + words[i];
+        return shaper.shape(out, true, false);
+    };
+    TwoLines best;
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const double first = test::readsAs(image, top, kRegular, join(0, k), pixels);
+        const double second = test::readsAs(image, below, kRegular, join(k, words.size()), pixels);
+        if (first + second > best.first + best.second)
+            best = {first, second,
+                    test::readsAs(image, top, kRegular, join(k, words.size()), pixels)};
+    }
+    return best;
+}
+
+TEST_F(CanvasTest, AShapedLabelTooWideForOneLineWrapsWithItsFirstWordsOnTop) {
+    // A hint the app shaped (through the Fix button) into a box narrower than its one line.
+    const std::string hint = "من فضلك اكتب كل بياناتك بالحروف الإنجليزية";
+    const Rect box{300, 100, 240, 40};
+    build = [&](Screen& s, App&) {
+        layout::label(s, nullptr, "hint", shaper.shape(hint, false, true), box);
+    };
+    start();
+    const auto image = shot();
+    const auto ink = test::inkBox(test::inkOf(image, {box.x, box.y, box.w, 80}));
+    ASSERT_TRUE(ink);
+    EXPECT_GT(ink->h, 35); // two lines at the body size, not one shrunk line
+    EXPECT_LE(ink->w, box.w);
+    const auto lines = readTwoLines(image, {box.x, box.y - 2, box.w, 24},
+                                    {box.x, box.y + 23, box.w, 24}, hint, shaper, 20);
+    EXPECT_GT(lines.first, kReadsAs);
+    EXPECT_GT(lines.second, kReadsAs);
+    EXPECT_LT(lines.swapped, kReadsAs);
+}
+
+TEST_F(CanvasTest, ALongAnnouncementWrapsIntoTheEmptySpaceBelowAtTheBodySize) {
+    // As the feed shows one: logical text from the server, in a slot one line high, with empty
+    // slots and then a button below.
+    const std::string text = "تذكير مهم لكل الطلاب: امتحان الشهر القادم يوم السبت في الساعة "
+                             "العاشرة صباحا في مركز مدينة نصر، من فضلكم احضروا الكتاب والآلة "
+                             "الحاسبة ولا تتأخروا عن الموعد";
+    const Rect slot{112, 66, 800, 44};
+    build = [&](Screen& s, App&) {
+        layout::label(s, nullptr, "texts[0]", text, slot);
+        layout::label(s, nullptr, "texts[1]", "", {112, 118, 800, 44});
+        layout::button(s, nullptr, "below", "Below", {112, 170, 200, 40}, {});
+    };
+    start();
+    const auto image = shot();
+    const auto ink = test::inkBox(test::inkOf(image, {0, slot.y, kCanvasWidth, 100}));
+    ASSERT_TRUE(ink);
+    EXPECT_GT(ink->h, 35);
+    EXPECT_GE(ink->x, slot.x - 1);   // nothing cut off at the left
+    EXPECT_LE(ink->y + ink->h, 100); // clear of the button
+    const auto lines = readTwoLines(image, {slot.x, slot.y - 2, slot.w, 24},
+                                    {slot.x, slot.y + 23, slot.w, 24}, text, shaper, 20);
+    EXPECT_GT(lines.first, kReadsAs);
+    EXPECT_GT(lines.second, kReadsAs);
+}
+
+TEST_F(CanvasTest, EnterInAFieldTapsTheMainButtonAfterIt) {
+    Counter login, forgot;
+    TextField* password = nullptr;
+    build = [&](Screen& s, App&) {
+        password = &layout::passwordField(s, nullptr, "login.pwField", "", {312, 100, 400, 40});
+        layout::button(s, nullptr, "login.Login", "Login", {312, 160, 400, 48}, login.bind());
+        layout::button(s, nullptr, "login.Forgot_Password", "Forgot?", {312, 220, 400, 40},
+                       forgot.bind());
+    };
+    start();
+    tapCentre(password->frame);
+    canvas->io().AddInputCharactersUTF8("secret1");
+    frame();
+    // Without the window's backend the test names the key as the backend would.
+    constexpr int kEnterKey = 40;
+    canvas->io().KeyMap[ImGuiKey_Enter] = kEnterKey;
+    canvas->io().KeysDown[kEnterKey] = true;
+    frame();
+    canvas->io().KeysDown[kEnterKey] = false;
+    frame();
+    EXPECT_EQ(password->text, "secret1");
+    EXPECT_EQ(login.count, 1);
+    EXPECT_EQ(forgot.count, 0);
+}
+
+TEST_F(CanvasTest, ASideErrandLooksLikeALinkBesideTheMainButton) {
+    const Rect main{312, 100, 400, 48}, side{312, 170, 400, 40};
+    build = [&](Screen& s, App&) {
+        layout::button(s, nullptr, "login.Login", "Login", main, {});
+        layout::button(s, nullptr, "login.Forgot_Password", "Forgot your password?", side, {});
+    };
+    start();
+    const auto image = shot();
+    const std::uint32_t background = image.at(100, 500);
+    EXPECT_NE(image.at(main.x + 20, main.y + 4), background); // a filled button
+    EXPECT_EQ(image.at(side.x + 20, side.y + 4), background); // words on nothing
+    EXPECT_GT(test::readsAs(image, {side.x, side.y, side.w, side.h / 2 + 10}, kRegular,
+                            "Forgot your password?", 20),
+              kReadsAs);
+}
+
+TEST(Theme, TheWindowFollowsTheSchemeAskedForAndIsLightOtherwise) {
+    struct Case {
+        const char* sabora;
+        const char* gtk;
+        const theme::Palette* chosen;
+    } cases[] = {
+        {"dark", nullptr, &theme::kDark},
+        {"light", "Adwaita:dark", &theme::kLight}, // asked for by name: that wins
+        {nullptr, "Adwaita:dark", &theme::kDark},
+        {"", "Adwaita", &theme::kLight},
+        {nullptr, nullptr, &theme::kLight},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(&theme::chosenPalette(c.sabora, c.gtk), c.chosen)
+            << (c.sabora ? c.sabora : "-") << " " << (c.gtk ? c.gtk : "-");
+}
+
+TEST(Theme, ADarkWindowDrawsLightTextOnADarkGround) {
+    SurfacePtr surface{
+        SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_RGBA32)};
+    RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
+    RememberingShaper shaper;
+    test::TestApp t(Settings(), [](Screen& s, App&) {
+        layout::label(s, nullptr, "words", "Marks", {100, 100, 400, 40});
+    });
+    Canvas canvas(renderer.get(), shaper, theme::kDark);
+    canvas.begin(0, Canvas::Input::Own);
+    canvas.paint(t.app);
+    canvas.render();
+    const auto image = imageOf(canvas.readPixels());
+    const auto luminance = [](std::uint32_t c) {
+        return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+    };
+    EXPECT_LT(luminance(image.at(700, 500)), 3 * 64);
+    EXPECT_GT(test::readsAs(image, {100, 100, 400, 40}, kRegular, "Marks", 20), kReadsAs);
 }
 
 TEST_F(CanvasTest, APictureIsBlendedIntoItsRectangleAndItsTextureLastsWhileItIsDrawn) {

@@ -4,6 +4,7 @@
 #include "hosts/common/FribidiShaper.h"
 #include "hosts/desktop/DisplayText.h"
 #include "tests/support/FakePlatform.h"
+#include "wire/Text.h"
 
 namespace sabora::desktop {
 namespace {
@@ -36,6 +37,27 @@ TEST(ReadsRightToLeft, ArabicLettersOrTheirPresentationFormsAnywhere) {
     EXPECT_TRUE(readsRightToLeft("\u0661.\u0660")); // Arabic-Indic digits belong to the block
     EXPECT_FALSE(readsRightToLeft("Marks 10"));
     EXPECT_FALSE(readsRightToLeft("\xFF\xFE broken bytes"));
+}
+
+TEST(WrapLines, BreaksAtBlanksKeepingTheWordsInReadingOrder) {
+    // Ten pixels a character: a line holds ten.
+    const LineWidth tenEach = [](std::string_view line) { return 10.0f * characterCount(line); };
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Lines lines;
+    } cases[] = {
+        {"one two three four", {"one two", "three four"}},
+        {"من فضلك اكتب كل بياناتك", {"من فضلك", "اكتب كل", "بياناتك"}}, // the first words first
+        {"short", {"short"}},
+        {"", {""}},
+        {"a verylongwordindeed b", {"a", "verylongwordindeed", "b"}},  // alone on its line
+        {"first\nsecond line here", {"first", "second", "line here"}}, // breaks stay
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapLines(c.text, 100, tenEach), c.lines) << c.text;
+    EXPECT_EQ(wrapLines("one two three four five six", 100, tenEach, 2),
+              (Lines{"one two", "three four"}));
 }
 
 TEST(Bullets, OneACharacterWhateverItsLength) {

@@ -23,6 +23,7 @@
 #include "app/Screens.h"
 #include "hosts/common/FribidiShaper.h"
 #include "screens/student/MarksChart.h"
+#include "hosts/common/MessagePlace.h"
 #include "tests/desktop/Ink.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestApp.h"
@@ -531,7 +532,7 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
     for (const auto& d : shown["drawn"]) {
         if (d.contains("kind") && d["kind"] != "rect")
             continue; // a chart's line or text covers nothing
-        if (intersects({d["x"], d["y"], d["w"], d["h"]}, label.frame))
+        if (intersects({d["x"], d["y"], d["w"], d["h"]}, placed(label)))
             return true;
     }
     const Json& widgets = shown["widgets"];
@@ -541,8 +542,8 @@ bool covered(const Screen& layout, const Json& shown, const Widget& label) {
             continue;
         const bool panelShown =
             widgets.contains(panel->name()) && widgets[panel->name()]["visible"];
-        const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : panel->frame;
-        if (panelShown && intersects(area, label.frame))
+        const Rect area = panel->overlay ? Rect{0, 0, 1024, 600} : placed(*panel);
+        if (panelShown && intersects(area, placed(label)))
             return true;
     }
     return false;
@@ -554,7 +555,7 @@ Rect readingRegion(const Widget& label) {
     for (const Widget* p = label.parent(); p; p = p->parent())
         if (const auto* panel = dynamic_cast<const Panel*>(p); panel && panel->overlay)
             return {label.frame.x + 12, label.frame.y + 4, label.frame.w - 24, label.frame.h - 8};
-    return label.frame;
+    return placed(label); // a message box shows at the foot of the window
 }
 
 std::string reversedCodePoints(const std::string& s) {
@@ -676,7 +677,7 @@ TEST_F(ScreenWalkTest, ArabicLabelsThatStartAtTheLeftEdgeOfReadingSitAtTheRight)
                 label->style.align != TextStyle::Align::Start || !hasArabic(widget["text"]) ||
                 covered(layout.app.screen(), j, *label))
                 continue;
-            const auto box = test::inkBox(test::inkOf(*image, label->frame));
+            const auto box = test::inkBox(test::inkOf(*image, placed(*label)));
             ASSERT_TRUE(box) << stop.name << " " << name;
             EXPECT_NEAR(box->x + box->w, label->frame.w, 4) << stop.name << " " << name;
         }

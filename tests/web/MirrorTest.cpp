@@ -111,11 +111,108 @@ TEST(Mirror, ANewScreenStartsAFreshGenerationAndOldInputFindsNothing) {
     Screen reloaded(1, {});
     reloaded.add<Button>(nullptr, "other", "Other");
     mirror.update(reloaded);
-    EXPECT_EQ(sink.calls.at(sink.calls.size() - 7), "reset 2 LoginScreen");
+    EXPECT_THAT(sink.calls, ::testing::Contains("reset 2 LoginScreen"));
     EXPECT_EQ(mirror.widget(old, 0), nullptr);
     EXPECT_NE(mirror.widget(mirror.generation(), 0), nullptr);
     EXPECT_EQ(mirror.widget(mirror.generation(), 1), nullptr);
     EXPECT_EQ(mirror.widget(mirror.generation(), -1), nullptr);
+}
+
+// The calls the mirror made for one element, of one kind ("text 3 ", "describe 3 ").
+std::vector<std::string> callsFor(const std::vector<std::string>& calls, const std::string& start) {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+        if (c.starts_with(start))
+            out.push_back(c);
+    return out;
+}
+
+TEST(Mirror, ShapedTextGoesToThePageAsItsLogicalTextRightToLeft) {
+    RememberingShaper shaper;
+    const std::string hint = "من فضلك اكتب كل بياناتك بالحروف الإنجليزية";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string sent;
+        const char* reading;
+    } cases[] = {
+        {"shaped by the app", shaper.shape(hint, false, true), hint, "rtl"},
+        {"shaped, digits too", shaper.shape("الصف 3", false, true), "الصف \u0663", "rtl"},
+        // Shaped, then a value added: it reads right only as the one line it lies in.
+        {"shaped and added to", shaper.shape(":الاسم", false, true) + "Demo Student",
+         shaper.shape(":الاسم", false, true) + "Demo Student", "as-laid-out"},
+        {"logical, from the server", "25/12/2026: " + hint, "25/12/2026: " + hint, "rtl"},
+        {"Latin", "25/12/2026: Exam on Sunday", "25/12/2026: Exam on Sunday", "ltr"},
+        {"Latin with an Arabic name", "Teacher: أحمد", "Teacher: أحمد", "ltr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen screen(1, {});
+        screen.add<Label>(nullptr, "hint", c.text);
+        RecordingSink sink;
+        Mirror mirror(sink, &shaper);
+        mirror.update(screen);
+        const auto calls = sink.take();
+        EXPECT_THAT(callsFor(calls, "text 0 "), ElementsAre("text 0 " + c.sent));
+        EXPECT_THAT(callsFor(calls, "reading 0 "),
+                    ElementsAre(std::string("reading 0 ") + c.reading));
+    }
+}
+
+TEST(Mirror, FieldsAreDescribedFromTheirNamesAndEnterTapsTheMainButtonAfterThem) {
+    Screen screen(1, {});
+    auto add = [&](auto& widget, Rect frame) -> auto& {
+        widget.frame = frame;
+        return widget;
+    };
+    add(screen.add<Button>(nullptr, "back", "Back"), {16, 12, 110, 40});
+    add(screen.add<TextField>(nullptr, "login.usernameField"), {312, 152, 400, 40}).placeholder =
+        "User name";
+    auto& pw = add(screen.add<TextField>(nullptr, "login.pwField"), {312, 206, 400, 40});
+    pw.masked = true;
+    pw.placeholder = "Password";
+    add(screen.add<Button>(nullptr, "login.Login", "Login"), {312, 266, 400, 48});
+    add(screen.add<Button>(nullptr, "login.Forgot_Password", "Forgot?"), {312, 328, 400, 40});
+    auto& page = screen.add<Panel>(nullptr, "register.FirstPanel");
+    add(screen.add<TextField>(&page, "register.Student_Mobile"), {312, 100, 400, 40});
+    add(screen.add<Dropdown>(&page, "register.SecurityQuestions"), {312, 150, 400, 40});
+    add(screen.add<TextField>(&page, "register.Confirm_Password"), {312, 200, 400, 40}).masked =
+        true;
+    add(screen.add<Button>(&page, "register.Next3", "Register"), {312, 250, 400, 40});
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(screen);
+    EXPECT_THAT(callsFor(sink.take(), "describe "),
+                ElementsAre("describe 0 label= autocomplete= inputmode= enter=-1",
+                            "describe 1 label=User name autocomplete=username inputmode= enter=3",
+                            "describe 2 label=Password autocomplete=current-password inputmode= "
+                            "enter=3",
+                            "describe 3 label= autocomplete= inputmode= enter=-1",
+                            "describe 4 label= autocomplete= inputmode= link enter=-1",
+                            // Enter on a page taps its own button, not one outside it.
+                            "describe 6 label=Student mobile autocomplete=tel-national "
+                            "inputmode=tel enter=9",
+                            "describe 7 label=Security question autocomplete= inputmode= enter=-1",
+                            "describe 8 label=Confirm password autocomplete=new-password "
+                            "inputmode= enter=9",
+                            "describe 9 label= autocomplete= inputmode= enter=-1"));
+}
+
+TEST(Mirror, ALabelMayGrowOverTheEmptyRoomBelowItAndNoFurther) {
+    Screen screen(11, {});
+    auto& first = screen.add<Label>(nullptr, "texts[0]", "a long announcement");
+    first.frame = {112, 66, 800, 44};
+    auto& second = screen.add<Label>(nullptr, "texts[1]", "");
+    second.frame = {112, 118, 800, 44};
+    screen.add<Button>(nullptr, "more", "More").frame = {112, 170, 200, 40};
+    screen.add<Button>(nullptr, "aside", "Aside").frame = {950, 80, 60, 40}; // not below it
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(screen);
+    EXPECT_THAT(callsFor(sink.take(), "room 0 "), ElementsAre("room 0 100")); // to the button
+    second.text = "another";
+    mirror.update(screen);
+    EXPECT_THAT(callsFor(sink.take(), "room 0 "), ElementsAre("room 0 48")); // to the next one
 }
 
 TEST(Mirror, PicturesGoOnlyWhenNewOrChanged) {

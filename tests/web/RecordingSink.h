@@ -32,6 +32,18 @@ public:
     void placeholder(int id, const std::string& t) override {
         add("placeholder " + std::to_string(id) + " " + t);
     }
+    void describe(int id, const Description& d) override {
+        add("describe " + std::to_string(id) + " label=" + d.label +
+            " autocomplete=" + d.autocomplete + " inputmode=" + d.inputMode +
+            (d.link ? " link" : "") + " enter=" + std::to_string(d.enter));
+    }
+    void reading(int id, Reading r) override {
+        static const char* kNames[] = {"ltr", "rtl", "as-laid-out"};
+        add("reading " + std::to_string(id) + " " + kNames[static_cast<int>(r)]);
+    }
+    void room(int id, float height) override {
+        add("room " + std::to_string(id) + " " + num(height));
+    }
     void shown(int id, bool s) override { add("shown " + std::to_string(id) + " " + num(s)); }
     void enabled(int id, bool e) override { add("enabled " + std::to_string(id) + " " + num(e)); }
     void focus(int id) override { add("focus " + std::to_string(id)); }

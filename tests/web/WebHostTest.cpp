@@ -67,5 +67,24 @@ TEST_F(WebHostTest, TypingAndTapsOfAnOlderScreenAreDropped) {
         EXPECT_NE(call, "text " + std::to_string(user) + " demo.student");
 }
 
+TEST_F(WebHostTest, EnterRightAfterTypingTapsOnceTheScreenHasSeenTheTyping) {
+    // Login turns interactable in the frame after both fields hold text; a page that types
+    // and taps at once (Enter in the password field, autofill) must not find it still off.
+    t.passProbe();
+    frame();
+    host.click(host.mirror().generation(), idOf("MainMenu_Manager.LoginX"));
+    frame();
+    ASSERT_EQ(t.screen(), LoginScreen);
+    const auto generation = host.mirror().generation();
+    host.type(generation, idOf("login.usernameField"), "demo.student");
+    host.type(generation, idOf("login.pwField"), "student123");
+    host.click(generation, idOf("login.Login"));
+    frame();
+    EXPECT_TRUE(t.fake.http.to("Verify_Credentials.php").empty());
+    frame();
+    ASSERT_EQ(t.fake.http.to("Verify_Credentials.php").size(), 1u);
+    EXPECT_EQ(t.fake.http.to("Verify_Credentials.php")[0]->field("Password"), "student123");
+}
+
 } // namespace
 } // namespace sabora::web

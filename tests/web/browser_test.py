@@ -55,6 +55,60 @@ for (const input of document.querySelectorAll('input[type=password]')) {
 return faults;
 """
 
+# Runs in the page: what a screen reader, a password manager or a phone's keyboard would get
+# wrong. Every field and list has a name; every field says what it asks for; a text that starts
+# in Arabic is marked Arabic and runs right to left (or lies exactly as the app laid it out).
+SEMANTIC_FAULTS = r"""
+const roles = arguments[0];
+const faults = [];
+const root = document.documentElement;
+if (root.lang !== 'en' || root.dir !== 'ltr') faults.push(`the page is lang=${root.lang} dir=${root.dir}`);
+const seen = (e) => e.getClientRects().length > 0;
+for (const e of document.querySelectorAll('#stage input, #stage select')) {
+  if (!seen(e)) continue;
+  const name = e.dataset.name;
+  const label = e.getAttribute('aria-label') || [...e.labels].map((l) => l.textContent).join(' ');
+  if (!label.trim()) faults.push(`${name} has no label`);
+  if (e.tagName !== 'INPUT') continue;
+  if (!e.getAttribute('autocomplete')) faults.push(`${name} says nothing of autocomplete`);
+  const want = roles[name];
+  if (want && e.autocomplete !== want[0]) faults.push(`${name} autocomplete is ${e.autocomplete}`);
+  if (want && want[1] && e.inputMode !== want[1]) faults.push(`${name} inputmode is ${e.inputMode}`);
+}
+const startsArabic = /^[^A-Za-z]*[\u0600-\u06FF\uFB50-\uFDFF\uFE70-\uFEFF]/;
+for (const e of document.querySelectorAll('#stage .label, #stage .button, #stage option')) {
+  if (!startsArabic.test(e.textContent)) continue;
+  const name = e.dataset.name || e.tagName;
+  const lang = e.closest('[lang]').lang;
+  if (lang !== 'ar') faults.push(`${name} "${e.textContent}" is marked ${lang}`);
+  const s = getComputedStyle(e);
+  if (s.unicodeBidi !== 'bidi-override' && s.direction !== 'rtl')
+    faults.push(`${name} "${e.textContent}" runs ${s.direction}`);
+}
+for (const c of document.querySelectorAll('#stage canvas'))
+  if (!c.getAttribute('aria-label')) faults.push('a picture has no name');
+return faults;
+"""
+
+# What password managers and phone keyboards need of the fields that have them: autocomplete,
+# and inputmode where it matters.
+FIELD_ROLES = {
+    "login.usernameField": ["username", ""],
+    "login.pwField": ["current-password", ""],
+    "register.UserName": ["username", ""],
+    "register.Password": ["new-password", ""],
+    "register.Confirm_Password": ["new-password", ""],
+    "register.Student_Mobile": ["tel-national", "tel"],
+    "register.Parent_Mobile": ["off", "tel"],
+    "register.Home_Number": ["off", "tel"],
+    "ForgotPassword.UserName": ["username", ""],
+    "ForgotPassword.sPhoneNumber": ["tel-national", "tel"],
+    "ForgotPassword.ID": ["off", "numeric"],
+    "ForgotPassword.NewPassword": ["new-password", ""],
+    "getUser.IDField": ["off", "numeric"],
+    "Registration.PhoneNumberField": ["off", "tel"],
+}
+
 REQUESTED_ORIGINS = """
 return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
   .map((e) => new URL(e.name).origin);
@@ -111,6 +165,7 @@ class Page:
 
     def check_layout(self, where):
         faults = self.driver.execute_script(LAYOUT_FAULTS, self.phone)
+        faults += self.driver.execute_script(SEMANTIC_FAULTS, FIELD_ROLES)
         assert not faults, f"{where}: " + "; ".join(faults)
         origins = set(self.driver.execute_script(REQUESTED_ORIGINS))
         assert origins <= {self.server.origin}, f"{where}: requests went to {origins}"
@@ -188,21 +243,39 @@ def driver_hub(page, reach):
     return hub["name"], opens
 
 
+def logical_of(shaped):
+    """The logical text behind a one-line display form: the presentation forms back to their
+    letters, in reading order (a run of digits keeps its own order)."""
+    import re
+    import unicodedata
+    backwards = shaped[::-1]
+    backwards = re.sub(r"[0-9\u0660-\u0669.]+", lambda m: m.group(0)[::-1], backwards)
+    return unicodedata.normalize("NFKC", backwards)
+
+
 def expect_driver_labels(page, commands):
-    # The page shows each label exactly as the other hosts do, shaped Arabic included.
-    # Shaped text is in display order already: the browser must lay it out as it lies.
-    shaped = 0
+    # The page shows each label as the other hosts do. What the app shaped reaches the browser as
+    # its logical text, right to left, for the browser to shape and wrap; a shaped caption with a
+    # value added after it is shown exactly as it lies.
+    logical = 0
     for name, text in driver_labels(page, commands).items():
         element = page.element(name)
-        assert element.get_property("textContent") == text, \
-            f"{name}: the page shows {element.get_property('textContent')!r}, the driver {text!r}"
-        if any(0xFE70 <= ord(c) <= 0xFEFF for c in text):
-            shaped += 1
-            order = page.driver.execute_script(
-                "const s = getComputedStyle(arguments[0]); return [s.unicodeBidi, s.direction];",
-                element)
-            assert order == ["bidi-override", "ltr"], f"{name} is laid out with {order}"
-    assert shaped, "no shaped label on this screen"
+        shown = element.get_property("textContent")
+        bidi, direction, lang = page.driver.execute_script(
+            "const e = arguments[0], s = getComputedStyle(e);"
+            "return [s.unicodeBidi, s.direction, e.closest('[lang]').lang];", element)
+        if not any(0xFE70 <= ord(c) <= 0xFEFF for c in text):
+            assert shown == text, f"{name}: the page shows {shown!r}, the driver {text!r}"
+            continue
+        assert lang == "ar", f"{name} holds Arabic but its language is {lang!r}"
+        if shown == text:
+            assert (bidi, direction) == ("bidi-override", "ltr"), f"{name} is laid out {bidi}"
+        else:
+            logical += 1
+            assert shown == logical_of(text), \
+                f"{name}: the page shows {shown!r}, the driver's text reads {logical_of(text)!r}"
+            assert direction == "rtl" and bidi != "bidi-override", f"{name}: {bidi} {direction}"
+    assert logical, "no shaped label on this screen reaches the page as logical text"
 
 
 def start_screen_probe_enables_login(page):
@@ -273,6 +346,17 @@ def wrong_password_is_refused(page):
     page.wait(lambda d: page.element("login.ErrorPanel").is_displayed(), "the refusal")
     page.expect_texts("Wrong user name or password.")
     assert page.screen() == "LoginScreen"
+    # The message leaves the Login button free; the forgotten password reads as a link.
+    message, login = (page.element(n).rect for n in ("login.ErrorPanel", "login.Login"))
+    assert (message["y"] >= login["y"] + login["height"] or
+            login["y"] >= message["y"] + message["height"]), f"the message covers Login"
+    looks = page.driver.execute_script("""
+        return [arguments[0], arguments[1]].map((e) => {
+          const s = getComputedStyle(e);
+          return [s.backgroundColor, s.textDecorationLine];
+        });""", page.element("login.Forgot_Password"), page.element("login.Login"))
+    assert looks[0] == ["rgba(0, 0, 0, 0)", "underline"], f"Forgot looks like {looks[0]}"
+    assert looks[1][0] != "rgba(0, 0, 0, 0)"
     page.check_layout("refused login")
     page.shot("refused")
 
@@ -300,6 +384,149 @@ def registration_pages(page):
     page.type("register.Password", "secret99")
     page.check_layout("registration, third page")
     page.shot("register-3")
+
+
+def word_tops(page, element):
+    """The top of each blank-separated word of an element's text, as laid out."""
+    return page.driver.execute_script("""
+        const t = arguments[0].firstChild, out = [];
+        let at = 0;
+        for (const word of t.data.split(' ')) {
+          const r = document.createRange();
+          r.setStart(t, at);
+          r.setEnd(t, at + word.length);
+          out.push(r.getClientRects()[0].top);
+          at += word.length + 1;
+        }
+        return out;""", element)
+
+
+def arabic_hint_wraps_in_reading_order(page):
+    page.open()
+    page.tap("MainMenu_Manager.RegisterX")
+    page.wait_screen("RegistrationScreen")
+    page.tap("register.ShowWarning")
+    page.wait(lambda d: page.element("register.EngPanel").is_displayed(), "the hint")
+    shaped = driver_labels(page, ["settle", "click MainMenu_Manager.RegisterX", "frames 2",
+                                  "click register.ShowWarning", "frames 1"])["register.EngPanel.Text"]
+    hint = page.element("register.EngPanel.Text")
+    assert hint.get_property("textContent") == logical_of(shaped)
+    tops = word_tops(page, hint)
+    # The first words on the first line, whichever lines the browser makes.
+    assert tops == sorted(tops), f"the lines run out of order: {tops}"
+    if page.phone:
+        assert len({round(t) for t in tops}) >= 2, "the hint does not wrap at phone size"
+    page.check_layout("the hint")
+    page.shot("register-hint")
+
+
+LONG_ANNOUNCEMENT = ("تذكير مهم لكل الطلاب: امتحان الشهر القادم يوم السبت في الساعة العاشرة صباحا "
+                     "في مركز مدينة نصر، من فضلكم احضروا الكتاب والآلة الحاسبة ولا تتأخروا عن الموعد")
+
+
+def long_announcement_wraps(page):
+    page.log_in("demo.staff", "staff123")
+    page.wait_screen("StaffMenuScreen")
+    page.tap("MainMenu_Manager.AddAnnouncement")
+    page.wait_screen("PublishAnnouncementScreen")
+    page.type("announcements.textfield", LONG_ANNOUNCEMENT)
+    page.tap("announcements.UploadAnnouncement")
+    page.wait(lambda d: page.element("announcements.DonePanel").is_displayed(), "the publishing")
+    page.log_in("demo.student", "student123")
+    page.wait_screen("StudentHomeScreen")
+    page.choose_teacher()
+    page.tap("ManageStudentAccount.CheckAnnouncements")
+    page.wait_screen("AnnouncementsScreen")
+    page.wait(lambda d: LONG_ANNOUNCEMENT in page.text(), "the announcement")
+    from selenium.webdriver.common.by import By
+    slot = next(e for e in page.driver.find_elements(By.CSS_SELECTOR, ".label")
+                if LONG_ANNOUNCEMENT in e.get_property("textContent"))
+    height, overflow, size = page.driver.execute_script("""
+        const e = arguments[0];
+        return [e.getBoundingClientRect().height, e.scrollHeight - e.clientHeight,
+                parseFloat(getComputedStyle(e).fontSize)];""", slot)
+    tops = word_tops(page, slot)
+    assert len({round(t) for t in tops}) >= 2, "the announcement does not wrap"
+    assert tops == sorted(tops), f"its lines run out of order: {tops}"
+    assert overflow <= 1, f"{overflow}px of it are cut off"
+    assert size >= 14, f"it is shrunk to {size}px"
+    page.check_layout("a long announcement")
+    page.shot("announcement")
+
+
+def enter_in_the_password_field_logs_in(page):
+    from selenium.webdriver.common.keys import Keys
+    page.open()
+    page.tap("MainMenu_Manager.LoginX")
+    page.wait_screen("LoginScreen")
+    page.type("login.usernameField", "demo.student")
+    page.element("login.pwField").send_keys("student123" + Keys.ENTER)
+    page.wait_screen("StudentHomeScreen")
+
+
+def browser_back_is_the_apps_back(page):
+    from selenium.webdriver.support.ui import Select
+    page.open()
+    app = page.driver.current_url
+    page.wait_enabled("MainMenu_Manager.LoginX")
+    page.tap("MainMenu_Manager.LoginX")
+    page.wait_screen("LoginScreen")
+    page.tap("login.Forgot_Password")
+    page.wait_screen("ForgotPasswordScreen")
+    page.check_layout("forgotten password")
+    page.driver.back()  # the screen's Back leads to the start screen
+    page.wait_screen("StartScreen")
+    assert page.driver.current_url == app
+    # Back inside a screen: the registration's pages, one at a time.
+    page.tap("MainMenu_Manager.RegisterX")
+    page.wait_screen("RegistrationScreen")
+    page.type("register.Name", "Web Tester")
+    Select(page.element("register.Government")).select_by_index(1)
+    page.type("register.Student_Mobile", "01012345678")
+    page.type("register.Parent_Mobile", "01112345678")
+    page.tap("register.Next1")
+    page.wait(lambda d: page.element("register.School").is_displayed(), "the second page")
+    page.driver.back()
+    page.wait(lambda d: page.element("register.Name").is_displayed(), "the first page again")
+    assert page.screen() == "RegistrationScreen" and page.driver.current_url == app
+    page.driver.back()
+    page.wait_screen("StartScreen")
+    # On the start screen Back leaves the app, as from any page.
+    page.driver.back()
+    page.wait(lambda d: d.current_url != app, "Back to leave the app")
+
+
+def loading_sign_until_the_first_frame(page):
+    # With the module held back the page still says it is loading; once the app draws, it
+    # no longer does.
+    page.driver.execute_cdp_cmd("Network.enable", {})
+    page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*sabora.wasm"]})
+    try:
+        page.driver.get(page.server.origin + "/app/")
+        sign = page.driver.execute_script("""
+            const e = document.getElementById('loading');
+            return e && e.getClientRects().length ? e.innerText : null;""")
+        assert sign and "Loading" in sign, f"no loading sign: {sign!r}"
+        assert page.driver.execute_script("return document.body.dataset.ready") is None
+    finally:
+        page.driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+    page.open()
+    assert page.driver.execute_script("return document.getElementById('loading')") is None
+
+
+def colours_follow_the_systems_preference(page):
+    page.open()
+    colours = {}
+    try:
+        for scheme in ("light", "dark"):
+            page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            colours[scheme] = page.driver.execute_script(
+                "return [document.body, document.querySelector('.button')]"
+                ".map((e) => getComputedStyle(e).backgroundColor + getComputedStyle(e).color)")
+    finally:
+        page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    assert colours["light"][0] != colours["dark"][0], colours
 
 
 def settings_file_is_optional_and_checked(page):
@@ -424,6 +651,12 @@ SCENARIOS = [
     registration_pages,
     every_hub_screen_fits,
     all_marks_chart_is_drawn,
+    arabic_hint_wraps_in_reading_order,
+    long_announcement_wraps,
+    enter_in_the_password_field_logs_in,
+    browser_back_is_the_apps_back,
+    loading_sign_until_the_first_frame,
+    colours_follow_the_systems_preference,
     settings_file_is_optional_and_checked,
 ]
 

@@ -10,13 +10,49 @@
   let elements = [];
   let pictures = [];
 
-  // Arabic letters in their logical form: a text the app did not shape (a typed announcement,
-  // a name from the server). The shaper turns every letter into a presentation form, so such a
-  // text is left to the browser's own bidirectional layout instead of being shown as it lies.
-  const kLogicalArabic = /[\u0621-\u064A\u0671-\u06D3]/;
-  function markOrder(e, text) {
-    e.classList.toggle('logical', kLogicalArabic.test(text));
+  // How a text is laid out (the mirror's Reading): left to right; right to left from its
+  // logical order, which the browser shapes, wraps and reads out itself; or exactly as it lies,
+  // for display-order text the app shaped and then added to.
+  const Reading = { ltr: 0, rtl: 1, asLaidOut: 2 };
+  function setReading(e, reading) {
+    e.classList.toggle('visual', reading === Reading.asLaidOut);
+    if (reading === Reading.ltr) {
+      e.removeAttribute('lang');
+      e.dir = 'ltr';
+    } else {
+      e.lang = 'ar';
+      e.dir = reading === Reading.rtl ? 'rtl' : 'ltr';
+    }
   }
+  // Option texts come as they are: logical Arabic (a name from the server) or letters the app
+  // shaped, which stay as they lie.
+  const kLogicalArabic = /^[^A-Za-z\uFB50-\uFEFF]*[\u0621-\u064A\u0671-\u06D3]/;
+  const kShaped = /[\uFB50-\uFEFF]/;
+  function optionReading(text) {
+    return kShaped.test(text) ? Reading.asLaidOut
+      : kLogicalArabic.test(text) ? Reading.rtl : Reading.ltr;
+  }
+
+  // The browser's Back is the app's Back. While a screen past the first is shown, one history
+  // entry of ours lies above the page's own; going back onto the page's entry taps the screen's
+  // Back button through the app and lays a new entry down. On the start screen Back leaves the
+  // app, as it would leave any page.
+  let screenName = '';
+  function armed() { return history.state && history.state.sabora === 'screen'; }
+  function arm() { history.pushState({ sabora: 'screen' }, ''); }
+  function browserBack() {
+    if (!host || !stage) return;
+    if (screenName === 'StartScreen') {
+      history.back();
+      return;
+    }
+    const back = elements.findIndex((e) => e && e.dataset.name === 'back');
+    if (back >= 0) send('sabora_click', [], [back]);
+    arm();
+  }
+
+  // Until the app draws its first frame the page's own markup says it is loading.
+  function loaded() { document.getElementById('loading')?.remove(); }
 
   function send(name, types, values) {
     Module.ccall(name, null, ['number', 'number', 'number'].concat(types),
@@ -53,7 +89,7 @@
         e.className = 'w field';
         e.dir = 'auto';
         e.spellcheck = false;
-        e.autocomplete = masked ? 'current-password' : 'off';
+        e.autocomplete = masked ? 'current-password' : 'off'; // the mirror's description refines it
         e.setAttribute('autocapitalize', 'off');
         e.addEventListener('input', () => send('sabora_type', ['string'], [id, e.value]));
         break;
@@ -85,14 +121,17 @@
       host = hostPointer;
       stage = document.getElementById('stage');
       window.addEventListener('resize', fit);
+      window.addEventListener('popstate', browserBack);
       fit();
     },
-    reset(newGeneration, screenName) {
+    reset(newGeneration, newScreen) {
       generation = newGeneration;
+      screenName = newScreen;
       stage.replaceChildren();
       elements = [];
       pictures = [];
       stage.dataset.screen = screenName;
+      if (screenName !== 'StartScreen' && !armed()) arm();
       window.scrollTo(0, 0);
     },
     create(id, kind, parent, name, masked, opaque, overlay) {
@@ -113,7 +152,7 @@
     },
     style(id, align, size, bold) {
       const s = elements[id].style;
-      s.setProperty('--align', ['left', 'center', 'right'][align]);
+      s.setProperty('--align', ['start', 'center', 'end'][align]); // the reader's start
       s.setProperty('--justify', ['flex-start', 'center', 'flex-end'][align]);
       s.setProperty('--size', size);
       s.setProperty('--weight', bold ? 'bold' : 'normal');
@@ -126,10 +165,28 @@
         e.setAttribute('aria-label', text);
       } else {
         e.textContent = text;
-        markOrder(e, text);
       }
     },
     placeholder(id, text) { elements[id].placeholder = text; },
+    reading(id, reading) { setReading(elements[id], reading); },
+    room(id, height) { elements[id].style.setProperty('--room', height + 'px'); },
+    // What the element is, beyond its text: its name, what a field asks for, the button Enter
+    // taps in it, and whether a button is a side errand shown as a link.
+    describe(id, label, autocomplete, inputMode, link, enter) {
+      const e = elements[id];
+      if (label) e.setAttribute('aria-label', label);
+      if (link) e.classList.add('link');
+      if (!(e instanceof HTMLInputElement)) return;
+      e.autocomplete = autocomplete || 'off';
+      if (inputMode) e.inputMode = inputMode;
+      if (enter < 0) return;
+      e.enterKeyHint = 'go';
+      e.addEventListener('keydown', (event) => {
+        if (event.key !== 'Enter' || event.isComposing) return;
+        event.preventDefault();
+        send('sabora_click', [], [enter]); // the door taps it only while it can be tapped
+      });
+    },
     shown(id, shown) { elements[id].classList.toggle('hidden', !shown); },
     enabled(id, enabled) { elements[id].disabled = !enabled; },
     focus(id) { elements[id].focus(); },
@@ -139,7 +196,7 @@
       e.replaceChildren(...texts.map((t) => {
         const o = document.createElement('option');
         o.textContent = t;
-        markOrder(o, t);
+        setReading(o, optionReading(t));
         return o;
       }));
     },
@@ -150,6 +207,8 @@
         c = document.createElement('canvas');
         c.className = 'picture';
         c.setAttribute('role', 'img');
+        const title = stage.querySelector('[data-name="title"]');
+        c.setAttribute('aria-label', title ? `${title.textContent}: picture` : 'Picture');
         stage.appendChild(c);
         pictures[slot] = c;
         changed = 1;
@@ -202,12 +261,16 @@
       while (pictures.length > count) pictures.pop().remove();
     },
     // The app has drawn its first frame; tests and the benchmark wait on this.
-    ready() { document.body.dataset.ready = '1'; },
+    ready() {
+      loaded();
+      document.body.dataset.ready = '1';
+    },
     fail(reason) {
       const e = document.createElement('p');
       e.className = 'failure';
       e.textContent = reason;
       stage.replaceChildren(e);
+      loaded();
       document.body.dataset.failed = '1';
     },
   };
