@@ -256,7 +256,7 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
     case WidgetKind::Chart: {
         // The page gives a chart a canvas of its own and draws its shapes there.
         const auto& chart = static_cast<const Chart&>(widget);
-        sendText(chart.description);
+        sendText(id, chart.description, initial, false);
         if (initial || chart.generation() != was.drawing) {
             m_sink.shapes(id, chart.frame.w, chart.frame.h, shapesText(chart.shapes()));
             was.drawing = chart.generation();
