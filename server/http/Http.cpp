@@ -1,6 +1,10 @@
-// The only translation unit that sees Beast and Asio: their headers cost tens of seconds of
-// compile each time they are included.
+// The only translation unit that sees Beast: its headers cost tens of seconds of compile each
+// time they are included. What needs only Asio lives beside it: the worker pool (Workers.h),
+// the connection ceilings (Ceilings.h), the listening socket and the loops (Listener.h).
 #include "server/http/Http.h"
+#include "server/http/Ceilings.h"
+#include "server/http/Listener.h"
+#include "server/http/Workers.h"
 
 // Asio's awaitable.hpp uses std::exchange without including <utility>.
 #include <utility>
@@ -13,18 +17,10 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <optional>
-#include <stdexcept>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <thread>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace sabora::server {
@@ -44,83 +40,6 @@ constexpr auto kAwait = asio::use_awaitable;
 constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr std::size_t kDrainBytes = 256 * 1024;
 
-// Open connections in all and per client address; a connection past either ceiling is refused.
-class Ceilings {
-public:
-    using Key = std::array<unsigned char, 16>;
-    Ceilings(std::size_t total, std::size_t perAddress)
-        : m_total(total), m_perAddress(perAddress) {}
-
-    static Key keyOf(const asio::ip::address& a) {
-        return (a.is_v4() ? asio::ip::make_address_v6(asio::ip::v4_mapped, a.to_v4()) : a.to_v6())
-            .to_bytes();
-    }
-    bool admit(const Key& k) {
-        std::lock_guard lock(m_mutex);
-        std::size_t& mine = m_byAddress[k];
-        if (m_open >= m_total || mine >= m_perAddress) {
-            if (mine == 0)
-                m_byAddress.erase(k);
-            return false;
-        }
-        ++mine;
-        ++m_open;
-        return true;
-    }
-    void release(const Key& k) {
-        std::lock_guard lock(m_mutex);
-        --m_open;
-        if (auto it = m_byAddress.find(k); it != m_byAddress.end() && --it->second == 0)
-            m_byAddress.erase(it);
-    }
-
-private:
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return std::hash<std::string_view>()(
-                std::string_view(reinterpret_cast<const char*>(k.data()), k.size()));
-        }
-    };
-    std::size_t m_total;
-    std::size_t m_perAddress;
-    std::size_t m_open = 0;
-    std::unordered_map<Key, std::size_t, KeyHash> m_byAddress;
-    std::mutex m_mutex;
-};
-
-// A connection's place under the ceilings, given back when the connection ends.
-class Admission {
-public:
-    Admission(Ceilings& c, const Ceilings::Key& k) : m_ceilings(&c), m_key(k) {}
-    Admission(Admission&& o) noexcept
-        : m_ceilings(std::exchange(o.m_ceilings, nullptr)), m_key(o.m_key) {}
-    Admission& operator=(Admission&&) = delete;
-    ~Admission() {
-        if (m_ceilings)
-            m_ceilings->release(m_key);
-    }
-
-private:
-    Ceilings* m_ceilings;
-    Ceilings::Key m_key;
-};
-
-HttpReply failed(const HttpRequest& request, const std::exception& e) {
-    std::cerr << "sabora-server: " << request.path << ": " << e.what() << "\n";
-    HttpReply reply;
-    reply.status = 500;
-    reply.body = "Server error.";
-    return reply;
-}
-
-HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
-    try {
-        return handler(request);
-    } catch (const std::exception& e) {
-        return failed(request, e);
-    }
-}
-
 LoopTry tryOnLoop(const HttpLoopHandler& handler, LoopCall& call) {
     try {
         return handler(call);
@@ -137,140 +56,6 @@ auto waitOnLoop(asio::io_context& loop, std::function<void(std::function<void()>
         [&loop, &wait](auto done) {
             auto held = std::make_shared<decltype(done)>(std::move(done));
             wait([&loop, held] { asio::post(loop, [held] { (*held)(); }); });
-        },
-        token);
-}
-
-// The threads that run the requests' work. A burst of short jobs is the common load: a worker
-// that just finished looks for the next job for a moment before it sleeps, and a new job wakes
-// a sleeper only when no worker is looking, so a busy server hands work over without a wake-up
-// per request.
-class Workers {
-public:
-    using Job = std::function<void()>;
-    // mostLooking: how many idle workers look for work before they sleep (0: none).
-    Workers(int count, int mostLooking) : m_mostLooking(mostLooking) {
-        for (int i = 0; i < std::max(1, count); ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
-    ~Workers() { stop(); }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-    void push(Job job) {
-        bool wake;
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-            m_unclaimed.fetch_add(1, std::memory_order_release);
-            wake = m_sleepers > 0 && m_looking.load(std::memory_order_acquire) == 0;
-        }
-        if (wake)
-            m_wake.notify_one();
-    }
-    // Ends the threads once the jobs they run have finished; queued jobs are dropped.
-    void stop() {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                return;
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-        m_jobs.clear();
-    }
-
-private:
-    static constexpr auto kLookFor = std::chrono::microseconds(50);
-
-    // Claims one queued job without the lock; only a claimer takes the lock to pop it.
-    bool claim() {
-        std::size_t n = m_unclaimed.load(std::memory_order_acquire);
-        while (n > 0)
-            if (m_unclaimed.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel))
-                return true;
-        return false;
-    }
-    Job pop() {
-        std::lock_guard lock(m_mutex);
-        Job job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        return job;
-    }
-    // Looks for a job for a moment, unless enough workers are looking already.
-    bool look() {
-        if (m_looking.fetch_add(1, std::memory_order_acq_rel) >= m_mostLooking) {
-            m_looking.fetch_sub(1, std::memory_order_acq_rel);
-            return false;
-        }
-        const auto until = std::chrono::steady_clock::now() + kLookFor;
-        bool found = false;
-        for (unsigned n = 1; !found; ++n) {
-            found = claim();
-            if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
-                break;
-        }
-        m_looking.fetch_sub(1, std::memory_order_acq_rel);
-        return found;
-    }
-    // Sleeps until a job is claimed; false when the workers stop.
-    bool sleep() {
-        std::unique_lock lock(m_mutex);
-        ++m_sleepers;
-        bool claimed = false;
-        m_wake.wait(lock, [&] { return m_stopping || (claimed = claim()); });
-        --m_sleepers;
-        return claimed;
-    }
-    void work() {
-        for (;;) {
-            if (!look() && !sleep())
-                return;
-            // Jobs pushed while this worker was looking woke nobody: pass them on before this
-            // one, which may take long (a password check), runs.
-            if (m_unclaimed.load(std::memory_order_acquire) > 0 &&
-                m_looking.load(std::memory_order_acquire) == 0 &&
-                m_sleepers.load(std::memory_order_acquire) > 0)
-                m_wake.notify_one();
-            pop()();
-        }
-    }
-
-    const int m_mostLooking;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_jobs;
-    std::atomic<std::size_t> m_unclaimed{0};
-    std::atomic<int> m_looking{0};
-    std::atomic<int> m_sleepers{0};
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
-};
-
-// Runs the handler on a worker. The awaiting coroutine resumes on its own loop, or, with
-// resumeOnWorker, right there on the worker: then it writes the reply and waits for the next
-// request without the loop being woken for it. That is sound because nothing else touches the
-// connection while its request is being worked on, and every later completion comes back
-// through the loop.
-template <typename Token>
-auto onWorker(Workers& workers, const HttpHandler& handler, const HttpRequest& request,
-              bool resumeOnWorker, Token&& token) {
-    return asio::async_initiate<Token, void(HttpReply)>(
-        [&workers, &handler, &request, resumeOnWorker](auto done) {
-            auto loop = asio::get_associated_executor(done);
-            // Jobs are copied into the queue; the coroutine's handler may only be moved.
-            auto held = std::make_shared<decltype(done)>(std::move(done));
-            workers.push([&handler, &request, loop, held, resumeOnWorker] {
-                HttpReply reply = answer(handler, request);
-                if (resumeOnWorker)
-                    (*held)(std::move(reply));
-                else
-                    asio::post(loop, [held, reply = std::move(reply)]() mutable {
-                        (*held)(std::move(reply));
-                    });
-            });
         },
         token);
 }
@@ -495,22 +280,15 @@ private:
     std::string m_peer; // the client's IP address, for the guessing limits
 };
 
-template <typename Stream> void closeQuietly(Stream& stream) {
-    error_code ec;
-    tcpOf(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
-    tcpOf(stream).socket().close(ec);
-}
-
 asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
                                       std::shared_ptr<void>& loopLocal, tcp::socket socket,
-                                      Admission admission, std::string peer) {
-    static_cast<void>(admission); // held for the connection's life
+                                      Admission admission) { // held for the connection's life
     try {
-        Connection connection(shared, loop, loopLocal, std::move(peer));
+        Connection connection(shared, loop, loopLocal, admission.peer());
         if (!shared.tls) {
             beast::tcp_stream stream(std::move(socket));
             co_await connection.serve(stream);
-            closeQuietly(stream);
+            closeQuietly(tcpOf(stream).socket());
             co_return;
         }
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *shared.tls);
@@ -523,47 +301,9 @@ asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
             tcpOf(stream).expires_after(std::min(kDrainTime, shared.settings.requestTimeout));
             co_await stream.async_shutdown(asio::redirect_error(kAwait, ec));
         }
-        closeQuietly(stream);
+        closeQuietly(tcpOf(stream).socket());
     } catch (const std::exception& e) {
         std::cerr << "sabora-server: connection: " << e.what() << "\n";
-    }
-}
-
-// Past a ceiling the client hears at once that the server is busy; the socket is not waited on.
-void turnAway(tcp::socket& socket, bool tls) {
-    static constexpr std::string_view kBusy = "HTTP/1.1 503 Service Unavailable\r\n"
-                                              "Content-Type: text/plain; charset=utf-8\r\n"
-                                              "Content-Length: 12\r\n"
-                                              "Connection: close\r\n\r\n"
-                                              "Server busy.";
-    if (!tls)
-        static_cast<void>(::send(socket.native_handle(), kBusy.data(), kBusy.size(),
-                                 MSG_DONTWAIT | MSG_NOSIGNAL));
-    error_code ec;
-    socket.shutdown(tcp::socket::shutdown_both, ec);
-    socket.close(ec);
-}
-
-asio::ssl::context loadTls(const HttpSettings& s) {
-    asio::ssl::context ctx(asio::ssl::context::tls_server);
-    ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                    asio::ssl::context::no_tlsv1_1);
-    try {
-        ctx.use_certificate_chain_file(s.tlsCert);
-        ctx.use_private_key_file(s.tlsKey, asio::ssl::context::pem);
-    } catch (const std::exception&) {
-        throw std::invalid_argument("cannot load the TLS certificate or key");
-    }
-    return ctx;
-}
-
-// Many open connections need many descriptors: take the whole of what the system allows.
-void raiseDescriptorLimit() {
-    rlimit r{};
-    if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
-        r.rlim_cur = r.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &r);
     }
 }
 
@@ -579,12 +319,8 @@ struct HttpServer::Impl {
                  std::move(lane),
                  Workers(s.threads, 2),
                  Workers(s.slowThreads, 0)} {
-        if (s.tlsCert.empty() != s.tlsKey.empty())
-            throw std::invalid_argument("--tls-cert and --tls-key go together");
-        if (!s.tlsCert.empty())
-            shared.tls.emplace(loadTls(s));
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t n = s.loops > 0 ? static_cast<std::size_t>(s.loops) : cores;
+        shared.tls = tlsOf(s);
+        const std::size_t n = loopCount(s);
         for (std::size_t i = 0; i < n; ++i) {
             loops.push_back(std::make_unique<asio::io_context>(1));
             guards.push_back(asio::make_work_guard(*loops.back()));
@@ -593,36 +329,16 @@ struct HttpServer::Impl {
     }
 
     asio::awaitable<void> acceptLoop() {
-        asio::steady_timer pause(*loops[0]);
-        for (std::size_t next = 0;; ++next) {
-            asio::io_context& loop = *loops[next % loops.size()];
-            std::shared_ptr<void>& loopLocal = loopLocals[next % loops.size()];
-            tcp::socket socket(loop);
-            error_code ec;
-            co_await acceptor->async_accept(socket, asio::redirect_error(kAwait, ec));
-            if (ec == asio::error::operation_aborted || !acceptor->is_open())
-                co_return;
-            if (ec) {
-                // Out of descriptors, say: wait a moment instead of spinning.
-                pause.expires_after(std::chrono::milliseconds(20));
-                co_await pause.async_wait(asio::redirect_error(kAwait, ec));
-                continue;
-            }
-            const tcp::endpoint peer = socket.remote_endpoint(ec);
-            if (ec)
-                continue;
-            const Ceilings::Key key = Ceilings::keyOf(peer.address());
-            if (!shared.ceilings.admit(key)) {
-                turnAway(socket, shared.tls.has_value());
-                continue;
-            }
-            socket.set_option(tcp::no_delay(true), ec);
-            asio::co_spawn(loop,
-                           serveConnection(shared, loop, loopLocal, std::move(socket),
-                                           Admission(shared.ceilings, key),
-                                           peer.address().to_string()),
+        return acceptInTurn(*acceptor, loops, [this](tcp::socket socket, std::size_t i) {
+            std::optional<Admission> admitted =
+                shared.ceilings.admit(socket, shared.tls.has_value());
+            if (!admitted)
+                return;
+            asio::co_spawn(*loops[i],
+                           serveConnection(shared, *loops[i], loopLocals[i], std::move(socket),
+                                           std::move(*admitted)),
                            asio::detached);
-        }
+        });
     }
 
     // The work still queued or running ends first; then the loops go, and with them the
@@ -655,35 +371,7 @@ HttpServer::~HttpServer() {
 }
 
 int HttpServer::bind() {
-    const HttpSettings& s = m_impl->shared.settings;
-    const std::string where = s.host + ":" + std::to_string(s.port);
-    raiseDescriptorLimit();
-    error_code ec;
-    tcp::resolver resolver(*m_impl->loops[0]);
-    const auto found =
-        resolver.resolve(s.host, std::to_string(s.port), tcp::resolver::numeric_service, ec);
-    if (ec || found.empty())
-        throw std::runtime_error("cannot listen on " + where + ": unknown host");
-    const tcp::endpoint endpoint = *found.begin();
-    tcp::acceptor& acceptor = m_impl->acceptor.emplace(*m_impl->loops[0]);
-    acceptor.open(endpoint.protocol(), ec);
-    if (!ec)
-        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec && s.reusePort) {
-        const int on = 1;
-        if (::setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
-            ec = error_code(errno, boost::system::system_category());
-    }
-    if (!ec)
-        acceptor.bind(endpoint, ec);
-    if (ec == asio::error::address_in_use)
-        throw std::runtime_error("cannot listen on " + where +
-                                 ": the address is in use (is another server running there?)");
-    if (!ec)
-        acceptor.listen(1024, ec);
-    if (ec)
-        throw std::runtime_error("cannot listen on " + where + ": " + ec.message());
-    return acceptor.local_endpoint().port();
+    return listenOn(m_impl->acceptor.emplace(*m_impl->loops[0]), m_impl->shared.settings);
 }
 
 bool HttpServer::run() {
@@ -691,22 +379,7 @@ bool HttpServer::run() {
     if (!impl.acceptor || impl.stopped)
         return false;
     asio::co_spawn(*impl.loops[0], impl.acceptLoop(), asio::detached);
-    auto runLoop = [](asio::io_context& loop) {
-        for (;;) {
-            try {
-                loop.run();
-                return;
-            } catch (const std::exception& e) {
-                std::cerr << "sabora-server: " << e.what() << "\n";
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < impl.loops.size(); ++i)
-        threads.emplace_back(runLoop, std::ref(*impl.loops[i]));
-    runLoop(*impl.loops[0]);
-    for (std::thread& t : threads)
-        t.join();
+    runLoops(impl.loops);
     // Work still running finishes before anything it uses goes away.
     impl.shared.workers.stop();
     impl.shared.slowWorkers.stop();
