@@ -75,9 +75,11 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
                   sessionTokenFromCookies(request.cookie),
                   {},
                   {},
-                  request.clientAddress};
+                  request.clientAddress,
+                  {}};
         HttpReply reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
+        reply.sharedBody = std::move(call.sharedReply);
         return reply;
     } catch (const Refusal& r) {
         return text(r.status, e.refusalText ? e.refusalText : r.what());

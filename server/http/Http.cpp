@@ -4,11 +4,15 @@
 #include "server/http/Http.h"
 #include "server/http/Ceilings.h"
 #include "server/http/Listener.h"
+#include "server/http/ReplyBody.h"
+#include "server/http/RequestRules.h"
 #include "server/http/Workers.h"
 
 // Asio's awaitable.hpp uses std::exchange without including <utility>.
 #include <utility>
 
+// Header values and targets are the standard's string views, as the rules take them.
+#define BOOST_BEAST_USE_STD_STRING_VIEW
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -32,13 +36,14 @@ namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 using beast::error_code;
 using RequestParser = bhttp::request_parser<bhttp::string_body>;
-using Response = bhttp::response<bhttp::string_body>;
+using Response = bhttp::response<ReplyBody>;
 
 constexpr auto kAwait = asio::use_awaitable;
 // A refused request's connection is drained this long at most before it is closed, so the
 // client reads the refusal instead of a reset.
 constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr std::size_t kDrainBytes = 256 * 1024;
+constexpr std::size_t kReadSize = 4096; // what a read for the next request asks for
 
 LoopTry tryOnLoop(const HttpLoopHandler& handler, LoopCall& call) {
     try {
@@ -60,18 +65,23 @@ auto waitOnLoop(asio::io_context& loop, std::function<void(std::function<void()>
         token);
 }
 
-Response makeResponse(int status, std::string body, const std::string& contentType,
-                      unsigned version, bool keepAlive) {
-    Response res{static_cast<bhttp::status>(status), version};
-    res.set(bhttp::field::content_type, contentType);
-    res.body() = std::move(body);
+// The reply as the serializer takes it: its body is moved or shared, never copied.
+Response makeResponse(HttpReply& reply, unsigned version, bool keepAlive) {
+    Response res{static_cast<bhttp::status>(reply.status), version};
+    res.set(bhttp::field::content_type, reply.contentType);
+    if (!reply.setCookie.empty())
+        res.set(bhttp::field::set_cookie, reply.setCookie);
+    for (const auto& [name, value] : reply.headers)
+        res.set(name, value);
+    res.body() = {std::move(reply.body), std::move(reply.sharedBody)};
     res.keep_alive(keepAlive);
     res.prepare_payload();
     return res;
 }
 
 Response refusal(int status, const char* text) {
-    return makeResponse(status, text, HttpReply{}.contentType, 11, false);
+    HttpReply reply{status, text, HttpReply{}.contentType, {}, {}, {}};
+    return makeResponse(reply, 11, false);
 }
 
 // What the transport answers a request it cannot read; nothing when the client simply went
@@ -81,18 +91,26 @@ std::optional<Response> refusalFor(const error_code& ec) {
         return refusal(413, "Request body too large.");
     if (ec == bhttp::error::header_limit)
         return refusal(431, "Request header too large.");
-    if (ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message)
-        return std::nullopt;
-    if (ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category())
+    if (ec == bhttp::error::buffer_overflow) // the buffer holds no more of a line
+        return refusal(400, "Chunk line or trailer too long.");
+    const bool gone = ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message;
+    if (!gone && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category())
         return refusal(400, "Bad request.");
     return std::nullopt;
 }
 
-// Framing that two readers could take differently is refused: a request smuggled past a proxy
-// starts that way. The parser already refuses conflicting lengths and a length beside chunked.
-bool ambiguousFraming(const RequestParser& parser) {
+// What a request is refused for by its head alone, before its body is read.
+std::optional<Response> refusedHead(const RequestParser& parser, bool tls) {
     const auto& req = parser.get();
-    return req.count(bhttp::field::transfer_encoding) > 0 && !parser.chunked();
+    auto field = [&req](bhttp::field f) {
+        return req.count(f) > 0 ? std::optional(req[f]) : std::nullopt;
+    };
+    const std::optional<HeadRefusal> no = refusalOf(
+        {req.method_string(), req.target(), req.version(), req.count(bhttp::field::host),
+         req[bhttp::field::host], field(bhttp::field::origin), field(bhttp::field::referer),
+         req.count(bhttp::field::transfer_encoding) > 0 && !parser.chunked()},
+        tls);
+    return no ? std::optional(refusal(no->status, no->text)) : std::nullopt;
 }
 
 // Parses what the buffer already holds. Most requests come whole in one read: they are parsed
@@ -110,16 +128,9 @@ void putBuffered(RequestParser& parser, beast::flat_buffer& buffer, error_code& 
     }
 }
 
-bool expectsContinue(const RequestParser& parser) {
-    return beast::iequals(parser.get()[bhttp::field::expect], "100-continue");
-}
-
 HttpRequest toRequest(bhttp::request<bhttp::string_body>& req, const std::string& peer) {
-    const auto target = req.target();
-    const auto path = target.substr(0, target.find('?'));
-    const auto cookie = req[bhttp::field::cookie];
-    return HttpRequest{std::string(req.method_string()), std::string(path.data(), path.size()),
-                       std::move(req.body()), std::string(cookie.data(), cookie.size()), peer};
+    return HttpRequest{std::string(req.method_string()), std::string(targetPath(req.target())),
+                       std::move(req.body()), std::string(req[bhttp::field::cookie]), peer};
 }
 
 template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
@@ -142,22 +153,15 @@ struct Shared {
 class Connection {
 public:
     Connection(Shared& shared, asio::io_context& loop, std::shared_ptr<void>& loopLocal,
-               std::string peer)
+               Admission& admission)
         : m_shared(shared), m_s(shared.settings), m_loop(loop), m_loopLocal(loopLocal),
-          m_peer(std::move(peer)) {}
+          m_admission(admission) {}
 
     // Reads and answers requests in order until the client is done, misbehaves or times out.
     template <typename Stream> asio::awaitable<void> serve(Stream& stream) {
-        beast::flat_buffer buffer;
+        // Bounded, so that no line the parser waits the end of can grow without end.
+        beast::flat_buffer buffer(m_s.maxHeaderBytes + kReadSize);
         constexpr bool plain = std::is_same_v<Stream, beast::tcp_stream>;
-        // Replies are written at once where they fit (below); the flag is set once, as it costs
-        // a system call each time.
-        if constexpr (plain) {
-            error_code ec;
-            stream.socket().non_blocking(true, ec);
-            if (ec)
-                co_return;
-        }
         for (;;) {
             if (buffer.size() == 0 && !co_await waitForRequest(stream, buffer))
                 co_return;
@@ -165,7 +169,7 @@ public:
             std::optional<bhttp::request<bhttp::string_body>> req;
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
-            const HttpRequest request = toRequest(*req, m_peer);
+            const HttpRequest request = toRequest(*req, m_admission.peer());
             const bool slow = m_shared.lane && m_shared.lane(request.path);
             // Work that never waits is done right here: no hand-off, no thread woken for it.
             // (A co_await inside a conditional expression here freed twice under gcc 12.)
@@ -175,14 +179,8 @@ public:
             if (!quick)
                 quick = co_await onWorker(slow ? m_shared.slowWorkers : m_shared.workers,
                                           m_shared.handler, request, plain, kAwait);
-            HttpReply& reply = *quick;
-            Response res = makeResponse(reply.status, std::move(reply.body), reply.contentType,
-                                        req->version(), req->keep_alive());
-            if (!reply.setCookie.empty())
-                res.set(bhttp::field::set_cookie, reply.setCookie);
-            for (const auto& [name, value] : reply.headers)
-                res.set(name, value);
-            bhttp::response_serializer<bhttp::string_body> out(res);
+            Response res = makeResponse(*quick, req->version(), req->keep_alive());
+            bhttp::response_serializer<ReplyBody> out(res);
             error_code ec;
             if constexpr (plain) {
                 // Most replies fit the socket's buffer: written at once, from the loop.
@@ -193,8 +191,12 @@ public:
                     co_return;
             }
             if (!out.is_done()) {
+                // A reply the client leaves unread is held only within the client's share.
+                if (!m_admission.hold(res.body().owned.size()))
+                    co_return;
                 tcpOf(stream).expires_after(m_s.requestTimeout);
                 co_await bhttp::async_write(stream, out, asio::redirect_error(kAwait, ec));
+                m_admission.hold(0);
             }
             if (ec || !res.keep_alive())
                 co_return;
@@ -219,11 +221,12 @@ private:
     template <typename Stream>
     asio::awaitable<bool> waitForRequest(Stream& stream, beast::flat_buffer& buffer) {
         tcpOf(stream).expires_after(m_s.idleTimeout);
+        m_admission.idle(tcpOf(stream).socket()); // may be closed to make room meanwhile
         error_code ec;
-        const std::size_t n =
-            co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(kAwait, ec));
+        const std::size_t n = co_await stream.async_read_some(buffer.prepare(kReadSize),
+                                                              asio::redirect_error(kAwait, ec));
         buffer.commit(n);
-        co_return !ec && n > 0;
+        co_return m_admission.busy() && !ec && n > 0;
     }
 
     // Reads one whole request, or refuses it (and then the connection ends).
@@ -238,16 +241,24 @@ private:
         if (!ec && !parser.is_header_done())
             co_await bhttp::async_read_header(stream, buffer, parser,
                                               asio::redirect_error(kAwait, ec));
-        if (!ec && ambiguousFraming(parser))
-            ec = bhttp::error::bad_transfer_encoding;
-        if (!ec && !parser.is_done() && expectsContinue(parser)) {
+        const bool tls = m_shared.tls.has_value();
+        if (std::optional<Response> no = ec ? std::nullopt : refusedHead(parser, tls)) {
+            co_await refuse(stream, *no);
+            co_return false;
+        }
+        if (!ec && !parser.is_done() &&
+            beast::iequals(parser.get()[bhttp::field::expect], "100-continue")) {
             bhttp::response<bhttp::empty_body> go{bhttp::status::continue_, 11};
             co_await bhttp::async_write(stream, go, asio::redirect_error(kAwait, ec));
             if (ec)
                 co_return false;
         }
+        // The body is taken as it comes: what waits in the buffer now is at most a chunk line or
+        // the trailer.
+        buffer.max_size(std::max(buffer.size(), m_s.maxChunkLineBytes));
         if (!ec && !parser.is_done())
             co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(kAwait, ec));
+        buffer.max_size(std::max(buffer.size(), m_s.maxHeaderBytes + kReadSize));
         if (ec) {
             if (std::optional<Response> res = refusalFor(ec))
                 co_await refuse(stream, *res);
@@ -277,14 +288,14 @@ private:
     const HttpSettings& m_s;
     asio::io_context& m_loop;
     std::shared_ptr<void>& m_loopLocal;
-    std::string m_peer; // the client's IP address, for the guessing limits
+    Admission& m_admission;
 };
 
 asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
                                       std::shared_ptr<void>& loopLocal, tcp::socket socket,
                                       Admission admission) { // held for the connection's life
     try {
-        Connection connection(shared, loop, loopLocal, admission.peer());
+        Connection connection(shared, loop, loopLocal, admission);
         if (!shared.tls) {
             beast::tcp_stream stream(std::move(socket));
             co_await connection.serve(stream);
@@ -314,18 +325,13 @@ struct HttpServer::Impl {
         : shared{s,
                  std::move(h),
                  std::move(onLoop),
-                 std::nullopt,
-                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress),
+                 tlsOf(s),
+                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress, s.maxUnreadBytesPerAddress),
                  std::move(lane),
                  Workers(s.threads, 2),
                  Workers(s.slowThreads, 0)} {
-        shared.tls = tlsOf(s);
-        const std::size_t n = loopCount(s);
-        for (std::size_t i = 0; i < n; ++i) {
-            loops.push_back(std::make_unique<asio::io_context>(1));
-            guards.push_back(asio::make_work_guard(*loops.back()));
-        }
-        loopLocals.resize(n);
+        loops = makeLoops(s);
+        loopLocals.resize(loops.size());
     }
 
     asio::awaitable<void> acceptLoop() {
@@ -349,13 +355,11 @@ struct HttpServer::Impl {
         acceptor.reset();
         // What the handler kept for a loop may use it: it goes first.
         loopLocals.clear();
-        guards.clear();
         loops.clear();
     }
 
     std::vector<std::unique_ptr<asio::io_context>> loops;
     std::vector<std::shared_ptr<void>> loopLocals; // one a loop, for the loop handler
-    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     Shared shared;
     std::optional<tcp::acceptor> acceptor;
     std::atomic<bool> stopped{false};

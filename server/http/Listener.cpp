@@ -1,5 +1,6 @@
 #include "server/http/Listener.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -58,9 +59,13 @@ std::optional<asio::ssl::context> tlsOf(const HttpSettings& s) {
     return ctx;
 }
 
-std::size_t loopCount(const HttpSettings& s) {
+Loops makeLoops(const HttpSettings& s) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return s.loops > 0 ? static_cast<std::size_t>(s.loops) : cores;
+    const std::size_t n = s.loops > 0 ? static_cast<std::size_t>(s.loops) : cores;
+    Loops loops;
+    for (std::size_t i = 0; i < n; ++i)
+        loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
 }
 
 int listenOn(tcp::acceptor& acceptor, const HttpSettings& s) {
@@ -104,7 +109,12 @@ asio::awaitable<void> acceptInTurn(tcp::acceptor& acceptor, const Loops& loops,
         if (ec == asio::error::operation_aborted || !acceptor.is_open())
             co_return;
         if (!ec) {
-            accepted(std::move(socket), i);
+            socket.set_option(tcp::no_delay(true), ec);
+            // Replies are written at once where they fit; the flag is set here once, as it
+            // costs a system call each time.
+            socket.non_blocking(true, ec);
+            if (!ec)
+                accepted(std::move(socket), i);
             continue;
         }
         // Out of descriptors, say: wait a moment instead of spinning.
@@ -120,6 +130,10 @@ void closeQuietly(tcp::socket& socket) {
 }
 
 void runLoops(const Loops& loops) {
+    // Each loop runs until it is stopped, however little it has to do meanwhile.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (const auto& loop : loops)
+        guards.push_back(asio::make_work_guard(*loop));
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < loops.size(); ++i)
         threads.emplace_back(runLoop, std::ref(*loops[i]));

@@ -26,8 +26,8 @@ using Loops = std::vector<std::unique_ptr<boost::asio::io_context>>;
 // when only one of certificate and key is given, or either cannot be loaded.
 std::optional<boost::asio::ssl::context> tlsOf(const HttpSettings& s);
 
-// The settings' loop count; one per core when they leave it at 0.
-std::size_t loopCount(const HttpSettings& s);
+// The settings' loops; one per core when they leave the count at 0.
+Loops makeLoops(const HttpSettings& s);
 
 // Opens, binds and listens on the settings' address; returns the port. Throws with a clear
 // message when the address is busy or cannot be used.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,8 +37,13 @@ std::size_t bodyLength(const std::string& head) {
 
 } // namespace
 
-RawClient::RawClient(int port, const char* from) {
+RawClient::RawClient(int port, const char* from, int window) {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (window > 0) {
+        const int segment = 536;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        setsockopt(m_fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    }
     const sockaddr_in local = loopback(from, 0);
     const sockaddr_in remote = loopback("127.0.0.1", port);
     if (bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
@@ -62,13 +68,21 @@ RawClient::~RawClient() {
         close(m_fd);
 }
 
-void RawClient::send(std::string_view bytes) {
+bool RawClient::send(std::string_view bytes) {
     while (m_fd >= 0 && !bytes.empty()) {
         const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return m_fd >= 0;
+}
+
+bool RawClient::received(std::size_t count, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (m_in.size() < count && readSome(until)) {
+    }
+    return m_in.size() >= count;
 }
 
 bool RawClient::readSome(std::chrono::steady_clock::time_point until) {
