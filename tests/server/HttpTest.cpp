@@ -623,5 +623,36 @@ TEST(HttpServerTest, UnreadRepliesAreHeldOnlyWithinTheClientsShare) {
     serving.join();
 }
 
+TEST(HttpServerTest, IdleIpv6ConnectionsMakeRoomToo) {
+    server::HttpSettings settings;
+    settings.host = "::1";
+    settings.port = 0;
+    settings.loops = 1;
+    settings.threads = 2;
+    settings.maxConnections = 4;
+    settings.maxConnectionsPerAddress = 2;
+    server::HttpServer http(settings,
+                            [](const server::HttpRequest&) { return server::HttpReply{}; });
+    int port = 0;
+    try {
+        port = http.bind();
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
+    }
+    std::thread serving([&] { http.run(); });
+    RawClient first(port, "::1"), second(port, "::1");
+    ASSERT_TRUE(served(first));
+    ASSERT_TRUE(served(second));
+    bool third = false;
+    for (int attempt = 0; attempt < 100 && !third; ++attempt) {
+        RawClient c(port, "::1");
+        third = served(c);
+    }
+    EXPECT_TRUE(third);
+    EXPECT_TRUE(first.closedWithin(5s));
+    http.stop();
+    serving.join();
+}
+
 } // namespace
 } // namespace sabora::test

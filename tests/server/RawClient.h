@@ -16,7 +16,8 @@ struct RawReply {
 
 class RawClient {
 public:
-    // Connects to 127.0.0.1:port from the given local address (any loopback address). A window
+    // Connects to 127.0.0.1:port from the given local address (any loopback address), or, from
+    // "::1", to [::1]:port. A window
     // (bytes) makes it a client on a slow network: that small a receive buffer, and small
     // segments, so the server's socket takes little of a reply it does not read.
     explicit RawClient(int port, const char* from = "127.0.0.1", int window = 0);
