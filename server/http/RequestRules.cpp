@@ -122,7 +122,7 @@ std::optional<HeadRefusal> refusalOf(const RequestHead& head, bool tls) {
     // An absolute-form target names the host in place of the Host header.
     const std::string_view host = targetAuthority(head.target).value_or(head.host);
     if (fromAnotherOrigin(head, tls ? "https" : "http", host))
-        return HeadRefusal{403, "Requests from other sites are refused."};
+        return HeadRefusal{403, "Requests from other origins are refused."};
     return std::nullopt;
 }
 
