@@ -326,6 +326,9 @@ TEST_F(HttpTest, IdleConnectionsAreClosedToMakeRoomForNewClients) {
     server::Listen listen = TestServer::listenDefaults();
     listen.maxConnections = 6;
     listen.maxConnectionsPerAddress = 3;
+    // On one loop, a connection is marked idle before the next client is let in, so which is
+    // the oldest is known.
+    listen.loops = 1;
     start(listen);
     // Full: five kept-alive connections from three clients, and one request under way.
     std::vector<RawClient> idle;
@@ -336,16 +339,10 @@ TEST_F(HttpTest, IdleConnectionsAreClosedToMakeRoomForNewClients) {
     RawClient busy = connect("127.0.0.4");
     ASSERT_TRUE(startRequest(busy));
 
-    // A connection is marked idle just after its reply is written: a newcomer may come in
-    // between, so it tries again.
     auto newcomer = [this](const char* from) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            RawClient c = connect(from);
-            if (served(c))
-                return c;
-        }
-        ADD_FAILURE() << "no newcomer from " << from << " was let in";
-        return connect(from);
+        RawClient c = connect(from);
+        EXPECT_TRUE(served(c)) << from;
+        return c;
     };
     // Each newcomer is let in, and the oldest idle connection goes to make room for it.
     std::vector<RawClient> newcomers;
@@ -643,13 +640,10 @@ TEST(HttpServerTest, IdleIpv6ConnectionsMakeRoomToo) {
     RawClient first(port, "::1"), second(port, "::1");
     ASSERT_TRUE(served(first));
     ASSERT_TRUE(served(second));
-    bool third = false;
-    for (int attempt = 0; attempt < 100 && !third; ++attempt) {
-        RawClient c(port, "::1");
-        third = served(c);
-    }
-    EXPECT_TRUE(third);
+    RawClient third(port, "::1"); // the same client: its own oldest idle connection makes room
+    EXPECT_TRUE(served(third));
     EXPECT_TRUE(first.closedWithin(5s));
+    EXPECT_TRUE(served(second));
     http.stop();
     serving.join();
 }
