@@ -84,6 +84,7 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
             reply.status = 302;
             reply.headers.emplace_back("Location", std::move(call.redirectTo));
         }
+        reply.sharedBody = std::move(call.sharedReply);
         return reply;
     } catch (const Refusal& r) {
         return text(r.status, e.refusalText ? e.refusalText : r.what());

@@ -140,13 +140,20 @@ void addServe(CLI::App& serve, ServeOptions& o) {
         ->capture_default_str();
     serve
         .add_option("--max-connections", o.listen.maxConnections,
-                    "open connections in all; more are turned away at once")
+                    "open connections in all; past it the oldest idle one is closed, or, with "
+                    "none idle, a new one is turned away at once")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
     serve
         .add_option("--max-connections-per-address", o.listen.maxConnectionsPerAddress,
-                    "open connections from one client address")
+                    "open connections from one client (an IPv4 address, an IPv6 /64)")
         ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    serve
+        .add_option("--max-unread-bytes-per-address", o.listen.maxUnreadBytesPerAddress,
+                    "bytes of replies one client may leave unread at once (shared ones aside); "
+                    "past it a connection is closed")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
         ->capture_default_str();
     serve.add_flag("--reuse-port", o.listen.reusePort,
                    "let other processes listen on the same address (the kernel shares clients)");
@@ -173,7 +180,8 @@ int serve(ServeOptions& o) {
         throw CLI::ValidationError("--listen", error);
     o.listen.requestTimeout = millis(o.requestSeconds);
     o.listen.idleTimeout = millis(o.idleSeconds);
-    const std::string picture = o.picture.empty() ? std::string() : base64File(o.picture);
+    const auto picture =
+        o.picture.empty() ? nullptr : std::make_shared<const std::string>(base64File(o.picture));
     std::shared_ptr<const WebFiles> web;
     if (!o.web.empty()) {
         try {

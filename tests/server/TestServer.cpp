@@ -164,7 +164,10 @@ TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pi
       m_passwords(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
     server::migrate(*m_db);
     m_server = std::make_unique<server::Server>(
-        server::Services{*m_db, m_clock, *m_passwords, m_settings, std::move(pictureBase64)},
+        server::Services{*m_db, m_clock, *m_passwords, m_settings,
+                         pictureBase64.empty()
+                             ? nullptr
+                             : std::make_shared<const std::string>(std::move(pictureBase64))},
         listen);
     m_port = m_server->bind();
     m_thread = std::thread([this] { m_server->run(); });
