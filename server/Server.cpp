@@ -77,6 +77,7 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
                   {},
                   {},
                   request.clientAddress,
+                  {},
                   {}};
         HttpReply reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
