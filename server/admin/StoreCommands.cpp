@@ -59,8 +59,10 @@ int runMigrate(const std::string& url, const std::string& backupDir, std::int64_
     try {
         auto db = openDb(url, 1);
         const std::size_t before = storedSchemaVersion(*db);
-        prepareStore(*db, url, UpgradeOptions{true, backupDir, now}, io.err);
-        if (before == knownSchemaVersion())
+        prepareStore(*db, url, UpgradeOptions{true, backupDir, now}, io.out);
+        if (before == 0)
+            io.out << "Made the store (schema " << knownSchemaVersion() << ").\n";
+        else if (before == knownSchemaVersion())
             io.out << "The store is up to date (schema " << before << ").\n";
         return 0;
     } catch (const std::exception& e) {

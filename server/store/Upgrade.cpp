@@ -27,8 +27,6 @@ std::string preMigrationName(std::int64_t now, std::size_t schema) {
 void prepareStore(Db& db, const std::string& url, const UpgradeOptions& options,
                   std::ostream& report) {
     const auto file = sqliteFile(url);
-    if (file)
-        checkStoreFile(db);
     std::size_t stored = 0;
     try {
         stored = storedSchemaVersion(db);
@@ -38,6 +36,9 @@ void prepareStore(Db& db, const std::string& url, const UpgradeOptions& options,
         return;
     }
     const bool upgrade = stored != 0 && stored < knownSchemaVersion();
+    // A damaged file is told as such, never backed up; migrate() checks every other store.
+    if (upgrade && file)
+        checkStoreFile(db);
     if (upgrade && !options.migrate)
         throw NeedsMigration(refusal(stored, file.has_value()));
     if (upgrade && file) {
