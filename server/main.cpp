@@ -94,13 +94,15 @@ struct ServeOptions {
     std::size_t keep = 14;
 };
 
-const CLI::Validator kDuration(
-    [](std::string& text) {
-        return parseDuration(text) ? std::string()
-                                   : "must be a whole number of minutes, hours or days "
-                                     "(30m, 6h, 1d), from 1m to 366d";
-    },
-    "DURATION");
+CLI::Validator durationCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return parseDuration(text) ? std::string()
+                                       : "must be a whole number of minutes, hours or days "
+                                         "(30m, 6h, 1d), from 1m to 366d";
+        },
+        "DURATION");
+}
 
 void addUpgradeAndBackups(CLI::App& serve, ServeOptions& o) {
     serve.add_flag("--migrate", o.migrate,
@@ -109,7 +111,7 @@ void addUpgradeAndBackups(CLI::App& serve, ServeOptions& o) {
     auto* dir = serve.add_option("--backup-dir", o.backupDir,
                                  "take checked backups of the SQLite store into DIR on a schedule");
     serve.add_option("--backup-every", o.backupEvery, "the time between backups: 30m, 6h, 1d")
-        ->check(kDuration)
+        ->check(durationCheck())
         ->capture_default_str()
         ->needs(dir);
     serve.add_option("--keep", o.keep, "the newest backups kept; older ones are removed")

@@ -85,24 +85,39 @@ std::string folderOf(const std::string& path) {
     return folder.empty() ? "." : folder.string();
 }
 
-// The permission bits of path, or fallback when it does not exist.
-mode_t modeOf(const std::string& path, mode_t fallback) {
+// Who may read a copy: the permission bits and owner of the file it stands in for.
+struct Access {
+    mode_t mode = 0600;
+    std::optional<uid_t> owner;
+    gid_t group = 0;
+};
+
+Access accessOf(const std::string& path, mode_t fallback) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : fallback;
+    if (::stat(path.c_str(), &st) != 0)
+        return Access{fallback, std::nullopt, 0};
+    return Access{static_cast<mode_t>(st.st_mode & 0777), st.st_uid, st.st_gid};
 }
 
 // Copies from (opened with flags) to to: into temp first, which is checked, then beforeRename
 // runs, then temp is renamed over to. Nothing is left under temp when it fails.
 std::size_t writeCopy(
-    const std::string& from, int flags, const std::string& to, const std::string& temp, mode_t mode,
-    const std::function<void()>& beforeRename = [] {}) {
+    const std::string& from, int flags, const std::string& to, const std::string& temp,
+    const Access& access, const std::function<void()>& beforeRename = [] {}) {
     removeWithSideFiles(temp);
     try {
         // Made here, so that the copy is no more readable than what it copies.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access.mode);
         if (fd < 0)
             throw BackupFailed("cannot make " + temp + ": " + std::strerror(errno));
-        ::fchmod(fd, mode); // the umask may have taken bits away
+        // A restore run as root leaves the store to the service's user, as it was; anyone
+        // else cannot give a file away, and need not.
+        if (access.owner && ::geteuid() == 0 && ::fchown(fd, *access.owner, access.group) != 0) {
+            ::close(fd);
+            throw BackupFailed("cannot give " + temp +
+                               " to the store's owner: " + std::strerror(errno));
+        }
+        ::fchmod(fd, access.mode); // the umask may have taken bits away
         ::close(fd);
         {
             Handle source = open(from, flags);
@@ -183,10 +198,14 @@ std::size_t checkCopy(const std::string& file) {
 std::size_t backupSqlite(const std::string& store, const std::string& file) {
     if (!fs::is_regular_file(store))
         throw BackupFailed("no store file " + store);
+    std::error_code ec;
+    if (fs::equivalent(store, file, ec))
+        throw BackupFailed(file + " is the store itself: give the copy a name of its own");
     try {
         fs::create_directories(folderOf(file));
-        return writeCopy(store, SQLITE_OPEN_READWRITE, file, file + ".partial",
-                         modeOf(store, 0600));
+        Access access = accessOf(store, 0600);
+        access.owner.reset(); // a backup belongs to whoever takes it
+        return writeCopy(store, SQLITE_OPEN_READWRITE, file, file + ".partial", access);
     } catch (const SqliteFailure& e) {
         if (e.code == SQLITE_CORRUPT || e.code == SQLITE_NOTADB)
             throw BackupFailed("the store " + store + " is damaged (" + oneLine(e.what()) +
@@ -208,11 +227,13 @@ std::size_t restoreSqlite(const std::string& file, const std::string& store) {
     const StoreLock alone(store, StoreLock::Mode::Exclusive);
     const bool replacing = fs::exists(store);
     try {
-        writeCopy(file, SQLITE_OPEN_READONLY, store, store + ".restoring",
-                  modeOf(replacing ? store : file, 0600), [&] {
-                      if (replacing)
-                          releaseStore(store);
-                  });
+        Access access = accessOf(replacing ? store : file, 0600);
+        if (!replacing)
+            access.owner.reset();
+        writeCopy(file, SQLITE_OPEN_READONLY, store, store + ".restoring", access, [&] {
+            if (replacing)
+                releaseStore(store);
+        });
     } catch (const SqliteFailure& e) {
         throw BackupFailed("cannot restore " + file + ": " + oneLine(e.what()));
     }

@@ -182,6 +182,19 @@ TEST(BackupTest, AFailedBackupLeavesNoFileUnderItsName) {
     EXPECT_EQ(bytes(older), "an older backup");
 }
 
+TEST(BackupTest, ABackupOntoTheStoreItselfIsRefused) {
+    TestStore store(StoreKind::Sqlite);
+    makeStore(store.url(), "Teacher_Alpha");
+    const std::string file = fileOf(store.url());
+    const std::string before = bytes(file);
+    for (const std::string& same : {file, fs::path(file).parent_path().string() + "/./test.db"}) {
+        const Outcome r = run({"admin", "backup", "--db", store.url(), same});
+        EXPECT_EQ(r.status, 1) << same;
+        EXPECT_NE(r.errors.find("is the store itself"), std::string::npos) << r.errors;
+    }
+    EXPECT_EQ(bytes(file), before);
+}
+
 TEST(BackupTest, RestoreRefusesABadCopyAndChangesNothing) {
     TestStore target(StoreKind::Sqlite);
     makeStore(target.url(), "Teacher_Now");
