@@ -194,6 +194,11 @@ std::chrono::milliseconds millis(double seconds) {
 int serve(ServeOptions& o) {
     if (const std::string error = parseListen(o.listenText, o.listen); !error.empty())
         throw CLI::ValidationError("--listen", error);
+    if (!o.backupDir.empty() && !sqliteFile(o.common.db))
+        throw CLI::ValidationError("--backup-dir", "is for SQLite stores; back PostgreSQL up "
+                                                   "with pg_dump (see the README, Backups)");
+    if (!o.backupDir.empty())
+        std::filesystem::create_directories(o.backupDir);
     o.listen.requestTimeout = millis(o.requestSeconds);
     o.listen.idleTimeout = millis(o.idleSeconds);
     const std::string picture = o.picture.empty() ? std::string() : base64File(o.picture);
@@ -217,11 +222,6 @@ int serve(ServeOptions& o) {
     // idle backends (its default limit, 100, is shared by every server process); requests
     // beyond the pool wait for a connection.
     const bool sqlite = o.common.db.starts_with("sqlite:");
-    if (!o.backupDir.empty() && !sqlite)
-        throw CLI::ValidationError("--backup-dir", "is for SQLite stores; back PostgreSQL up "
-                                                   "with pg_dump (see the README, Backups)");
-    if (!o.backupDir.empty())
-        std::filesystem::create_directories(o.backupDir);
     const int loops = o.listen.loops > 0 ? o.listen.loops : static_cast<int>(cores);
     const int pool = o.dbConnections > 0 ? o.dbConnections : (sqlite ? o.listen.threads : loops);
     // A PostgreSQL worker without a connection of its own only waits for one, and every

@@ -5,11 +5,13 @@
 #include "StoreTest.h"
 #include "Subprocess.h"
 #include "server/store/Migrations.h"
+#include "server/store/StoreLock.h"
 #include "wire/AssessmentKey.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -30,13 +32,18 @@ struct Outcome {
     std::string errors;
 };
 
+// Runs the binary to its end; a server that starts serving is stopped, and its status is
+// then that of the signal.
 Outcome run(const std::vector<std::string>& args) {
     std::vector<std::string> argv{SABORA_SERVER_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     Subprocess p(argv);
     Outcome r{0, {}};
-    for (std::string line; p.readErrorLine(line);)
+    for (std::string line; p.readErrorLine(line);) {
         r.errors += line + "\n";
+        if (line.find("serving on") != std::string::npos)
+            p.kill(SIGTERM);
+    }
     r.status = p.wait();
     return r;
 }
@@ -282,6 +289,21 @@ TEST(BackupTest, RestoreRefusesAStoreThatAProcessHasOpen) {
         EXPECT_NE(r.errors.find("has the store"), std::string::npos) << r.errors;
     }
     EXPECT_EQ(teachers(target.url()), std::vector<std::string>{"Teacher_Now"});
+}
+
+TEST(BackupTest, NoServerStartsOnAStoreWhileARestoreRuns) {
+    TestStore store(StoreKind::Sqlite);
+    makeStore(store.url(), "Teacher_Now");
+    const server::StoreLock restoring(fileOf(store.url()), server::StoreLock::Mode::Exclusive);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"serve", "--db", store.url(), "--listen", "127.0.0.1:0",
+                                   "--hash-cost", "min", "--hash-slots", "1"},
+          std::vector<std::string>{"admin", "--db", store.url(), "add-teacher", "--name",
+                                   "Teacher_New", "--subject", "Physics"}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_NE(r.errors.find("is being restored"), std::string::npos) << r.errors;
+    }
 }
 
 TEST(BackupTest, RestoreReplacesAStoreWhoseLogStillHoldsWrites) {
