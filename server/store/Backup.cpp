@@ -69,15 +69,28 @@ void removeWithSideFiles(const std::string& path) {
         fs::remove(path + suffix, ignored);
 }
 
-void sync(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const std::string error = std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        throw BackupFailed("cannot write " + path + " to disk: " + error);
+// An open file descriptor, closed when it goes.
+class Descriptor {
+public:
+    Descriptor(const std::string& path, int flags, mode_t mode = 0)
+        : m_fd(::open(path.c_str(), flags | O_CLOEXEC, mode)) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ::close(fd);
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    bool open() const { return m_fd >= 0; }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void sync(const std::string& path, int flags) {
+    const Descriptor file(path, flags);
+    if (!file.open() || ::fsync(file.get()) != 0)
+        throw BackupFailed("cannot write " + path + " to disk: " + std::strerror(errno));
 }
 
 std::string folderOf(const std::string& path) {
@@ -99,54 +112,62 @@ Access accessOf(const std::string& path, mode_t fallback) {
     return Access{static_cast<mode_t>(st.st_mode & 0777), st.st_uid, st.st_gid};
 }
 
+// An empty file for a copy, made here so that the copy is no more readable than what it
+// stands in for.
+void makeFile(const std::string& path, const Access& access) {
+    const Descriptor file(path, O_WRONLY | O_CREAT | O_EXCL, access.mode);
+    if (!file.open())
+        throw BackupFailed("cannot make " + path + ": " + std::strerror(errno));
+    // A restore run as root leaves the store to the service's user, as it was; anyone else
+    // cannot give a file away, and need not.
+    if (access.owner && ::geteuid() == 0 && ::fchown(file.get(), *access.owner, access.group) != 0)
+        throw BackupFailed("cannot give " + path +
+                           " to the store's owner: " + std::strerror(errno));
+    ::fchmod(file.get(), access.mode); // the umask may have taken bits away
+}
+
 // Copies from (opened with flags) to to: into temp first, which is checked, then beforeRename
 // runs, then temp is renamed over to. Nothing is left under temp when it fails.
 std::size_t writeCopy(
     const std::string& from, int flags, const std::string& to, const std::string& temp,
     const Access& access, const std::function<void()>& beforeRename = [] {}) {
     removeWithSideFiles(temp);
+    std::size_t version = 0;
     try {
-        // Made here, so that the copy is no more readable than what it copies.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access.mode);
-        if (fd < 0)
-            throw BackupFailed("cannot make " + temp + ": " + std::strerror(errno));
-        // A restore run as root leaves the store to the service's user, as it was; anyone
-        // else cannot give a file away, and need not.
-        if (access.owner && ::geteuid() == 0 && ::fchown(fd, *access.owner, access.group) != 0) {
-            ::close(fd);
-            throw BackupFailed("cannot give " + temp +
-                               " to the store's owner: " + std::strerror(errno));
-        }
-        ::fchmod(fd, access.mode); // the umask may have taken bits away
-        ::close(fd);
+        makeFile(temp, access);
         {
             Handle source = open(from, flags);
             sqlite3_busy_timeout(source.get(), 10000);
             Handle copy = open(temp, SQLITE_OPEN_READWRITE);
-            sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+            const std::unique_ptr<sqlite3_backup, int (*)(sqlite3_backup*)> backup(
+                sqlite3_backup_init(copy.get(), "main", source.get(), "main"),
+                sqlite3_backup_finish);
             if (!backup)
                 throw BackupFailed("cannot copy " + from + ": " + sqlite3_errmsg(copy.get()));
             // All pages in one step: one read transaction, so the copy is one moment of the
             // store however many writes land meanwhile (they go to the log, beside the reader).
-            const int rc = sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
+            const int rc = sqlite3_backup_step(backup.get(), -1);
             if (rc != SQLITE_DONE)
                 throw SqliteFailure(sqlite3_errstr(rc), rc);
             // The copy took the store's WAL mode; out of it, the copy is one file.
             if (single(copy.get(), "PRAGMA journal_mode=DELETE") != "delete")
                 throw BackupFailed("cannot finish the copy " + temp);
         }
-        const std::size_t version = checkCopy(temp);
+        version = checkCopy(temp);
         sync(temp, O_RDONLY);
         beforeRename();
         if (::rename(temp.c_str(), to.c_str()) != 0)
             throw BackupFailed("cannot rename " + temp + " to " + to + ": " + std::strerror(errno));
-        sync(folderOf(to), O_RDONLY | O_DIRECTORY);
-        return version;
     } catch (...) {
         removeWithSideFiles(temp);
         throw;
     }
+    // The copy is in place; a folder that cannot be synced makes it no less so.
+    try {
+        sync(folderOf(to), O_RDONLY | O_DIRECTORY);
+    } catch (const BackupFailed&) {
+    }
+    return version;
 }
 
 // Takes the store out of WAL mode, which SQLite allows only while no other connection has it
@@ -155,7 +176,8 @@ std::size_t writeCopy(
 void releaseStore(const std::string& store) {
     try {
         Handle db = open(store, SQLITE_OPEN_READWRITE);
-        single(db.get(), "PRAGMA journal_mode=DELETE");
+        if (single(db.get(), "PRAGMA journal_mode=DELETE") != "delete")
+            throw StoreInUse("a process has the store " + store + " open: stop it first");
         return;
     } catch (const SqliteFailure& e) {
         if (e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED)
