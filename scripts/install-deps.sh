@@ -11,6 +11,7 @@ packages=(
   xvfb xauth imagemagick wrk nginx curl openssl clang-format
   emscripten bzip2 chromium chromium-driver python3-selenium python3-cryptography
   clang libfuzzer-14-dev libclang-rt-14-dev
+  systemd
 )
 
 missing=()

@@ -183,7 +183,8 @@ constexpr std::string_view kUsage =
     "  set-timetable --teacher WIRE_NAME   (reply text on standard input)\n"
     "  set-contacts --teacher WIRE_NAME    (reply text on standard input)\n"
     "  add-video --teacher WIRE_NAME --name TEXT --url URL\n"
-    "  demo\n";
+    "  demo\n"
+    "  backup FILE | restore FILE | migrate [--backup-dir DIR]   (the store as a whole)\n";
 
 } // namespace
 
