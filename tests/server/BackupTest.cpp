@@ -3,9 +3,9 @@
 // schema this version knows, and neither leaves a half file or touches a store in use.
 #include "server/store/Backup.h"
 #include "StoreTest.h"
-#include "Subprocess.h"
 #include "server/store/Migrations.h"
 #include "server/store/StoreLock.h"
+#include "tests/support/ChildProcess.h"
 #include "wire/AssessmentKey.h"
 
 #include <sqlite3.h>
@@ -37,7 +37,7 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args) {
     std::vector<std::string> argv{SABORA_SERVER_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    Subprocess p(argv);
+    ChildProcess p(Launch(argv).errors(Stream::pipe()));
     Outcome r{0, {}};
     for (std::string line; p.readErrorLine(line);) {
         r.errors += line + "\n";
