@@ -333,8 +333,15 @@ HttpRequest toRequest(bhttp::request<bhttp::string_body>& req, const std::string
     const auto target = req.target();
     const auto path = target.substr(0, target.find('?'));
     const auto cookie = req[bhttp::field::cookie];
-    return HttpRequest{std::string(req.method_string()), std::string(path.data(), path.size()),
-                       std::move(req.body()), std::string(cookie.data(), cookie.size()), peer};
+    const auto tags = req[bhttp::field::if_none_match];
+    const auto encodings = req[bhttp::field::accept_encoding];
+    return HttpRequest{std::string(req.method_string()),
+                       std::string(path.data(), path.size()),
+                       std::move(req.body()),
+                       std::string(cookie.data(), cookie.size()),
+                       peer,
+                       std::string(tags.data(), tags.size()),
+                       std::string(encodings.data(), encodings.size())};
 }
 
 template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {

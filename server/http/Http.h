@@ -28,6 +28,8 @@ struct HttpRequest {
     std::string body;
     std::string cookie;        // the Cookie header, empty when none was sent
     std::string clientAddress; // the peer's IP address, which guessing limits count by
+    std::string ifNoneMatch;    // the If-None-Match header, empty when none was sent
+    std::string acceptEncoding; // the Accept-Encoding header, empty when none was sent
 };
 
 struct HttpReply {
