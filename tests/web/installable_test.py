@@ -19,9 +19,10 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sabora_page  # noqa: E402
 
-# The same list and hash as scripts/build-web.sh.
-SHELL = ["index.html", "sabora.css", "page.js", "sabora.js", "sabora.wasm",
-         "manifest.webmanifest", "icon-192.png", "icon-512.png"]
+# What the worker must keep for the app to open offline; its list (written into sw.js by
+# scripts/build-web.sh) may hold more.
+NEEDED = {"index.html", "sabora.css", "page.js", "sabora.js", "sabora.wasm",
+          "manifest.webmanifest", "icon-192.png", "icon-512.png"}
 
 OFFLINE_LINE = """
 const line = document.getElementById('offline');
@@ -41,9 +42,18 @@ const done = arguments[arguments.length - 1];
 """
 
 
+def shell_files(web):
+    with open(os.path.join(web, "sw.js")) as f:
+        for line in f:
+            if line.startswith("const SHELL = ["):
+                return [name.strip(" '") for name in line.split("[")[1].split("]")[0].split(",")]
+    raise AssertionError("sw.js names no shell")
+
+
 def shell_version(web):
+    """The hash scripts/build-web.sh gives the shell's files, computed here anew."""
     lines = ""
-    for name in SHELL:
+    for name in shell_files(web):
         with open(os.path.join(web, name), "rb") as f:
             lines += hashlib.sha256(f.read()).hexdigest() + "  " + name + "\n"
     return hashlib.sha256(lines.encode()).hexdigest()[:16]
@@ -85,6 +95,25 @@ class Session:
         return self.driver.execute_cdp_cmd(command, params or {})
 
 
+# Has the browser look for a new worker now; the state its install ends in ('redundant' when it
+# failed), or null when the worker did not change.
+UPDATE = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update();
+  const worker = registration.installing;
+  if (!worker) return null;
+  await new Promise((ended) => {
+    const check = () => { if (worker.state !== 'installing') ended(); };
+    worker.addEventListener('statechange', check);
+    check();
+  });
+  return worker.state;
+})().then(done, (error) => done('update failed: ' + error));
+"""
+
+
 def png_size(data):
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     return struct.unpack(">II", data[16:24])
@@ -122,7 +151,9 @@ def the_page_is_installable(s):
     state = s.workers()
     assert state["names"] == ["sabora-shell-" + shell_version(s.server.web_dir)], state
     # The app's files and its settings, never an answer of the server's endpoints (the probe).
-    kept = sorted(s.server.origin + "/app/" + name for name in SHELL + ["sabora.conf"])
+    shell = shell_files(s.server.web_dir)
+    assert NEEDED <= set(shell), f"the worker does not keep {NEEDED - set(shell)}"
+    kept = sorted(s.server.origin + "/app/" + name for name in shell + ["sabora.conf"])
     assert state["held"] == kept, state["held"]
     assert worker_version(s.server.web_dir) == shell_version(s.server.web_dir)
     assert s.driver.execute_script(OFFLINE_LINE) is None, "the offline line shows online"
@@ -177,11 +208,12 @@ def rebuild(web, version=None):
     with open(os.path.join(web, "page.js"), "a") as page:
         page.write("\nwindow.saboraBuild = (window.saboraBuild || 0) + 1;\n")
     old = worker_version(web)
+    new = version or shell_version(web)
     path = os.path.join(web, "sw.js")
     with open(path) as f:
         worker = f.read()
     with open(path, "w") as f:
-        f.write(worker.replace(old, version or shell_version(web)))
+        f.write(worker.replace(old, new))
 
 
 def a_new_build_takes_over_whole(s):
@@ -198,8 +230,8 @@ def a_new_build_takes_over_whole(s):
         # builds) never takes over: the old build's cache stays, whole.
         rebuild(web, version="0123456789abcdef")
         t.open()
-        t.wait("return navigator.serviceWorker.getRegistration().then((r) => "
-               "!r.installing && !r.waiting)", "the bad install to end")
+        state = t.driver.execute_async_script(UPDATE)
+        assert state == "redundant", f"the mismatched build's worker ended {state}"
         assert t.workers()["names"] == ["sabora-shell-" + first], t.workers()
         assert t.driver.execute_script("return window.saboraBuild") is None, \
             "the page ran the half-served build"
@@ -209,6 +241,9 @@ def a_new_build_takes_over_whole(s):
         rebuild(web)
         second = worker_version(web)
         t.open()
+        state = t.driver.execute_async_script(UPDATE)
+        assert state in (None, "installed", "activating", "activated"), \
+            f"the new build's worker ended {state}"
         t.wait("return caches.keys().then((n) => n.length === 1 && n[0] === "
                f"'sabora-shell-{second}')", "the new build's cache alone")
         t.open()

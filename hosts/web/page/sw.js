@@ -29,11 +29,17 @@ async function versionOf(responses) {
 // take over; a server caught between two builds fails the install, and the old worker stays.
 async function install() {
   // 'no-cache': revalidated with the server (a 304 for what the page just downloaded).
-  const responses = await Promise.all(SHELL.map((name) => fetch(new Request(BASE + name, { cache: 'no-cache' }))));
+  const responses = await Promise.all(
+    SHELL.map((name) => fetch(new Request(BASE + name, { cache: 'no-cache' }))));
   if (responses.some((r) => !r.ok)) throw new Error('the app\'s files are not all there');
   if (await versionOf(responses) !== VERSION) throw new Error('the server holds another build');
   const cache = await caches.open(CACHE);
-  await Promise.all(responses.map((r, i) => cache.put(BASE + SHELL[i], r)));
+  try {
+    await Promise.all(responses.map((r, i) => cache.put(BASE + SHELL[i], r)));
+  } catch (e) {
+    await caches.delete(CACHE); // no half-kept build (the device's storage is full, say)
+    throw e;
+  }
   try {
     const settings = await fetch(new Request(BASE + SETTINGS, { cache: 'no-cache' }));
     if (settings.ok) await cache.put(BASE + SETTINGS, settings);
@@ -44,7 +50,8 @@ async function install() {
 
 async function activate() {
   const names = await caches.keys();
-  await Promise.all(names.filter((n) => n.startsWith(PREFIX) && n !== CACHE).map((n) => caches.delete(n)));
+  const old = names.filter((n) => n.startsWith(PREFIX) && n !== CACHE);
+  await Promise.all(old.map((n) => caches.delete(n)));
   await self.clients.claim();
 }
 
@@ -109,6 +116,7 @@ self.addEventListener('fetch', (event) => {
   if (new URL(request.url).origin !== self.location.origin) return;
   const name = shellName(request);
   if (name) event.respondWith(fromShell(name, request));
-  else if (request.method === 'GET' && request.url === BASE + SETTINGS) event.respondWith(settingsFile(event));
+  else if (request.method === 'GET' && request.url === BASE + SETTINGS)
+    event.respondWith(settingsFile(event));
   else event.respondWith(throughNetwork(event));
 });
