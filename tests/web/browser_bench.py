@@ -43,6 +43,9 @@ class CountingProxy:
 
     def __init__(self, port):
         self.target = port
+        # Seconds each reply is held back: the round trip of requests the browser's emulation
+        # does not slow (the service worker's own).
+        self.latency = 0.0
         self.lock = threading.Lock()
         self.down = self.up = 0
         self.last = time.monotonic()
@@ -78,6 +81,8 @@ class CountingProxy:
                 data = source.recv(65536)
                 if not data:
                     break
+                if down and self.latency and data.startswith(b"HTTP/"):
+                    time.sleep(self.latency)
                 with self.lock:
                     if down:
                         self.down += len(data)
@@ -119,9 +124,9 @@ def open_page(driver, origin):
 
 
 def settle(proxy):
-    """Waits until nothing went over the wire for a second (the worker's own update check and
-    its install come after the page's start)."""
-    while not proxy.quiet_for(1.0):
+    """Waits until nothing went over the wire for 5 s: the worker's install, and the browser's
+    look for a new worker, come a few seconds after the page's start."""
+    while not proxy.quiet_for(5.0):
         time.sleep(0.1)
 
 
@@ -146,6 +151,7 @@ def slow_opens(server_port, loads):
             settle(proxy)
             installed.append(proxy.counts()[0])
             proxy.reset()
+            proxy.latency = FAST_3G["latency"] / 1000
             times = open_page(driver, proxy.origin)
             settle(proxy)
             down, up = proxy.counts()
@@ -227,8 +233,8 @@ def main():
     print(f"  first open with everything after it (manifest, icons, the worker and its install): "
           f"downloaded {statistics.median(installed) / 1000:.1f} KB")
     report_opens("repeat open, worker warm", repeat)
-    print("  (the worker's own requests to the server are not slowed by the emulation, so the "
-          "repeat open's times are those of a fast network)")
+    print("  (the emulation does not slow the worker's own requests to the server: for the "
+          "repeat open the relay holds each reply back by the latency instead)")
     return 0
 
 
