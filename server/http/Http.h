@@ -28,8 +28,9 @@ struct HttpRequest {
     std::string body;
     std::string cookie;        // the Cookie header, empty when none was sent
     std::string clientAddress; // the peer's IP address, which guessing limits count by
-    std::string ifNoneMatch;    // the If-None-Match header, empty when none was sent
-    std::string acceptEncoding; // the Accept-Encoding header, empty when none was sent
+    // The If-None-Match and Accept-Encoding headers, each empty when none was sent.
+    std::string ifNoneMatch;
+    std::string acceptEncoding;
 };
 
 struct HttpReply {
