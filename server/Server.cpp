@@ -320,14 +320,8 @@ LoopTry Server::answerOnLoopFromRemoteStore(Route& route, LoopCall& call) {
 void Server::serveWebFiles(std::shared_ptr<const WebFiles> files) {
     // The files first: "/app" alone is the second route's.
     serveGetPrefix(std::string(WebFiles::kPrefix), [files](const HttpRequest& request) {
-        auto file = files->lookup(request.path); // as sent: lookup decodes it once
-        if (!file)
-            return text(404, "No such file.");
-        HttpReply reply;
-        reply.body = std::move(file->body);
-        reply.contentType = std::move(file->contentType);
-        reply.headers = std::move(file->headers);
-        return reply;
+        auto reply = files->answer(request); // the path as sent: answer decodes it once
+        return reply ? std::move(*reply) : text(404, "No such file.");
     });
     serveGetPrefix("/app", [](const HttpRequest& request) {
         if (request.path != "/app")

@@ -137,7 +137,9 @@ HttpRequest toRequest(bhttp::request<bhttp::string_body>& req, const std::string
                        std::move(req.body()),
                        std::string(req[bhttp::field::cookie]),
                        peer,
-                       std::string(query.data(), query.size())};
+                       std::string(query.data(), query.size()),
+                       std::string(req[bhttp::field::if_none_match]),
+                       std::string(req[bhttp::field::accept_encoding])};
 }
 
 template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {

@@ -32,6 +32,9 @@ struct HttpRequest {
     std::string cookie;        // the Cookie header, empty when none was sent
     std::string clientAddress; // the peer's IP address, which guessing limits count by
     std::string query;         // the target's part after "?", without it; empty when none
+    // The If-None-Match and Accept-Encoding headers, each empty when none was sent.
+    std::string ifNoneMatch;
+    std::string acceptEncoding;
 };
 
 struct HttpReply {

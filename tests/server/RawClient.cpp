@@ -41,8 +41,11 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The length of a reply's body from its Content-Length; 0 when it has none.
+// The length of a reply's body from its Content-Length; 0 when it has none, and for a 304,
+// whose Content-Length (if any) is that of the 200 it stands for.
 std::size_t bodyLength(const std::string& head) {
+    if (head.compare(8, 5, " 304 ") == 0)
+        return 0;
     const std::string h = lower(head);
     const auto at = h.find("\r\ncontent-length:");
     return at == std::string::npos ? 0 : std::stoul(h.substr(at + 17));
