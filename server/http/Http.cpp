@@ -76,6 +76,11 @@ Response makeResponse(HttpReply& reply, unsigned version, bool keepAlive) {
     res.body() = {std::move(reply.body), std::move(reply.sharedBody)};
     res.keep_alive(keepAlive);
     res.prepare_payload();
+    // A 304 has no body; the length it may carry is that of the 200 it stands for.
+    if (reply.status == 304)
+        for (const auto& [name, value] : reply.headers)
+            if (beast::iequals(name, "Content-Length"))
+                res.set(bhttp::field::content_length, value);
     return res;
 }
 
