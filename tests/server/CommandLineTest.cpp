@@ -39,6 +39,8 @@ TEST(CommandLineTest, BadOptionsAndValuesAreRefusedByName) {
         {{"serve", "--no-such-option"}, "--no-such-option"},
         {{"admin", "--db", store.url(), "add-teacher", "--name", "T"}, "--subject"},
         {{"admin", "--db", store.url(), "no-such-command"}, "no-such-command"},
+        {{"admin", "--db", store.url(), "import-marks", "--teacher", "T"}, "FILE"},
+        {{"admin", "--db", store.url(), "export-marks", "--teacher", "T", "--colour"}, "--colour"},
         {{"no-such-mode"}, "no-such-mode"},
         {{}, "required"},
     };
