@@ -339,6 +339,33 @@ void addAdmin(CLI::App& admin, AdminOptions& o) {
         });
     }
     addStoreCommands(admin, o);
+    // The marks as CSV: a repeated --key, a flag and a FILE do not fit the table above. Each
+    // hands runAdmin its words in a fixed order; --db may also follow the command.
+    CLI::App* exportMarks = admin.add_subcommand(
+        "export-marks", "write a teacher's marks as CSV to FILE, or to standard output");
+    exportMarks->add_option("--key", "only this assessment key's column (repeat for more)")
+        ->take_all();
+    exportMarks->add_option("FILE", "the CSV file to write");
+    CLI::App* importMarks = admin.add_subcommand(
+        "import-marks", "check every row of a CSV file of marks, then write all or nothing");
+    importMarks->add_flag("--dry-run")->description("print what would change and change nothing");
+    importMarks->add_option("FILE", "the CSV file to read")->required();
+    for (CLI::App* sub : {exportMarks, importMarks}) {
+        sub->allow_extras(false); // the admin's own allowance would let a misspelt option pass
+        sub->add_option("--db", o.common.db, "sqlite:PATH or postgresql://...");
+        sub->add_option("--teacher", "the teacher's wire name")->required();
+        sub->callback([&o, sub] {
+            o.args = {sub->get_name(), "--teacher",
+                      sub->get_option("--teacher")->as<std::string>()};
+            if (sub->get_name() == "export-marks")
+                for (const std::string& key : sub->get_option("--key")->results())
+                    o.args.insert(o.args.end(), {"--key", key});
+            else if (sub->count("--dry-run") > 0)
+                o.args.push_back("--dry-run");
+            if (sub->count("FILE") > 0)
+                o.args.push_back(sub->get_option("FILE")->as<std::string>());
+        });
+    }
     admin.footer(kCostNote);
 }
 

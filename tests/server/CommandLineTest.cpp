@@ -47,6 +47,8 @@ TEST(CommandLineTest, BadOptionsAndValuesAreRefusedByName) {
         {{"admin", "--db", store.url(), "restore"}, "FILE"},
         {{"admin", "--db", store.url(), "add-teacher", "--name", "T"}, "--subject"},
         {{"admin", "--db", store.url(), "no-such-command"}, "no-such-command"},
+        {{"admin", "--db", store.url(), "import-marks", "--teacher", "T"}, "FILE"},
+        {{"admin", "--db", store.url(), "export-marks", "--teacher", "T", "--colour"}, "--colour"},
         {{"no-such-mode"}, "no-such-mode"},
         {{}, "required"},
     };
