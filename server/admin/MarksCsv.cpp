@@ -342,6 +342,15 @@ const std::vector<std::string>& assessmentKeysInOrder() {
     return keys;
 }
 
+// A name as a spreadsheet shows it, never as a formula it runs: students choose their own names,
+// and a cell that starts with one of these is read as a formula ("=HYPERLINK(...)"). The
+// apostrophe that a spreadsheet takes as "text" goes before it; import never writes names.
+std::string inertName(const std::string& name) {
+    if (!name.empty() && std::string_view("=+-@\t\r").find(name.front()) != std::string_view::npos)
+        return "'" + name;
+    return name;
+}
+
 std::string exportMarksCsv(Db& db, const std::string& teacher,
                            const std::vector<std::string>& keys) {
     checkKeys(keys);
@@ -353,7 +362,7 @@ std::string exportMarksCsv(Db& db, const std::string& teacher,
     std::string out;
     appendCsvRecord(out, fields);
     for (const auto& [id, student] : roster) {
-        fields = {std::to_string(id), student.name};
+        fields = {std::to_string(id), inertName(student.name)};
         for (const std::string& key : columns) {
             const auto mark = student.marks.find(key);
             fields.push_back(mark == student.marks.end() ? "" : mark->second);

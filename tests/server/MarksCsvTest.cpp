@@ -97,6 +97,38 @@ TEST_P(MarksCsvTest, ExportImportUnchangedAndExportAgainGiveTheSameBytes) {
     EXPECT_EQ(again.output, readFile(file));
 }
 
+TEST_P(MarksCsvTest, ANameThatWouldRunAsASpreadsheetFormulaIsExportedAsText) {
+    struct Case {
+        std::int64_t id;
+        const char* name;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {2004, "=HYPERLINK(\"http://x.example\")", "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
+        {2005, "+1+1", "'+1+1"},
+        {2006, "-2", "'-2"},
+        {2007, "@SUM(A1)", "'@SUM(A1)"},
+        {2008, "Sara = Top", "Sara = Top"},
+    };
+    for (const Case& c : cases)
+        addStudent(c.id, c.name, "Teacher_Alpha");
+    const auto r =
+        server().admin({"export-marks", "--teacher", "Teacher_Alpha", "--key", "Quiz1_1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const Case& c : cases)
+        EXPECT_NE(r.out.find(std::to_string(c.id) + "," + c.cell + ",\r\n"), std::string::npos)
+            << c.name << "\n"
+            << r.out;
+    // The export still imports as it is: names are never written.
+    TempDir dir;
+    const std::string file = dir.path() + "/marks.csv";
+    std::ofstream(file, std::ios::binary) << r.out;
+    const std::string before = server().snapshot();
+    const Finished imported = program({"import-marks", "--teacher", "Teacher_Alpha", file});
+    ASSERT_EQ(imported.status, 0) << imported.errors;
+    EXPECT_EQ(server().snapshot(), before);
+}
+
 TEST_P(MarksCsvTest, ExportGivesTheKeysAskedForInTheirOrder) {
     const auto r = server().admin({"export-marks", "--teacher", "Teacher_Alpha", "--key",
                                    "Monthly_Exam_2", "--key", "Quiz1_1"});
