@@ -39,6 +39,7 @@ struct Call {
     std::string setCookie;     // a Set-Cookie value to send, when a session starts
     std::string clientAddress; // the peer's IP address, which guessing limits count by
     std::string redirectTo;    // set by a GET endpoint that answers with a 302 to this address
+    std::string cookies;       // the Cookie header as sent (the device cookie is read from it)
 };
 
 } // namespace sabora::server
