@@ -78,6 +78,8 @@ start_server() { # DB_URL
   # OLD_ARGS: options for the older binary only (a thread-per-connection server wants
   # OLD_ARGS="--threads 256" to hold the load's connections).
   [ "$server_bin" != "$bin" ] && read -r -a extra <<<"${OLD_ARGS:-}"
+  # The whole load comes from one address: lift the per-address bound of password work.
+  [ "$server_bin" = "$bin" ] && extra+=(--hash-per-address 1024 --hash-per-address-minute 1000000)
   "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" "${extra[@]}" 2>"$work/server.log" &
   server_pid=$!
   for _ in $(seq 100); do

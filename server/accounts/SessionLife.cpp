@@ -3,6 +3,8 @@
 #include "server/accounts/Sessions.h"
 #include "server/common/Digest.h"
 
+#include <sodium.h>
+
 namespace sabora::server {
 
 std::string sessionCookie(const Settings& settings, const std::string& token, bool lasting) {
@@ -25,6 +27,13 @@ void noteSessionStart(Call& call, Connection& c, const std::string& tokenHash,
     c.exec("DELETE FROM session_starts WHERE account_id = $1 AND token_hash NOT IN ("
            "SELECT token_hash FROM sessions WHERE account_id = $1)",
            {accountId});
+    // Now and then, sweep the starts of sessions that are gone and the device cookies that ran
+    // out, of every account.
+    if (randombytes_uniform(64) == 0) {
+        c.exec("DELETE FROM session_starts WHERE token_hash NOT IN "
+               "(SELECT token_hash FROM sessions)");
+        c.exec("DELETE FROM device_cookies WHERE expires_at <= $1", {call.services.clock.now()});
+    }
 }
 
 void endSession(Call& call, Connection& c) {
