@@ -73,6 +73,9 @@ void issueDeviceCookie(Call& call, Connection& c, std::string_view userKey) {
            {std::string(userKey), now});
     c.exec("INSERT INTO device_cookies (token_hash, username_key, expires_at) VALUES ($1, $2, $3)",
            {hexDigest(token), std::string(userKey), now + s.deviceCookieSeconds});
+    c.exec("DELETE FROM device_cookies WHERE username_key = $1 AND id NOT IN (SELECT id FROM "
+           "device_cookies WHERE username_key = $1 ORDER BY id DESC LIMIT $2)",
+           {std::string(userKey), std::int64_t{s.deviceCookiesPerName}});
     call.setCookie = std::string(kDeviceCookie) + "=" + token + "; Path=/; HttpOnly; " +
                      "SameSite=Strict; Max-Age=" + std::to_string(s.deviceCookieSeconds) +
                      (s.secureCookies ? "; Secure" : "");

@@ -16,6 +16,8 @@ struct Settings {
     // A device that signed in as a name keeps a cookie this long, which lets it go on signing
     // in while the name is blocked for guesses from elsewhere.
     std::int64_t deviceCookieSeconds = 180 * 24 * 3600;
+    // Device cookies one name keeps; a newer one ends the oldest.
+    int deviceCookiesPerName = 20;
     std::int64_t resetGrantSeconds = 10 * 60;
     // Failed logins and recoveries per user name and client address, and wrong codes per
     // student, allowed within the window.

@@ -150,7 +150,8 @@ CREATE INDEX IF NOT EXISTS push_outbox_subscription ON push_outbox (subscription
                                                       // renewal. Safe to run again.
                                                       R"sql(
 CREATE TABLE IF NOT EXISTS device_cookies (
-    token_hash TEXT PRIMARY KEY,
+    id {id},
+    token_hash TEXT NOT NULL UNIQUE,
     username_key TEXT NOT NULL,
     expires_at BIGINT NOT NULL
 );

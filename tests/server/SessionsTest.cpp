@@ -230,6 +230,7 @@ protected:
     server::Settings settings() const override {
         server::Settings s;
         s.sessionsPerAccount = 3;
+        s.deviceCookiesPerName = 2;
         return s;
     }
 };
