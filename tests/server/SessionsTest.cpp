@@ -286,6 +286,31 @@ TEST_P(SessionLifeTest, AnAccountHoldsAtMostItsCapOfSessionsTheOldestEndingFirst
         EXPECT_TRUE(signedIn(devices[i].post("/Who_Am_I.php", {}))) << i;
 }
 
+TEST_P(SessionLifeTest, ANameKeepsAtMostItsCapOfDeviceCookiesTheOldestEndingFirst) {
+    server().student("mona");
+    std::vector<std::string> hashes;
+    for (int i = 0; i < 3; ++i) {
+        Browser device = server().browser();
+        ASSERT_TRUE(signedIn(login(device, "mona", "secret123")));
+        device.post("/Who_Am_I.php", {});
+        ASSERT_FALSE(device.cookieValue("sabora_device").empty()) << i;
+        hashes.push_back(server::hexDigest(device.cookieValue("sabora_device")));
+        // Asked again, a device that holds its cookie gets no other.
+        EXPECT_TRUE(device.post("/Who_Am_I.php", {}).setCookie.empty()) << i;
+    }
+    auto held = [&](const std::string& hash) {
+        return !server()
+                    .db()
+                    .read([&](server::Connection& c) {
+                        return c.exec("SELECT 1 FROM device_cookies WHERE token_hash = $1", {hash});
+                    })
+                    .empty();
+    };
+    EXPECT_FALSE(held(hashes[0]));
+    EXPECT_TRUE(held(hashes[1]));
+    EXPECT_TRUE(held(hashes[2]));
+}
+
 TEST_P(SessionLifeTest,
        AStaySignedInSessionLastsThirtyDaysRenewedOnUseAndAnotherEndsWithTheBrowser) {
     server().student("mona");
