@@ -30,6 +30,9 @@ struct ExchangeRow {
 // Every exchange of the app: the endpoint and the screen that calls it.
 constexpr ExchangeRow kExchanges[] = {
     {"Verify_Credentials.php", 1},
+    {"Who_Am_I.php", 1}, // asked right after a login, for the device cookie
+    {"Log_Out.php", 4},
+    {"Log_Out.php", 8},
     {"registration.php", 2},
     {"ForgotPassword.php", 22},
     {"ChangePassword.php", 22},
@@ -132,6 +135,10 @@ TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
     scenario.set("USER", "demo.student");
     scenario.set("PASSWORD", "student123");
     scenario.run("login-refused.sabora");
+}
+
+TEST_F(EndToEnd, LogOutAndBackFromAHubEndTheSession) {
+    scenario.run("sign-out.sabora");
 }
 
 TEST_F(EndToEnd, StaffEnterMarksEditARecordAndEnrolAStudent) {

@@ -580,14 +580,15 @@ def every_hub_screen_fits(page):
 
     page.log_in("demo.student", "student123")
     page.wait_screen(home)
+    # Signing out (to the start screen) is no screen of the hub's.
     for button, screen in student_hubs.items():
-        if screen:
+        if screen and screen != "StartScreen":
             page.choose_teacher()  # Back leads to the home's first choice
             visit(home, button, screen)
     page.log_in("demo.staff", "staff123")
     page.wait_screen(menu)
     for button, screen in staff_hubs.items():
-        if screen:
+        if screen and screen != "StartScreen":
             visit(menu, button, screen)
 
 
@@ -641,6 +642,36 @@ def server_serves_the_app_and_the_probe(page):
     assert status.startswith("text/plain")
 
 
+def staying_signed_in_survives_a_reload(page):
+    from selenium.webdriver.support.ui import Select
+
+    def reload():
+        # The page again, its cookies kept, as a phone's browser opens it another day.
+        page.driver.get(page.server.origin + "/app/")
+        page.wait(lambda d: d.execute_script("return document.body.dataset.ready === '1'"),
+                  "the app's first frame")
+
+    page.open()
+    page.tap("MainMenu_Manager.LoginX")
+    page.wait_screen("LoginScreen")
+    page.type("login.usernameField", "demo.staff")
+    page.type("login.pwField", "staff123")
+    Select(page.element("login.StaySignedIn")).select_by_index(1)
+    page.tap("login.Login")
+    page.wait_screen("StaffMenuScreen")
+    session = page.driver.get_cookie("sabora_session")
+    assert session and session.get("httpOnly") and "expiry" in session, session
+    page.wait(lambda d: d.get_cookie("sabora_device"), "the device cookie")
+    reload()
+    page.wait_screen("StaffMenuScreen")
+    page.tap("MainMenu_Manager.LogOut")
+    page.wait_screen("StartScreen")
+    page.wait(lambda d: d.get_cookie("sabora_session") is None, "the session cookie to go")
+    reload()
+    page.wait_enabled("MainMenu_Manager.LoginX")
+    assert page.screen() == "StartScreen", page.screen()
+
+
 SCENARIOS = [
     server_serves_the_app_and_the_probe,
     start_screen_probe_enables_login,
@@ -657,6 +688,7 @@ SCENARIOS = [
     browser_back_is_the_apps_back,
     loading_sign_until_the_first_frame,
     colours_follow_the_systems_preference,
+    staying_signed_in_survives_a_reload,
     settings_file_is_optional_and_checked,
 ]
 
