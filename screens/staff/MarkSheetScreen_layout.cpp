@@ -59,6 +59,15 @@ void buildMarkSheetScreen(Screen& screen, App& app) {
                             [&sheet] { sheet.CallSave(); });
     sheet.Status = &label(screen, nullptr, "Mark_Sheet.Status", Mark_Sheet::kChooseKey,
                           {40, 544, 944, 40}, TextStyle::centred());
+    sheet.LeavePanel =
+        &panel(screen, nullptr, "Mark_Sheet.LeavePanel", {232, 200, 560, 190}, false);
+    sheet.LeavePanel->opaque = true;
+    sheet.LeaveText = &label(screen, sheet.LeavePanel, "Mark_Sheet.LeaveText", "",
+                             {252, 220, 520, 72}, TextStyle::centred(1.15f));
+    sheet.Leave = &button(screen, sheet.LeavePanel, "Mark_Sheet.Leave", "Leave",
+                          {282, 314, 200, 52}, [&sheet] { sheet.LeaveSheet(); });
+    sheet.Stay = &button(screen, sheet.LeavePanel, "Mark_Sheet.Stay", "Stay", {542, 314, 200, 52},
+                         [&sheet] { sheet.StayOnSheet(); });
     sheet.LoadingScreen = &loadingOverlay(screen, "Mark_Sheet.LoadingScreen");
 }
 
