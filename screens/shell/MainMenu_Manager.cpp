@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Backend.h"
+#include "app/Screen.h"
 #include "app/Screens.h"
 #include "screens/ScreenTable.h"
 
@@ -19,6 +20,8 @@ void setShown(Panel* panel, bool shown) {
 } // namespace
 
 void MainMenu_Manager::ToMainMenu() {
+    if (screen().holdsBack())
+        return;
     const int n = shown_screen();
     if (!isScreenNumber(n))
         backTo(StartScreen);
