@@ -113,30 +113,32 @@ HttpReply failed(const HttpRequest& request, const std::exception& e) {
     return reply;
 }
 
-HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
+HttpReply answer(const std::function<HttpReply()>& work, const HttpRequest& request) {
     try {
-        return handler(request);
+        return work();
     } catch (const std::exception& e) {
         return failed(request, e);
     }
 }
 
-LoopTry tryOnLoop(const HttpLoopHandler& handler, LoopCall& call) {
+Dispatch dispatchOn(LoopHandler& handler, const HttpRequest& request) {
     try {
-        return handler(call);
+        return handler.dispatch(request);
     } catch (const std::exception& e) {
-        return LoopTry{failed(call.request, e), {}};
+        return failed(request, e);
     }
 }
 
-// Waits for what a loop try asked for; resumes on the loop, never inside the wait's own call.
-template <typename Token>
-auto waitOnLoop(asio::io_context& loop, std::function<void(std::function<void()>)>& wait,
-                Token&& token) {
-    return asio::async_initiate<Token, void()>(
-        [&loop, &wait](auto done) {
+// Waits for a reply that comes later; resumes on the loop, never inside the start's own call.
+template <typename Token> auto waitOnLoop(asio::io_context& loop, Later& later, Token&& token) {
+    return asio::async_initiate<Token, void(HttpReply)>(
+        [&loop, &later](auto done) {
             auto held = std::make_shared<decltype(done)>(std::move(done));
-            wait([&loop, held] { asio::post(loop, [held] { (*held)(); }); });
+            later.start([&loop, held](HttpReply reply) {
+                asio::post(loop, [held, reply = std::move(reply)]() mutable {
+                    (*held)(std::move(reply));
+                });
+            });
         },
         token);
 }
@@ -249,21 +251,21 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Runs the handler on a worker. The awaiting coroutine resumes on its own loop, or, with
+// Runs the work on a worker. The awaiting coroutine resumes on its own loop, or, with
 // resumeOnWorker, right there on the worker: then it writes the reply and waits for the next
 // request without the loop being woken for it. That is sound because nothing else touches the
 // connection while its request is being worked on, and every later completion comes back
 // through the loop.
 template <typename Token>
-auto onWorker(Workers& workers, const HttpHandler& handler, const HttpRequest& request,
+auto onWorker(Workers& workers, const std::function<HttpReply()>& work, const HttpRequest& request,
               bool resumeOnWorker, Token&& token) {
     return asio::async_initiate<Token, void(HttpReply)>(
-        [&workers, &handler, &request, resumeOnWorker](auto done) {
+        [&workers, &work, &request, resumeOnWorker](auto done) {
             auto loop = asio::get_associated_executor(done);
             // Jobs are copied into the queue; the coroutine's handler may only be moved.
             auto held = std::make_shared<decltype(done)>(std::move(done));
-            workers.push([&handler, &request, loop, held, resumeOnWorker] {
-                HttpReply reply = answer(handler, request);
+            workers.push([&work, &request, loop, held, resumeOnWorker] {
+                HttpReply reply = answer(work, request);
                 if (resumeOnWorker)
                     (*held)(std::move(reply));
                 else
@@ -343,11 +345,8 @@ template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
 
 struct Shared {
     HttpSettings settings;
-    HttpHandler handler;
-    HttpLoopHandler onLoop;
     std::optional<asio::ssl::context> tls;
     Ceilings ceilings;
-    HttpLane lane;
     Workers workers;
     // Work that may wait long (password checks) has threads of its own: a burst of it never
     // holds up the rest.
@@ -356,9 +355,8 @@ struct Shared {
 
 class Connection {
 public:
-    Connection(Shared& shared, asio::io_context& loop, std::shared_ptr<void>& loopLocal,
-               std::string peer)
-        : m_shared(shared), m_s(shared.settings), m_loop(loop), m_loopLocal(loopLocal),
+    Connection(Shared& shared, asio::io_context& loop, LoopHandler& handler, std::string peer)
+        : m_shared(shared), m_s(shared.settings), m_loop(loop), m_handler(handler),
           m_peer(std::move(peer)) {}
 
     // Reads and answers requests in order until the client is done, misbehaves or times out.
@@ -381,16 +379,22 @@ public:
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
             const HttpRequest request = toRequest(*req, m_peer);
-            const bool slow = m_shared.lane && m_shared.lane(request.path);
+            // After a reply written from a worker, a request already in the buffer was read
+            // there: the loop's handler is the loop's alone, so it is asked on the loop.
+            if (!m_loop.get_executor().running_in_this_thread())
+                co_await asio::post(m_loop, kAwait);
             // Work that never waits is done right here: no hand-off, no thread woken for it.
             // (A co_await inside a conditional expression here freed twice under gcc 12.)
-            std::optional<HttpReply> quick;
-            if (!slow && m_shared.onLoop)
-                quick = co_await answerOnLoop(request);
-            if (!quick)
-                quick = co_await onWorker(slow ? m_shared.slowWorkers : m_shared.workers,
-                                          m_shared.handler, request, plain, kAwait);
-            HttpReply& reply = *quick;
+            Dispatch where = dispatchOn(m_handler, request);
+            HttpReply reply;
+            if (auto* now = std::get_if<HttpReply>(&where)) {
+                reply = std::move(*now);
+            } else if (auto* job = std::get_if<OnWorker>(&where)) {
+                Workers& workers = job->slow ? m_shared.slowWorkers : m_shared.workers;
+                reply = co_await onWorker(workers, job->work, request, plain, kAwait);
+            } else {
+                reply = co_await waitOnLoop(m_loop, std::get<Later>(where), kAwait);
+            }
             Response res = makeResponse(reply.status, std::move(reply.body), reply.contentType,
                                         req->version(), req->keep_alive());
             if (!reply.setCookie.empty())
@@ -417,19 +421,6 @@ public:
     }
 
 private:
-    // Tries the request on the loop, waiting there for what each try asks for; nothing when it
-    // must go to a worker.
-    asio::awaitable<std::optional<HttpReply>> answerOnLoop(const HttpRequest& request) {
-        std::unique_ptr<LoopMemo> memo;
-        for (;;) {
-            LoopCall call{request, m_loop, m_loopLocal, memo};
-            LoopTry t = tryOnLoop(m_shared.onLoop, call);
-            if (t.reply || !t.wait)
-                co_return std::move(t.reply);
-            co_await waitOnLoop(m_loop, t.wait, kAwait);
-        }
-    }
-
     // Waits, within the idle bound, for the first byte of the next request.
     template <typename Stream>
     asio::awaitable<bool> waitForRequest(Stream& stream, beast::flat_buffer& buffer) {
@@ -491,8 +482,8 @@ private:
     Shared& m_shared;
     const HttpSettings& m_s;
     asio::io_context& m_loop;
-    std::shared_ptr<void>& m_loopLocal;
-    std::string m_peer; // the client's IP address, for the guessing limits
+    LoopHandler& m_handler; // the loop's
+    std::string m_peer;     // the client's IP address, for the guessing limits
 };
 
 template <typename Stream> void closeQuietly(Stream& stream) {
@@ -501,12 +492,11 @@ template <typename Stream> void closeQuietly(Stream& stream) {
     tcpOf(stream).socket().close(ec);
 }
 
-asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
-                                      std::shared_ptr<void>& loopLocal, tcp::socket socket,
-                                      Admission admission, std::string peer) {
+asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop, LoopHandler& handler,
+                                      tcp::socket socket, Admission admission, std::string peer) {
     static_cast<void>(admission); // held for the connection's life
     try {
-        Connection connection(shared, loop, loopLocal, std::move(peer));
+        Connection connection(shared, loop, handler, std::move(peer));
         if (!shared.tls) {
             beast::tcp_stream stream(std::move(socket));
             co_await connection.serve(stream);
@@ -570,15 +560,9 @@ void raiseDescriptorLimit() {
 } // namespace
 
 struct HttpServer::Impl {
-    Impl(HttpSettings s, HttpHandler h, HttpLane lane, HttpLoopHandler onLoop)
-        : shared{s,
-                 std::move(h),
-                 std::move(onLoop),
-                 std::nullopt,
-                 Ceilings(s.maxConnections, s.maxConnectionsPerAddress),
-                 std::move(lane),
-                 Workers(s.threads, 2),
-                 Workers(s.slowThreads, 0)} {
+    Impl(HttpSettings s, const LoopHandlerFactory& handlers)
+        : shared{s, std::nullopt, Ceilings(s.maxConnections, s.maxConnectionsPerAddress),
+                 Workers(s.threads, 2), Workers(s.slowThreads, 0)} {
         if (s.tlsCert.empty() != s.tlsKey.empty())
             throw std::invalid_argument("--tls-cert and --tls-key go together");
         if (!s.tlsCert.empty())
@@ -589,14 +573,15 @@ struct HttpServer::Impl {
             loops.push_back(std::make_unique<asio::io_context>(1));
             guards.push_back(asio::make_work_guard(*loops.back()));
         }
-        loopLocals.resize(n);
+        for (auto& loop : loops)
+            loopHandlers.push_back(handlers(*loop));
     }
 
     asio::awaitable<void> acceptLoop() {
         asio::steady_timer pause(*loops[0]);
         for (std::size_t next = 0;; ++next) {
             asio::io_context& loop = *loops[next % loops.size()];
-            std::shared_ptr<void>& loopLocal = loopLocals[next % loops.size()];
+            LoopHandler& handler = *loopHandlers[next % loops.size()];
             tcp::socket socket(loop);
             error_code ec;
             co_await acceptor->async_accept(socket, asio::redirect_error(kAwait, ec));
@@ -618,7 +603,7 @@ struct HttpServer::Impl {
             }
             socket.set_option(tcp::no_delay(true), ec);
             asio::co_spawn(loop,
-                           serveConnection(shared, loop, loopLocal, std::move(socket),
+                           serveConnection(shared, loop, handler, std::move(socket),
                                            Admission(shared.ceilings, key),
                                            peer.address().to_string()),
                            asio::detached);
@@ -631,24 +616,22 @@ struct HttpServer::Impl {
         shared.workers.stop();
         shared.slowWorkers.stop();
         acceptor.reset();
-        // What the handler kept for a loop may use it: it goes first.
-        loopLocals.clear();
+        // A loop's handler may use the loop: it goes first.
+        loopHandlers.clear();
         guards.clear();
         loops.clear();
     }
 
     std::vector<std::unique_ptr<asio::io_context>> loops;
-    std::vector<std::shared_ptr<void>> loopLocals; // one a loop, for the loop handler
+    std::vector<std::unique_ptr<LoopHandler>> loopHandlers; // one a loop
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
     Shared shared;
     std::optional<tcp::acceptor> acceptor;
     std::atomic<bool> stopped{false};
 };
 
-HttpServer::HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow,
-                       HttpLoopHandler onLoop)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(handler), std::move(slow),
-                                    std::move(onLoop))) {}
+HttpServer::HttpServer(HttpSettings settings, LoopHandlerFactory handlers)
+    : m_impl(std::make_unique<Impl>(std::move(settings), handlers)) {}
 
 HttpServer::~HttpServer() {
     stop();

@@ -340,18 +340,25 @@ TEST(HttpServerTest, RequestsThatWaitLongNeverHoldUpTheOthers) {
     settings.loops = 1;
     settings.threads = 2;
     settings.slowThreads = 2;
+    const auto answer = [&](const server::HttpRequest& r) {
+        if (r.path == "/slow") {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return open; });
+        }
+        server::HttpReply reply;
+        reply.body = r.path;
+        return reply;
+    };
+    // Every request to a worker: "/slow" to the slow ones.
+    struct ToWorkers final : server::LoopHandler {
+        explicit ToWorkers(const decltype(answer)& a) : m_answer(a) {}
+        server::Dispatch dispatch(const server::HttpRequest& r) override {
+            return server::OnWorker{[this, &r] { return m_answer(r); }, r.path == "/slow"};
+        }
+        const decltype(answer)& m_answer;
+    };
     server::HttpServer http(
-        settings,
-        [&](const server::HttpRequest& r) {
-            if (r.path == "/slow") {
-                std::unique_lock lock(mutex);
-                released.wait(lock, [&] { return open; });
-            }
-            server::HttpReply reply;
-            reply.body = r.path;
-            return reply;
-        },
-        [](const std::string& path) { return path == "/slow"; });
+        settings, [&](boost::asio::io_context&) { return std::make_unique<ToWorkers>(answer); });
     const int port = http.bind();
     std::thread serving([&] { http.run(); });
     std::vector<RawClient> waiting;
