@@ -2,6 +2,8 @@
 // refused with a 4xx and changes nothing.
 #include "StoreTest.h"
 
+#include <set>
+
 namespace sabora::test {
 namespace {
 
@@ -134,6 +136,18 @@ TEST_P(AccessTest, TheRightfulCallerIsServed) {
     for (const Request& r : contentRequests()) {
         EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
         EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
+    }
+}
+
+TEST_P(AccessTest, EveryEndpointThatNeedsASessionIsInTheMatrix) {
+    // The server's own table of rows: an endpoint added without its rows here fails.
+    std::set<std::string> matrix;
+    for (const Request& r : everything())
+        matrix.insert(r.path);
+    for (const server::Endpoint& e : server().http().endpoints()) {
+        if (e.rule.access != server::Access::Public) {
+            EXPECT_TRUE(matrix.contains(e.path)) << e.path << " is not in the access matrix";
+        }
     }
 }
 
