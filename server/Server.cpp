@@ -1,16 +1,21 @@
 #include "server/Server.h"
 
+#include "server/LoopFiber.h"
 #include "server/accounts/Sessions.h"
 #include "server/common/Refusal.h"
 #include "server/http/WebFiles.h"
+#include "server/store/PgPipe.h"
 #include "server/store/Store.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace sabora::server {
@@ -46,6 +51,71 @@ struct LoopConnection {
     }
 };
 
+// A read on a remote store, run on a stack of its own on the loop: each statement goes out on
+// the loop's pipelined connection, and the handler waits for its rows without the loop
+// waiting. The reads of many requests are thus in flight at once on one connection.
+class PipedRead final : public Connection, public std::enable_shared_from_this<PipedRead> {
+public:
+    using Serve = std::function<HttpReply(Store&)>;
+    PipedRead(Db& db, std::weak_ptr<PgPipe> pipe, Serve serve)
+        : m_db(db), m_pipe(std::move(pipe)), m_serve(std::move(serve)), m_fiber([this] { run(); }) {
+    }
+
+    // Runs the request as far as it goes without waiting: its reply, when it got that far.
+    std::optional<HttpReply> start() {
+        if (m_fiber.resume())
+            return std::move(m_reply);
+        return std::nullopt;
+    }
+    // Called on the loop with the reply, once the rows it waits for are in.
+    void whenDone(std::function<void(HttpReply)> done) { m_done = std::move(done); }
+
+    Rows exec(std::string_view sql, std::span<const Param> params) override {
+        std::optional<Rows> rows;
+        if (const auto pipe = m_pipe.lock()) {
+            pipe->exec(Statement{std::string(sql), {params.begin(), params.end()}},
+                       [self = shared_from_this(), &rows](std::optional<Rows> got) {
+                           rows = std::move(got);
+                           self->step();
+                       });
+            m_fiber.wait();
+        }
+        if (rows)
+            return std::move(*rows);
+        // The pipe failed or is gone: this read runs on a pooled connection instead (a read
+        // may run again), which reports the real error if there is one.
+        return m_db.read([&](Connection& c) { return c.exec(sql, params); });
+    }
+    void script(std::string_view) override { refuse(); }
+    void begin() override { refuse(); }
+    void commit() override { refuse(); }
+    void rollback() override {}
+
+private:
+    [[noreturn]] static void refuse() {
+        throw std::logic_error("a write from an endpoint whose row says it only reads");
+    }
+    void run() {
+        try {
+            Store store(m_db, this, Store::Writes::Refused);
+            m_reply = m_serve(store);
+        } catch (...) {
+            m_reply = text(500, "Server error.");
+        }
+    }
+    void step() {
+        if (m_fiber.resume() && m_done)
+            m_done(std::move(m_reply));
+    }
+
+    Db& m_db;
+    std::weak_ptr<PgPipe> m_pipe; // the pipe holds this while a read waits: not the other way
+    Serve m_serve;
+    HttpReply m_reply;
+    std::function<void(HttpReply)> m_done;
+    LoopFiber m_fiber;
+};
+
 } // namespace
 
 // What the server does on one loop: each request goes where its row's lane says, decided
@@ -69,6 +139,8 @@ public:
         case Lane::Read:
             if (Connection* own = reading())
                 return answer(*e, request, own, Store::Writes::Refused);
+            if (PgPipe* pipe = piping())
+                return onPipe(*e, request, *pipe);
             return onWorker(*e, request, Store::Writes::Refused, false);
         case Lane::Write:
             if (db().takesGroupJobs())
@@ -119,6 +191,31 @@ private:
         }};
     }
 
+    Dispatch onPipe(const Endpoint& e, const HttpRequest& request, PgPipe& pipe) {
+        auto read = std::make_shared<PipedRead>(
+            db(), pipe.weak_from_this(),
+            [this, &e, &request](Store& store) { return m_server.serve(e, request, store); });
+        if (auto reply = read->start())
+            return std::move(*reply);
+        return Later{
+            [read](std::function<void(HttpReply)> done) { read->whenDone(std::move(done)); }};
+    }
+
+    // On a remote store, the loop's own pipelined connection when it is ready; one that broke
+    // is opened again, at most once a second, while the loop's reads go to workers meanwhile.
+    PgPipe* piping() {
+        const std::string_view address = db().remoteAddress();
+        if (address.empty())
+            return nullptr;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_pipe || (m_pipe->state() == PgPipe::State::Broken &&
+                        now - m_pipeOpened > std::chrono::seconds(1))) {
+            m_pipe = PgPipe::open(m_loop, std::string(address));
+            m_pipeOpened = now;
+        }
+        return m_pipe->state() == PgPipe::State::Ready ? m_pipe.get() : nullptr;
+    }
+
     // On a local store, the loop's own connection inside a read transaction no older than the
     // last commit; nullptr on a remote store, or when the connection cannot be had.
     Connection* reading() {
@@ -159,6 +256,8 @@ private:
     Server& m_server;
     boost::asio::io_context& m_loop;
     std::shared_ptr<LoopConnection> m_reads; // SQLite only, opened on the first read
+    std::shared_ptr<PgPipe> m_pipe;          // PostgreSQL only, opened on the first read
+    std::chrono::steady_clock::time_point m_pipeOpened;
 };
 
 Server::Server(Services services, Listen listen)

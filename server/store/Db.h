@@ -73,6 +73,9 @@ public:
 
     // A connection outside the pool, for an event loop to keep as its own.
     std::unique_ptr<Connection> openConnection() { return connect(); }
+    // The address of a store served by another process, which an event loop may reach by
+    // itself (sending reads without waiting for them); empty for a local store.
+    virtual std::string_view remoteAddress() const { return {}; }
     // Moves on once every commit of this process, before that commit is told to anyone; a
     // loop keeps a read transaction open only while it stands still.
     virtual std::uint64_t commitCount() const { return 0; }

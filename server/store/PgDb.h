@@ -11,6 +11,7 @@ class PgDb final : public Db {
 public:
     PgDb(std::string url, std::size_t poolSize);
     Dialect dialect() const override { return Dialect::Postgres; }
+    std::string_view remoteAddress() const override { return m_url; }
 
 protected:
     std::unique_ptr<Connection> connect() override;

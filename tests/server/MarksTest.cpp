@@ -1,6 +1,7 @@
 // Marks and records: staff write them for the students of their own teacher, and the student
 // reads the month's five marks.
 #include "StoreTest.h"
+#include "server/store/PgPipe.h"
 
 #include <future>
 #include <latch>
@@ -326,18 +327,17 @@ TEST_P(MarksTest, AMarkAnotherProcessCommitsIsReadByTheNextRequest) {
         EXPECT_EQ(month(3).body, "9%%%%");
 }
 
-TEST_P(MarksTest, ReadsStayRightWhenTheStoreCutsTheServersConnections) {
+TEST_P(MarksTest, ReadsStayRightWhenTheStoreCutsTheLoopsOwnConnections) {
     if (GetParam() != StoreKind::Postgres)
-        GTEST_SKIP() << "only a remote store can cut the server's connections";
+        GTEST_SKIP() << "only a remote store gives the loops connections of their own";
     ASSERT_EQ(update("Quiz3_1", "7", m_studentId).status, 200);
     for (int n = 0; n < 20; ++n)
         ASSERT_EQ(month(3).body, "7%%%%");
-    // The reads above went through the pool's connections: they are there to be cut, from a
-    // connection of another's.
-    const auto other = server::openDb(server().storeUrl(), 1);
-    const auto cut = other->read([](server::Connection& c) {
+    // The reads above went through the loops' own connections: they are there to be cut.
+    const auto cut = server().db().read([](server::Connection& c) {
         return c.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                      "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+                      "WHERE application_name = $1",
+                      {std::string(server::PgPipe::kApplicationName)});
     });
     ASSERT_FALSE(cut.empty());
     for (int n = 0; n < 20; ++n) {
