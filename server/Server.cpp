@@ -120,9 +120,10 @@ private:
 
 // What the server does on one loop: each request goes where its row's lane says, decided
 // before the handler runs, and the handler runs once.
-//   read:  on SQLite here, on the loop's own connection (a WAL read waits on no writer, and
-//          costs less than a hand-off to a worker and back); on PostgreSQL, a round trip to
-//          another process, on a worker with a pooled connection;
+//   read:  here, without a hand-off to a worker and back: on SQLite on the loop's own
+//          connection (a WAL read waits on no writer); on PostgreSQL, where a read is a round
+//          trip to another process, on a stack of its own, its statements sent on the loop's
+//          pipelined connection (on a worker with a pooled connection while that is not ready);
 //   write: on SQLite in the next write group, on the store's writer thread, the reply sent
 //          once the group is committed; on PostgreSQL on a worker, a transaction a write;
 //   hash:  on the slow workers, which a burst of logins may hold up without holding up the

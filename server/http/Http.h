@@ -2,8 +2,8 @@
 // The HTTP/1.1 transport: a few event loops (one per core) read requests and write replies.
 // The loop's handler says where each request is answered: on the loop itself (work that never
 // waits), on a separate pool of threads, or later, by something the loop waits for without
-// blocking (a write group's commit). So no loop ever blocks on the store or on password
-// hashing, and no thread is held by a slow, idle or between-requests client.
+// blocking (rows from a remote store, a write group's commit). So no loop ever blocks on the store
+// or on password hashing, and no thread is held by a slow, idle or between-requests client.
 // Requests on one connection are answered in order. What the transport refuses itself:
 // malformed or ambiguous framing (400), bodies past the bound (413), clients past the
 // connection ceilings (503, at once), and clients that take too long (closed).
