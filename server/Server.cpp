@@ -1,15 +1,21 @@
 #include "server/Server.h"
 
+#include "server/LoopFiber.h"
 #include "server/accounts/Sessions.h"
 #include "server/common/Refusal.h"
 #include "server/http/WebFiles.h"
 #include "server/store/PgPipe.h"
+#include "server/store/Store.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace sabora::server {
@@ -22,103 +28,7 @@ HttpReply text(int status, std::string body) {
     return r;
 }
 
-} // namespace
-
-Server::Server(Services services, Listen listen) : m_services(std::move(services)) {
-    addAccountEndpoints(m_endpoints);
-    // Every account endpoint checks or sets a password or a security answer: seconds of
-    // queueing for a hashing slot in a burst of logins.
-    for (const Endpoint& e : m_endpoints)
-        m_slowPaths.emplace(e.path);
-    addLinkEndpoints(m_endpoints);
-    addMarkEndpoints(m_endpoints);
-    addStudentRecordEndpoints(m_endpoints);
-    addContentEndpoints(m_endpoints);
-    addPublicEndpoints(m_endpoints);
-    addSessionEndpoints(m_endpoints);
-    for (const Endpoint& e : m_endpoints)
-        m_routes.try_emplace(e.path, &e);
-    listen.maxBodyBytes = m_services.settings.maxBodyBytes;
-    m_http = std::make_unique<HttpServer>(
-        std::move(listen), [this](const HttpRequest& request) { return answer(request); },
-        [this](const std::string& path) { return m_slowPaths.contains(path); },
-        [this](LoopCall& call) { return answerOnLoop(call); });
-}
-
-// The loops stop first; then the jobs they handed to the store finish, while everything they
-// may touch is still there; then the loops go.
-Server::~Server() {
-    m_http->stop();
-    m_services.db.settleJobs();
-}
-
-void Server::serveGetPrefix(std::string prefix, HttpHandler handler) {
-    m_prefixRoutes.emplace_back(std::move(prefix), std::move(handler));
-}
-
-HttpReply Server::answer(const HttpRequest& request) {
-    if (auto it = m_routes.find(request.path); it != m_routes.end()) {
-        const Endpoint& e = *it->second.endpoint;
-        if (request.method == (e.get ? "GET" : "POST"))
-            return serve(e, request);
-    } else if (request.method == "GET") {
-        for (const auto& [prefix, handler] : m_prefixRoutes)
-            if (request.path.starts_with(prefix))
-                return handler(request);
-    }
-    return text(404, "No such endpoint.");
-}
-
-HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
-    try {
-        // A GET's fields are its query, in the form's own encoding.
-        Call call{m_services,
-                  Form::parse(e.get ? std::string_view(request.query) : request.body),
-                  sessionTokenFromCookies(request.cookie),
-                  {},
-                  {},
-                  request.clientAddress,
-                  {},
-                  {},
-                  request.cookie};
-        HttpReply reply = text(200, e.handler(call));
-        reply.setCookie = std::move(call.setCookie);
-        if (!call.redirectTo.empty()) {
-            reply.status = 302;
-            reply.headers.emplace_back("Location", std::move(call.redirectTo));
-        }
-        reply.sharedBody = std::move(call.sharedReply);
-        return reply;
-    } catch (const Refusal& r) {
-        return text(r.status, e.refusalText ? e.refusalText : r.what());
-    } catch (const std::exception& ex) {
-        // Only the endpoint and the failure are logged, never form values.
-        std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
-        return text(500, "Server error.");
-    }
-}
-
-// A SQLite read in WAL mode on a connection of its own waits on no writer, and costs less than
-// handing it to a worker and back. So an endpoint is first tried on the loop; the first time it
-// writes it moves, whole and from the start, to the store's writer (or to a worker, on a store
-// without write groups, or when it meets a lock), which is sound because nothing it did before
-// that point is kept.
-// PostgreSQL reads are round trips to another process: the loop sends them on a connection of
-// its own without waiting, and tries the request again once the rows are in.
-LoopTry Server::answerOnLoop(LoopCall& call) {
-    auto it = m_routes.find(call.request.path);
-    if (it == m_routes.end())
-        return {};
-    if (it->second.writes.load(std::memory_order_relaxed))
-        return answerInGroup(call);
-    if (m_services.db.dialect() == Dialect::Sqlite)
-        return answerOnLoopFromLocalStore(it->second, call);
-    return answerOnLoopFromRemoteStore(it->second, call);
-}
-
-namespace {
-
-// The loop's own connection to a local store: no lock shared with the other loops to take one.
+// A loop's own connection to a local store: no lock shared with the other loops to take one.
 // The requests of one turn of the loop read in one read transaction, since starting one (the
 // shared lock on the log) costs more than a small read itself. A commit of this process ends it
 // before the next request, so no request sees less than what was answered before it came; the
@@ -141,181 +51,283 @@ struct LoopConnection {
     }
 };
 
-LoopConnection& loopConnectionOf(LoopCall& call, Db& db) {
-    if (!call.loopLocal) {
-        auto local = std::make_shared<LoopConnection>();
-        try {
-            local->connection = db.openConnection();
-        } catch (const std::exception& e) {
-            // The pool's connections serve the loop instead.
-            std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
+// A read on a remote store, run on a stack of its own on the loop: each statement goes out on
+// the loop's pipelined connection, and the handler waits for its rows without the loop
+// waiting. The reads of many requests are thus in flight at once on one connection.
+class PipedRead final : public Connection, public std::enable_shared_from_this<PipedRead> {
+public:
+    using Serve = std::function<HttpReply(Store&)>;
+    PipedRead(Db& db, std::weak_ptr<PgPipe> pipe, Serve serve)
+        : m_db(db), m_pipe(std::move(pipe)), m_serve(std::move(serve)), m_fiber([this] { run(); }) {
+    }
+
+    // Runs the request as far as it goes without waiting: its reply, when it got that far.
+    std::optional<HttpReply> start() {
+        if (m_fiber.resume())
+            return std::move(m_reply);
+        return std::nullopt;
+    }
+    // Called on the loop with the reply, once the rows it waits for are in.
+    void whenDone(std::function<void(HttpReply)> done) { m_done = std::move(done); }
+
+    Rows exec(std::string_view sql, std::span<const Param> params) override {
+        std::optional<Rows> rows;
+        if (const auto pipe = m_pipe.lock()) {
+            pipe->exec(Statement{std::string(sql), {params.begin(), params.end()}},
+                       [self = shared_from_this(), &rows](std::optional<Rows> got) {
+                           rows = std::move(got);
+                           self->step();
+                       });
+            m_fiber.wait();
         }
-        call.loopLocal = std::move(local);
+        if (rows)
+            return std::move(*rows);
+        // The pipe failed or is gone: this read runs on a pooled connection instead (a read
+        // may run again), which reports the real error if there is one.
+        return m_db.read([&](Connection& c) { return c.exec(sql, params); });
     }
-    return *static_cast<LoopConnection*>(call.loopLocal.get());
-}
+    void script(std::string_view) override { refuse(); }
+    void begin() override { refuse(); }
+    void commit() override { refuse(); }
+    void rollback() override {}
 
-// The loop's own connection, inside a read transaction no older than the last commit.
-Connection* readingConnection(LoopCall& call, Db& db) {
-    LoopConnection& local = loopConnectionOf(call, db);
-    if (!local.connection)
-        return nullptr;
-    const std::uint64_t commits = db.commitCount();
-    if (local.reading && commits == local.commitsSeen)
-        return local.connection.get();
-    local.endRead();
-    try {
-        local.connection->exec("BEGIN");
-    } catch (const std::exception& e) {
-        std::cerr << "sabora-server: starting a loop's read: " << e.what() << "\n";
+private:
+    [[noreturn]] static void refuse() {
+        throw std::logic_error("a write from an endpoint whose row says it only reads");
+    }
+    void run() {
+        try {
+            Store store(m_db, this, Store::Writes::Refused);
+            m_reply = m_serve(store);
+        } catch (...) {
+            m_reply = text(500, "Server error.");
+        }
+    }
+    void step() {
+        if (m_fiber.resume() && m_done)
+            m_done(std::move(m_reply));
+    }
+
+    Db& m_db;
+    std::weak_ptr<PgPipe> m_pipe; // the pipe holds this while a read waits: not the other way
+    Serve m_serve;
+    HttpReply m_reply;
+    std::function<void(HttpReply)> m_done;
+    LoopFiber m_fiber;
+};
+
+} // namespace
+
+// What the server does on one loop: each request goes where its row's lane says, decided
+// before the handler runs, and the handler runs once.
+//   read:  here, without a hand-off to a worker and back: on SQLite on the loop's own
+//          connection (a WAL read waits on no writer); on PostgreSQL, where a read is a round
+//          trip to another process, on a stack of its own, its statements sent on the loop's
+//          pipelined connection (on a worker with a pooled connection while that is not ready);
+//   write: on SQLite in the next write group, on the store's writer thread, the reply sent
+//          once the group is committed; on PostgreSQL on a worker, a transaction a write;
+//   hash:  on the slow workers, which a burst of logins may hold up without holding up the
+//          rest.
+class Server::OnLoop final : public LoopHandler {
+public:
+    OnLoop(Server& server, boost::asio::io_context& loop) : m_server(server), m_loop(loop) {}
+
+    Dispatch dispatch(const HttpRequest& request) override {
+        const Endpoint* e = m_server.rowOf(request);
+        if (!e)
+            return OnWorker{[this, &request] { return m_server.answerOther(request); }};
+        switch (e->lane) {
+        case Lane::Read:
+            if (Connection* own = reading())
+                return answer(*e, request, own, Store::Writes::Refused);
+            if (PgPipe* pipe = piping())
+                return onPipe(*e, request, *pipe);
+            return onWorker(*e, request, Store::Writes::Refused, false);
+        case Lane::Write:
+            if (db().takesGroupJobs())
+                return inGroup(*e, request);
+            return onWorker(*e, request, Store::Writes::Transactions, false);
+        case Lane::Hash:
+            return onWorker(*e, request, Store::Writes::Transactions, true);
+        }
+        return text(500, "Server error.");
+    }
+
+private:
+    Db& db() { return m_server.m_services.db; }
+
+    HttpReply answer(const Endpoint& e, const HttpRequest& request, Connection* own,
+                     Store::Writes writes) {
+        Store store(db(), own, writes);
+        return m_server.serve(e, request, store);
+    }
+
+    Dispatch onWorker(const Endpoint& e, const HttpRequest& request, Store::Writes writes,
+                      bool slow) {
+        return OnWorker{
+            [this, &e, &request, writes] { return answer(e, request, nullptr, writes); }, slow};
+    }
+
+    // A write on a store that runs writes in groups goes whole to the writer: it is answered
+    // there inside the next group, without a worker woken for it or waiting, and its reply is
+    // sent once the group is committed. The request is the job's own: the job may outlast the
+    // request's connection.
+    Dispatch inGroup(const Endpoint& e, const HttpRequest& request) {
+        return Later{[this, &e, request](std::function<void(HttpReply)> done) mutable {
+            auto reply = std::make_shared<HttpReply>();
+            Db::GroupJob job;
+            const std::string path = request.path;
+            job.run = [this, &e, request = std::move(request), reply](Connection& group) {
+                *reply = answer(e, request, &group, Store::Writes::Savepoints);
+                return true;
+            };
+            job.settled = [reply, path, done = std::move(done)](bool committed) {
+                if (!committed) {
+                    std::cerr << "sabora-server: " << path << ": the write was not committed\n";
+                    *reply = text(500, "Server error.");
+                }
+                done(std::move(*reply));
+            };
+            db().submit(std::move(job));
+        }};
+    }
+
+    Dispatch onPipe(const Endpoint& e, const HttpRequest& request, PgPipe& pipe) {
+        auto read = std::make_shared<PipedRead>(
+            db(), pipe.weak_from_this(),
+            [this, &e, &request](Store& store) { return m_server.serve(e, request, store); });
+        if (auto reply = read->start())
+            return std::move(*reply);
+        return Later{
+            [read](std::function<void(HttpReply)> done) { read->whenDone(std::move(done)); }};
+    }
+
+    // On a remote store, the loop's own pipelined connection when it is ready; one that broke
+    // is opened again, at most once a second, while the loop's reads go to workers meanwhile.
+    PgPipe* piping() {
+        const std::string_view address = db().remoteAddress();
+        if (address.empty())
+            return nullptr;
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_pipe || (m_pipe->state() == PgPipe::State::Broken &&
+                        now - m_pipeOpened > std::chrono::seconds(1))) {
+            m_pipe = PgPipe::open(m_loop, std::string(address));
+            m_pipeOpened = now;
+        }
+        return m_pipe->state() == PgPipe::State::Ready ? m_pipe.get() : nullptr;
+    }
+
+    // On a local store, the loop's own connection inside a read transaction no older than the
+    // last commit; nullptr on a remote store, or when the connection cannot be had.
+    Connection* reading() {
+        if (db().dialect() != Dialect::Sqlite)
+            return nullptr;
+        if (!m_reads) {
+            m_reads = std::make_shared<LoopConnection>();
+            try {
+                m_reads->connection = db().openConnection();
+            } catch (const std::exception& e) {
+                // The pool's connections serve the loop's reads instead, on workers.
+                std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
+            }
+        }
+        LoopConnection& local = *m_reads;
+        if (!local.connection)
+            return nullptr;
+        const std::uint64_t commits = db().commitCount();
+        if (local.reading && commits == local.commitsSeen)
+            return local.connection.get();
+        local.endRead();
+        try {
+            local.connection->exec("BEGIN");
+        } catch (const std::exception& e) {
+            std::cerr << "sabora-server: starting a loop's read: " << e.what() << "\n";
+            return local.connection.get();
+        }
+        local.reading = true;
+        local.commitsSeen = commits;
+        // Runs after what the loop has ready now: the end of this turn.
+        boost::asio::post(m_loop, [weak = std::weak_ptr<LoopConnection>(m_reads)] {
+            if (auto held = weak.lock())
+                held->endRead();
+        });
         return local.connection.get();
     }
-    local.reading = true;
-    local.commitsSeen = commits;
-    // Runs after what the loop has ready now: the end of this turn.
-    boost::asio::post(call.loop, [weak = std::weak_ptr<void>(call.loopLocal)] {
-        if (auto held = weak.lock())
-            static_cast<LoopConnection*>(held.get())->endRead();
+
+    Server& m_server;
+    boost::asio::io_context& m_loop;
+    std::shared_ptr<LoopConnection> m_reads; // SQLite only, opened on the first read
+    std::shared_ptr<PgPipe> m_pipe;          // PostgreSQL only, opened on the first read
+    std::chrono::steady_clock::time_point m_pipeOpened;
+};
+
+Server::Server(Services services, Listen listen)
+    : m_services(std::move(services)), m_endpoints(allEndpoints()) {
+    for (const Endpoint& e : m_endpoints)
+        m_rows.try_emplace(e.path, &e);
+    listen.maxBodyBytes = m_services.settings.maxBodyBytes;
+    m_http = std::make_unique<HttpServer>(std::move(listen), [this](boost::asio::io_context& loop) {
+        return std::make_unique<OnLoop>(*this, loop);
     });
-    return local.connection.get();
 }
 
-} // namespace
+// The loops stop first; then the jobs they handed to the store finish, while everything they
+// may touch is still there; then the loops go.
+Server::~Server() {
+    m_http->stop();
+    m_services.db.settleJobs();
+}
 
-LoopTry Server::answerOnLoopFromLocalStore(Route& route, LoopCall& call) {
+void Server::serveGetPrefix(std::string prefix, HttpHandler handler) {
+    m_prefixRoutes.emplace_back(std::move(prefix), std::move(handler));
+}
+
+const Endpoint* Server::rowOf(const HttpRequest& request) const {
+    const auto it = m_rows.find(request.path);
+    if (it == m_rows.end() || request.method != (it->second->get ? "GET" : "POST"))
+        return nullptr;
+    return it->second;
+}
+
+// What no row answers: files under a prefix, or no such endpoint.
+HttpReply Server::answerOther(const HttpRequest& request) const {
+    if (request.method == "GET" && !m_rows.contains(request.path))
+        for (const auto& [prefix, handler] : m_prefixRoutes)
+            if (request.path.starts_with(prefix))
+                return handler(request);
+    return text(404, "No such endpoint.");
+}
+
+HttpReply Server::serve(const Endpoint& e, const HttpRequest& request, Store& store) {
     try {
-        Db::LoopScope loop(nullptr, readingConnection(call, m_services.db));
-        return {answer(call.request), {}};
-    } catch (const MovesToWorker& moves) {
-        if (!moves.always)
-            return {};
-        route.writes.store(true, std::memory_order_relaxed);
-        return answerInGroup(call);
-    }
-}
-
-namespace {
-
-// What a request handed to the store's writer came to, shared with the job: the job may
-// outlast the request's connection.
-struct GroupOutcome {
-    std::optional<HttpReply> reply;
-    bool toWorker = false;
-};
-
-struct GroupedRequest final : LoopMemo {
-    std::shared_ptr<GroupOutcome> outcome;
-};
-
-} // namespace
-
-// A request that writes, on a store that runs writes in groups, goes whole to the writer: it is
-// answered there inside the next group, without a worker woken for it or waiting, and its
-// reply is sent once the group is committed. A password check moves it to a worker.
-LoopTry Server::answerInGroup(LoopCall& call) {
-    if (!m_services.db.takesGroupJobs())
-        return {};
-    if (call.memo) {
-        GroupOutcome& done = *static_cast<GroupedRequest&>(*call.memo).outcome;
-        if (done.toWorker || !done.reply)
-            return {};
-        return {std::move(done.reply), {}};
-    }
-    auto memo = std::make_unique<GroupedRequest>();
-    auto outcome = memo->outcome = std::make_shared<GroupOutcome>();
-    call.memo = std::move(memo);
-    return {std::nullopt, [this, outcome, request = call.request](std::function<void()> resume) {
-                Db::GroupJob job;
-                job.run = [this, outcome, request] {
-                    *outcome = {};
-                    try {
-                        Db::LoopScope noWaiting;
-                        outcome->reply = answer(request);
-                        return true;
-                    } catch (const MovesToWorker&) {
-                        outcome->toWorker = true;
-                        return false;
-                    }
-                };
-                job.settled = [outcome, path = request.path,
-                               resume = std::move(resume)](bool committed) {
-                    if (!committed && !outcome->toWorker) {
-                        std::cerr << "sabora-server: " << path << ": the write was not committed\n";
-                        outcome->reply = text(500, "Server error.");
-                    }
-                    resume();
-                };
-                m_services.db.submit(std::move(job));
-            }};
-}
-
-namespace {
-
-// The reads one request has fetched so far, and whether one of them failed.
-struct FetchedReads final : LoopMemo {
-    Db::Reads reads;
-    bool failed = false;
-};
-
-// The loop's own connection to the store; one that broke is opened again, at most once a
-// second, while the loop's requests go to workers meanwhile.
-struct LoopPipe {
-    std::shared_ptr<PgPipe> pipe;
-    std::chrono::steady_clock::time_point opened;
-};
-
-PgPipe* pipeOf(LoopCall& call, std::string_view address) {
-    if (!call.loopLocal)
-        call.loopLocal = std::make_shared<LoopPipe>();
-    auto& local = *static_cast<LoopPipe*>(call.loopLocal.get());
-    const auto now = std::chrono::steady_clock::now();
-    if (!local.pipe || (local.pipe->state() == PgPipe::State::Broken &&
-                        now - local.opened > std::chrono::seconds(1))) {
-        local.pipe = PgPipe::open(call.loop, std::string(address));
-        local.opened = now;
-    }
-    return local.pipe->state() == PgPipe::State::Ready ? local.pipe.get() : nullptr;
-}
-
-} // namespace
-
-LoopTry Server::answerOnLoopFromRemoteStore(Route& route, LoopCall& call) {
-    PgPipe* pipe = pipeOf(call, m_services.db.remoteAddress());
-    if (!pipe)
-        return {};
-    if (!call.memo)
-        call.memo = std::make_unique<FetchedReads>();
-    auto& fetched = static_cast<FetchedReads&>(*call.memo);
-    if (fetched.failed)
-        return {};
-    fetched.reads.restart();
-    try {
-        Db::LoopScope loop(&fetched.reads);
-        return {answer(call.request), {}};
-    } catch (const WantsRead&) {
-        // Weak: the pipe holds the waiting request, which must not hold the pipe in turn, or
-        // neither would ever go.
-        std::weak_ptr<PgPipe> weak = pipe->weak_from_this();
-        return {std::nullopt, [weak, &fetched](std::function<void()> resume) {
-                    const auto held = weak.lock();
-                    if (!held) {
-                        fetched.failed = true;
-                        resume();
-                        return;
-                    }
-                    held->exec(fetched.reads.wanted(),
-                               [&fetched, resume = std::move(resume)](std::optional<Rows> rows) {
-                                   if (rows)
-                                       fetched.reads.fetched(std::move(*rows));
-                                   else
-                                       fetched.failed = true;
-                                   resume();
-                               });
-                }};
-    } catch (const MovesToWorker& moves) {
-        if (moves.always)
-            route.writes.store(true, std::memory_order_relaxed);
-        return {};
+        // A GET's fields are its query, in the form's own encoding.
+        Call call{m_services,
+                  store,
+                  Form::parse(e.get ? std::string_view(request.query) : request.body),
+                  sessionTokenFromCookies(request.cookie),
+                  {},
+                  0,
+                  {},
+                  request.clientAddress,
+                  e.lane == Lane::Hash ? &m_services.passwords : nullptr,
+                  request.cookie,
+                  {},
+                  {}};
+        checkAccess(e.rule, call);
+        HttpReply reply = text(200, e.handler(call));
+        reply.setCookie = std::move(call.setCookie);
+        if (!call.redirectTo.empty()) {
+            reply.status = 302;
+            reply.headers.emplace_back("Location", std::move(call.redirectTo));
+        }
+        reply.sharedBody = std::move(call.sharedReply);
+        return reply;
+    } catch (const Refusal& r) {
+        return text(r.status, e.refusalText ? e.refusalText : r.what());
+    } catch (const std::exception& ex) {
+        // Only the endpoint and the failure are logged, never form values.
+        std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
+        return text(500, "Server error.");
     }
 }
 

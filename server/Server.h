@@ -1,19 +1,19 @@
 #pragma once
 // The HTTP side: every endpoint under the name the app uses, each request parsed, checked and
 // answered, every failure a short text with a 4xx (or 500 when the server itself failed).
+// Where a request runs follows from its endpoint's row, before any of its work is done.
 #include "server/endpoints/Endpoints.h"
 #include "server/http/Http.h"
 
-#include <atomic>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace sabora::server {
 
+class Store;
 class WebFiles;
 
 // Where and how the server listens; the body bound comes from Settings.
@@ -39,26 +39,21 @@ public:
     bool run();
     void stop();
 
-private:
-    struct Route;
-    HttpReply answer(const HttpRequest& request);
-    HttpReply serve(const Endpoint& e, const HttpRequest& request);
-    LoopTry answerOnLoop(LoopCall& call);
-    LoopTry answerOnLoopFromLocalStore(Route& route, LoopCall& call);
-    LoopTry answerOnLoopFromRemoteStore(Route& route, LoopCall& call);
-    LoopTry answerInGroup(LoopCall& call);
+    // The table of rows the server answers, for the tests that keep lists true.
+    const Endpoints& endpoints() const { return m_endpoints; }
+    // The row a request calls (path and method), nullptr when none.
+    const Endpoint* rowOf(const HttpRequest& request) const;
+    // A request of that row answered against that store on the calling thread: the access
+    // check, then the handler, once. Each lane calls it with the store it gives.
+    HttpReply serve(const Endpoint& e, const HttpRequest& request, Store& store);
 
-    struct Route {
-        explicit Route(const Endpoint* e) : endpoint(e) {}
-        const Endpoint* endpoint;
-        // Set once a request of it wrote: its requests then go straight to a worker.
-        std::atomic<bool> writes{false};
-    };
+private:
+    class OnLoop;
+    HttpReply answerOther(const HttpRequest& request) const;
 
     Services m_services;
     Endpoints m_endpoints;
-    std::unordered_map<std::string, Route> m_routes;
-    std::unordered_set<std::string> m_slowPaths;
+    std::unordered_map<std::string, const Endpoint*> m_rows;
     std::vector<std::pair<std::string, HttpHandler>> m_prefixRoutes;
     std::unique_ptr<HttpServer> m_http;
 };

@@ -102,12 +102,10 @@ void HashAdmission::sweep(std::int64_t now) {
 }
 
 HashAdmission::Ticket admitPasswordWork(Call& call) {
-    // Password work never runs on an event loop; a try there is run again elsewhere, and
-    // counting it here would count it twice.
-    if (Db::onLoop())
-        throw MovesToWorker{true};
+    // Only the lane that may hash gets here (call.passwords() refuses any other): never an
+    // event loop.
     const Settings& s = call.services.settings;
-    Passwords& passwords = call.services.passwords;
+    Passwords& passwords = call.passwords();
     const HashAdmission::Limits limits{s.hashPerAddressInFlight, s.hashPerAddressPerMinute,
                                        static_cast<int>(passwords.slots()) +
                                            std::max(0, s.hashWaiting)};

@@ -1,7 +1,6 @@
 #include "server/accounts/Passwords.h"
 
 #include "server/accounts/HashWorkers.h"
-#include "server/store/Db.h"
 
 #include <sodium.h>
 
@@ -47,9 +46,6 @@ Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
 Passwords::~Passwords() = default;
 
 std::string Passwords::hash(std::string_view secret) {
-    // Hashing takes a tenth of a second: never on an event loop.
-    if (Db::onLoop())
-        throw MovesToWorker{true};
     ++m_runs;
     if (m_helpers) {
         try {
@@ -69,8 +65,6 @@ std::string Passwords::hash(std::string_view secret) {
 bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
-    if (Db::onLoop())
-        throw MovesToWorker{true};
     ++m_runs;
     if (m_helpers) {
         try {

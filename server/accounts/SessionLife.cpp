@@ -42,7 +42,7 @@ void endSession(Call& call, Connection& c) {
         c.exec("DELETE FROM sessions WHERE token_hash = $1", {hash});
         c.exec("DELETE FROM session_starts WHERE token_hash = $1", {hash});
     }
-    call.account.reset();
+    call.account = {};
     call.sessionToken.clear();
     call.setCookie = std::string(kSessionCookie) + "=; Path=/; HttpOnly; SameSite=Strict; " +
                      "Max-Age=0" + (call.services.settings.secureCookies ? "; Secure" : "");

@@ -17,13 +17,13 @@ std::string newToken() {
     return text;
 }
 
-bool plausibleToken(std::string_view token) {
+} // namespace
+
+bool plausibleSessionToken(std::string_view token) {
     return token.size() == 43 &&
            token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                    "0123456789-_") == std::string_view::npos;
 }
-
-} // namespace
 
 std::string sessionTokenFromCookies(std::string_view header) {
     while (!header.empty()) {
@@ -56,47 +56,13 @@ void startSession(Call& call, Connection& c, std::optional<std::int64_t> account
     if (randombytes_uniform(64) == 0)
         c.exec("DELETE FROM sessions WHERE expires_at < $1", {now});
     call.sessionToken = token;
-    call.account.reset();
     call.setCookie = sessionCookie(settings, token, lasting);
-}
-
-std::vector<Param> sessionParams(const Call& call) {
-    if (call.account || !plausibleToken(call.sessionToken))
-        return {};
-    return {hexDigest(call.sessionToken), call.services.clock.now()};
-}
-
-void adoptSignedInAccount(Call& call, const Rows& r) {
-    call.account.emplace();
-    if (r.empty())
-        return;
-    Account a;
-    a.id = r.integer(0, 0);
-    a.kind = r.text(0, 1);
-    a.teacherId = r.rows[0][2] ? r.integer(0, 2) : 0;
-    call.account->emplace(std::move(a));
-}
-
-const std::optional<Account>& signedInAccount(Call& call) {
-    if (call.account)
-        return *call.account;
-    const std::vector<Param> params = sessionParams(call);
-    if (params.empty()) {
-        call.account.emplace();
-        return *call.account;
-    }
-    static const std::string query = std::string("SELECT ") + std::string(kSessionColumns) +
-                                     " FROM " + std::string(kSessionJoin) + " WHERE " +
-                                     std::string(kSessionWhere);
-    const Rows r = call.services.db.read([&](Connection& c) { return c.exec(query, params); });
-    adoptSignedInAccount(call, r);
-    return *call.account;
 }
 
 void grantPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
     const std::int64_t now = call.services.clock.now();
     const std::int64_t until = now + call.services.settings.resetGrantSeconds;
-    if (plausibleToken(call.sessionToken)) {
+    if (plausibleSessionToken(call.sessionToken)) {
         const Rows r = c.exec("UPDATE sessions SET reset_account_id = $1, reset_expires_at = $2 "
                               "WHERE token_hash = $3 AND expires_at > $4",
                               {accountId, until, hexDigest(call.sessionToken), now});
@@ -110,7 +76,7 @@ void grantPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
 }
 
 bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
-    if (!plausibleToken(call.sessionToken))
+    if (!plausibleSessionToken(call.sessionToken))
         return false;
     return !c.exec("SELECT 1 FROM sessions WHERE token_hash = $1 AND reset_account_id = $2 "
                    "AND reset_expires_at > $3",
@@ -119,7 +85,7 @@ bool hasPasswordReset(Call& call, Connection& c, std::int64_t accountId) {
 }
 
 bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId) {
-    if (!plausibleToken(call.sessionToken))
+    if (!plausibleSessionToken(call.sessionToken))
         return false;
     const Rows r = c.exec("UPDATE sessions SET reset_account_id = NULL, reset_expires_at = 0 "
                           "WHERE token_hash = $1 AND reset_account_id = $2 "
@@ -129,7 +95,8 @@ bool takePasswordReset(Call& call, Connection& c, std::int64_t accountId) {
 }
 
 void endOtherSessions(Call& call, Connection& c, std::int64_t accountId) {
-    const std::string own = plausibleToken(call.sessionToken) ? hexDigest(call.sessionToken) : "";
+    const std::string own =
+        plausibleSessionToken(call.sessionToken) ? hexDigest(call.sessionToken) : "";
     c.exec("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", {accountId, own});
     c.exec("UPDATE sessions SET reset_account_id = NULL, reset_expires_at = 0 "
            "WHERE reset_account_id = $1",

@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace sabora::server {
 
@@ -21,20 +20,8 @@ std::string sessionTokenFromCookies(std::string_view cookieHeader);
 void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId,
                   bool lasting = false);
 
-// The account of the call's session, or nullopt when no valid session is signed in.
-const std::optional<Account>& signedInAccount(Call& call);
-
-// The session check folded into another read, so that the exchange takes one round trip: the
-// read selects sessionColumns first from sessionJoin, binding sessionParams as $1 and $2. Empty
-// params: the call has no session worth looking up (or it was looked up already); do without.
-inline constexpr std::string_view kSessionColumns = "a.id, a.kind, a.teacher_id";
-inline constexpr std::string_view kSessionJoin =
-    "sessions s JOIN accounts a ON a.id = s.account_id";
-inline constexpr std::string_view kSessionWhere = "s.token_hash = $1 AND s.expires_at > $2";
-std::vector<Param> sessionParams(const Call& call);
-// Takes the first three columns of such a read's row (no row: no one signed in) as the call's
-// account.
-void adoptSignedInAccount(Call& call, const Rows& r);
+// Whether the token has the form of one this server hands out; no other is ever looked up.
+bool plausibleSessionToken(std::string_view token);
 
 // Grants the call's session one password change for the account, starting a session when the
 // call has none.

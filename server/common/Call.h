@@ -1,21 +1,22 @@
 #pragma once
-// What an endpoint works with: the decoded form, the store, the clock, the rules, and the
-// signed-in account (looked up on first use).
+// What an endpoint works with: the decoded form, the store as its lane gives it, the clock, the
+// rules, and the account (and for a teacher's content, the teacher) the server checked before
+// the handler ran.
 #include "server/common/Clock.h"
 #include "server/common/Form.h"
 #include "server/common/Settings.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace sabora::server {
 
 // Borrowed from the store and the accounts parts, which include this header.
 class Db;
 class Passwords;
+class Store;
 
 struct Services {
     Db& db;
@@ -27,7 +28,7 @@ struct Services {
 };
 
 struct Account {
-    std::int64_t id = 0;
+    std::int64_t id = 0;        // 0: no one (an endpoint anyone may call)
     std::string kind;           // "a" for staff, "s" for students
     std::int64_t teacherId = 0; // staff only
     bool isStaff() const { return kind == "a"; }
@@ -35,15 +36,26 @@ struct Account {
 
 struct Call {
     Services& services;
+    Store& store;
     Form form;
-    std::string sessionToken;                      // from the cookie; empty when none was sent
-    std::optional<std::optional<Account>> account; // outer: looked up yet
-    std::string setCookie;     // a Set-Cookie value to send, when a session starts
-    std::string clientAddress; // the peer's IP address, which guessing limits count by
-    std::string redirectTo;    // set by a GET endpoint that answers with a 302 to this address
+    std::string sessionToken;     // from the cookie; empty when none was sent
+    Account account;              // the session's, as the endpoint's access rule checked it
+    std::int64_t teacherId = 0;   // a teacher's content: the teacher the rule checked
+    std::string setCookie;        // a Set-Cookie value to send, when a session starts
+    std::string clientAddress;    // the peer's IP address, which guessing limits count by
+    Passwords* hashing = nullptr; // set only in the lane that may hash: see passwords()
+    std::string cookies;          // the Cookie header as sent (the device cookie is read from it)
+    std::string redirectTo;       // set by a GET endpoint that answers with a 302 to this address
     // Sent in place of the handler's text, without a copy: a large reply many clients may get.
     std::shared_ptr<const std::string> sharedReply;
-    std::string cookies;       // the Cookie header as sent (the device cookie is read from it)
+
+    // Hashing takes a tenth of a second: only an endpoint whose row says it checks a password
+    // runs where that may wait.
+    Passwords& passwords() const {
+        if (!hashing)
+            throw std::logic_error("a password check from an endpoint whose row says it does none");
+        return *hashing;
+    }
 };
 
 } // namespace sabora::server

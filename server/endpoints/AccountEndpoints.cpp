@@ -1,5 +1,4 @@
 // Registration, login and password recovery.
-#include "server/accounts/Access.h"
 #include "server/accounts/AccountIds.h"
 #include "server/accounts/DeviceCookies.h"
 #include "server/accounts/HashAdmission.h"
@@ -11,6 +10,7 @@
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/LoginReply.h"
 #include "wire/Endpoints.h"
+#include "server/store/Store.h"
 #include "wire/PasswordRules.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
@@ -72,8 +72,8 @@ bool userNameTaken(Connection& c, const std::string& userName) {
                 .empty();
 }
 
-bool userNameTaken(Db& db, const std::string& userName) {
-    return db.read([&](Connection& c) { return userNameTaken(c, userName); });
+bool userNameTaken(Store& store, const std::string& userName) {
+    return store.read([&](Connection& c) { return userNameTaken(c, userName); });
 }
 
 std::string registration(Call& call) {
@@ -91,15 +91,15 @@ std::string registration(Call& call) {
     const std::string centre = location == "Other" ? text("Other_Location") : location;
     // Every field and the user name are checked before any hashing, so a taken name costs
     // nothing; the name is checked again in the transaction, as another may take it meanwhile.
-    if (userNameTaken(call.services.db, userName))
+    if (userNameTaken(call.store, userName))
         return std::string(kNameTaken);
     const auto admitted = admitPasswordWork(call);
     // Hashing happens before the transaction, so the store is never held during it.
-    const std::string passwordHash = call.services.passwords.hash(f.require("Password"));
+    const std::string passwordHash = call.passwords().hash(f.require(wire::field::Password));
     const std::string answerHash =
-        call.services.passwords.hash(f.require("Security_Question_Answer"));
+        call.passwords().hash(f.require(wire::field::Security_Question_Answer));
     return retryOnConstraint([&] {
-        return call.services.db.write([&](Connection& c) -> std::string {
+        return call.store.write([&](Connection& c) -> std::string {
             // Two registrations of names that compare equal take turns here.
             serialiseOn(call.services.db, c, "username\n" + userNameKey(userName));
             if (userNameTaken(c, userName))
@@ -134,10 +134,10 @@ std::string verifyCredentials(Call& call) {
     // nor counted, and the block ends with its window. It is told apart from a wrong password,
     // since the right one is turned down too.
     const auto reservation =
-        call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
+        call.store.write([&](Connection& c) { return reserveGuess(call, c, rules); });
     if (!reservation)
         return std::string(wire::reply::SignInSlowed);
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const Rows r = call.store.read([&](Connection& c) {
         // Of names that compared equal before the keys, the one spelt as typed comes first.
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
                       "FROM accounts WHERE username_key = $1 "
@@ -145,12 +145,12 @@ std::string verifyCredentials(Call& call) {
                       {key, std::string(userName)});
     });
     // An unknown name costs the same check as a wrong password.
-    Passwords& passwords = call.services.passwords;
+    Passwords& passwords = call.passwords();
     if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 2), password) || r.empty())
         return std::string(kNoMatch);
     const std::int64_t id = r.integer(0, 0);
     const bool lasting = call.form.find(wire::field::StaySignedIn) == "1";
-    call.services.db.write([&](Connection& c) {
+    call.store.write([&](Connection& c) {
         releaseGuess(c, rules, *reservation);
         startSession(call, c, id, lasting);
     });
@@ -171,20 +171,20 @@ std::string forgotPassword(Call& call) {
     // Counted like a login, before the answer is checked.
     const auto rules = accountGuessRules(call, kRecoveryGuess, userName);
     const auto reservation =
-        call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
+        call.store.write([&](Connection& c) { return reserveGuess(call, c, rules); });
     if (!reservation)
         return "ERROR";
-    const Rows r = !id ? Rows{} : call.services.db.read([&](Connection& c) {
+    const Rows r = !id ? Rows{} : call.store.read([&](Connection& c) {
         return c.exec("SELECT security_answer_hash FROM accounts WHERE username_key = $1 AND "
                       "id = $2 AND kind = 's' AND student_mobile = $3 AND parent_mobile = $4 "
                       "AND security_question = $5",
                       {userName, std::int64_t{*id}, studentPhone, parentPhone, question});
     });
     // A wrong field costs the same check as a wrong answer.
-    Passwords& passwords = call.services.passwords;
+    Passwords& passwords = call.passwords();
     if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 0), answer) || r.empty())
         return "ERROR";
-    call.services.db.write([&](Connection& c) {
+    call.store.write([&](Connection& c) {
         releaseGuess(c, rules, *reservation);
         grantPasswordReset(call, c, *id);
     });
@@ -200,11 +200,11 @@ std::string changePassword(Call& call) {
         throw badRequest(
             "The password needs at least 6 characters, a digit, and must not be a number.");
     // The cheap check first, so no one without a grant can make the server hash.
-    if (!call.services.db.read([&](Connection& c) { return hasPasswordReset(call, c, *id); }))
+    if (!call.store.read([&](Connection& c) { return hasPasswordReset(call, c, *id); }))
         throw forbidden("No password change was granted to this session for this account.");
     const auto admitted = admitPasswordWork(call);
-    const std::string hash = call.services.passwords.hash(password);
-    const bool changed = call.services.db.write([&](Connection& c) {
+    const std::string hash = call.passwords().hash(password);
+    const bool changed = call.store.write([&](Connection& c) {
         if (!takePasswordReset(call, c, *id))
             return false;
         c.exec("UPDATE accounts SET password_hash = $1 WHERE id = $2", {hash, std::int64_t{*id}});
@@ -219,10 +219,13 @@ std::string changePassword(Call& call) {
 } // namespace
 
 void addAccountEndpoints(Endpoints& out) {
-    out.push_back({"/registration.php", false, registration});
-    out.push_back({"/Verify_Credentials.php", false, verifyCredentials});
-    out.push_back({"/ForgotPassword.php", false, forgotPassword});
-    out.push_back({"/ChangePassword.php", false, changePassword});
+    // Anyone may call them; the password change checks its session's grant itself, after the
+    // new password's rules, as it always has.
+    namespace e = wire::endpoint;
+    out.push_back(row(e::registration, {}, Lane::Hash, registration));
+    out.push_back(row(e::Verify_Credentials, {}, Lane::Hash, verifyCredentials));
+    out.push_back(row(e::ForgotPassword, {}, Lane::Hash, forgotPassword));
+    out.push_back(row(e::ChangePassword, {}, Lane::Hash, changePassword));
 }
 
 } // namespace sabora::server

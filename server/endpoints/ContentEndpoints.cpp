@@ -1,11 +1,11 @@
 // A teacher's content: announcements, answer keys, timetable and schedule address, and the
 // resource, video and location lists. Staff publish for their own teacher; students linked to
 // the teacher and the teacher's staff read.
-#include "server/accounts/Access.h"
 #include "server/common/Dates.h"
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
+#include "server/store/Store.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
@@ -19,8 +19,8 @@ constexpr std::size_t kAddressCharacters = 2000;
 constexpr std::size_t kNameCharacters = 200;
 
 std::string announcementsOf(Call& call) {
-    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const std::int64_t teacher = call.teacherId;
+    const Rows r = call.store.read([&](Connection& c) {
         // Newest first, and among those of one day the last published first: the feed keeps
         // the order of equal dates and shows only as many as it has slots.
         return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
@@ -38,8 +38,8 @@ std::string announcementsOf(Call& call) {
 }
 
 std::string publishAnnouncement(Call& call) {
-    const Account& staff = requireStaff(call);
-    const std::string_view value = call.form.require("announcement");
+    const Account& staff = call.account;
+    const std::string_view value = call.form.require(wire::field::announcement);
     // The date follows the last "%", so a "%" typed into the text stays part of the text.
     const std::size_t cut = value.rfind(kAnnouncementDateSeparator);
     const auto date =
@@ -50,7 +50,7 @@ std::string publishAnnouncement(Call& call) {
     if (characterCount(body) > kAnnouncementCharacters)
         throw badRequest("The announcement is longer than " +
                          std::to_string(kAnnouncementCharacters) + " characters.");
-    return call.services.db.write([&](Connection& c) -> std::string {
+    return call.store.write([&](Connection& c) -> std::string {
         const Rows n =
             c.exec("SELECT COUNT(*) FROM announcements WHERE teacher_id = $1", {staff.teacherId});
         if (n.integer(0, 0) >= call.services.settings.announcementLimit)
@@ -62,10 +62,10 @@ std::string publishAnnouncement(Call& call) {
 }
 
 std::string removeAnnouncements(Call& call) {
-    const Account& a = requireSignedIn(call);
-    requireSameAccount(call, a, "AdminID");
+    const Account& a = call.account;
     const auto sent =
-        makeDate(call.form.integer("day"), call.form.integer("month"), call.form.integer("year"));
+        makeDate(call.form.integer(wire::field::day), call.form.integer(wire::field::month),
+                 call.form.integer(wire::field::year));
     if (!sent)
         throw badRequest("day, month and year do not make a date.");
     // The students' feed asks too; only staff remove anything.
@@ -78,7 +78,7 @@ std::string removeAnnouncements(Call& call) {
     const sys_days from = std::min(sys_days(*sent), latest);
     const std::string cutoff =
         storedDate(year_month_day(from - days(call.services.settings.announcementMaxAgeDays)));
-    const Rows r = call.services.db.write([&](Connection& c) {
+    const Rows r = call.store.write([&](Connection& c) {
         return c.exec("DELETE FROM announcements WHERE teacher_id = $1 AND day < $2",
                       {a.teacherId, cutoff});
     });
@@ -86,23 +86,25 @@ std::string removeAnnouncements(Call& call) {
 }
 
 struct AnswerFamily {
-    const char* readPath;
-    const char* publishPath;
-    const char* idField;
+    const wire::Endpoint& read;
+    const wire::Endpoint& publish;
+    std::string_view idField;
     std::optional<int> (*position)(std::string_view);
     const char* family;
 };
 
 constexpr std::array<AnswerFamily, 2> kAnswerFamilies{{
-    {"/Get_Guide_Answers.php", "/Upload_Answers.php", "quizNum", quizAnswerPosition, "q"},
-    {"/Get_Exams_Answers.php", "/Upload_Exam_Answers.php", "examNum", examAnswerPosition, "e"},
+    {wire::endpoint::Get_Guide_Answers, wire::endpoint::Upload_Answers, wire::field::quizNum,
+     quizAnswerPosition, "q"},
+    {wire::endpoint::Get_Exams_Answers, wire::endpoint::Upload_Exam_Answers, wire::field::examNum,
+     examAnswerPosition, "e"},
 }};
 
 // Every position from the first up to the last one published, a gap as an empty entry, so
 // the n-th entry always belongs to the n-th identifier.
 std::string answersOf(Call& call, const AnswerFamily& f) {
-    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const std::int64_t teacher = call.teacherId;
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT position, url FROM answer_keys WHERE teacher_id = $1 AND "
                       "family = $2 ORDER BY position",
                       {teacher, std::string(f.family)});
@@ -120,12 +122,12 @@ std::string answersOf(Call& call, const AnswerFamily& f) {
 }
 
 std::string publishAnswer(Call& call, const AnswerFamily& f) {
-    const Account& staff = requireStaff(call);
-    const std::string url = call.form.text("toUpload", kAddressCharacters);
+    const Account& staff = call.account;
+    const std::string url = call.form.text(wire::field::toUpload, kAddressCharacters);
     const auto position = f.position(call.form.require(f.idField));
     if (!position)
         throw badRequest("Field " + std::string(f.idField) + " is not an answer-key identifier.");
-    call.services.db.write([&](Connection& c) {
+    call.store.write([&](Connection& c) {
         c.exec("INSERT INTO answer_keys (teacher_id, family, position, url) "
                "VALUES ($1, $2, $3, $4) ON CONFLICT (teacher_id, family, position) "
                "DO UPDATE SET url = excluded.url",
@@ -135,16 +137,16 @@ std::string publishAnswer(Call& call, const AnswerFamily& f) {
 }
 
 std::string timetableOf(Call& call) {
-    const std::int64_t teacher = requireContentReader(call, call.form.require("Teacher"));
-    return call.services.db.read([&](Connection& c) {
+    const std::int64_t teacher = call.teacherId;
+    return call.store.read([&](Connection& c) {
         return c.exec("SELECT timetable FROM teachers WHERE id = $1", {teacher}).text(0, 0);
     });
 }
 
 std::string publishSchedule(Call& call) {
-    const Account& staff = requireStaff(call);
-    const std::string link = call.form.text("ScheduleLink", kAddressCharacters);
-    call.services.db.write([&](Connection& c) {
+    const Account& staff = call.account;
+    const std::string link = call.form.text(wire::field::ScheduleLink, kAddressCharacters);
+    call.store.write([&](Connection& c) {
         c.exec("UPDATE teachers SET schedule_link = $1 WHERE id = $2", {link, staff.teacherId});
     });
     return "Saved.";
@@ -184,8 +186,8 @@ std::optional<std::string> redirectTarget(std::string_view address) {
 // The student home's schedule button opens this (a GET, "?teacher=" the chosen teacher): it
 // leads to the address the teacher's staff last saved on the schedule screen.
 std::string openSchedule(Call& call) {
-    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
-    const std::string link = call.services.db.read([&](Connection& c) {
+    const std::int64_t teacher = call.teacherId;
+    const std::string link = call.store.read([&](Connection& c) {
         return c.exec("SELECT schedule_link FROM teachers WHERE id = $1", {teacher}).text(0, 0);
     });
     if (link.empty())
@@ -198,25 +200,25 @@ std::string openSchedule(Call& call) {
 }
 
 struct LinkList {
-    const char* readPath;
+    const wire::Endpoint& read;
     const char* list;
     char recordSeparator;
     char fieldSeparator;
-    const char* publishPath; // nullptr: published by the admin command only
-    const char* publishField;
+    const wire::Endpoint* publish; // nullptr: published by the admin command only
+    std::string_view publishField;
 };
 
 constexpr std::array<LinkList, 3> kLinkLists{{
-    {"/Get_Resources.php", "resource", '`', kResourceLinkSeparator, "/Update_Resources.php",
-     "toUpdate"},
-    {"/Get_Videos.php", "video", '`', kResourceLinkSeparator, nullptr, nullptr},
-    {"/Get_Locations.php", "location", '*', kLocationAddressSeparator, "/Upload_Location.php",
-     "locAd"},
+    {wire::endpoint::Get_Resources, "resource", '`', kResourceLinkSeparator,
+     &wire::endpoint::Update_Resources, wire::field::toUpdate},
+    {wire::endpoint::Get_Videos, "video", '`', kResourceLinkSeparator, nullptr, {}},
+    {wire::endpoint::Get_Locations, "location", '*', kLocationAddressSeparator,
+     &wire::endpoint::Upload_Location, wire::field::locAd},
 }};
 
 std::string linkListOf(Call& call, const LinkList& l) {
-    const std::int64_t teacher = requireContentReader(call, call.form.require("teacher"));
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const std::int64_t teacher = call.teacherId;
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT name, address FROM links_published WHERE teacher_id = $1 AND "
                       "list = $2 ORDER BY id",
                       {teacher, std::string(l.list)});
@@ -235,17 +237,17 @@ std::string linkListOf(Call& call, const LinkList& l) {
 // The app joins name and address with the list's field separator; the name ends at the first
 // one, so an address may hold it (as web addresses with "@" do).
 std::string publishLink(Call& call, const LinkList& l) {
-    const Account& staff = requireStaff(call);
+    const Account& staff = call.account;
     const std::string_view value = call.form.require(l.publishField);
     const std::size_t cut = value.find(l.fieldSeparator);
     if (cut == std::string_view::npos)
-        throw badRequest(std::string("Field ") + l.publishField + " must be a name, \"" +
+        throw badRequest("Field " + std::string(l.publishField) + " must be a name, \"" +
                          l.fieldSeparator + "\" and an address.");
     const std::string name(value.substr(0, cut));
     const std::string address(value.substr(cut + 1));
     if (characterCount(name) > kNameCharacters || characterCount(address) > kAddressCharacters)
         throw badRequest("The name or the address is too long.");
-    call.services.db.write([&](Connection& c) {
+    call.store.write([&](Connection& c) {
         c.exec("INSERT INTO links_published (teacher_id, list, name, address) "
                "VALUES ($1, $2, $3, $4)",
                {staff.teacherId, std::string(l.list), name, address});
@@ -256,20 +258,28 @@ std::string publishLink(Call& call, const LinkList& l) {
 } // namespace
 
 void addContentEndpoints(Endpoints& out) {
-    out.push_back({"/Get_Announcements.php", false, announcementsOf});
-    out.push_back({"/Upload_Announcements.php", false, publishAnnouncement});
-    out.push_back({"/Remove_Announcement.php", false, removeAnnouncements});
-    out.push_back({"/Read_Schedule.php", false, timetableOf});
-    out.push_back({"/Update_Schedule.php", false, publishSchedule});
-    out.push_back({"/Open_Schedule.php", true, openSchedule});
+    using namespace wire::endpoint;
+    using wire::field::teacher;
+    const AccessRule staff{Access::Staff};
+    out.push_back(row(Get_Announcements, linkedContent(teacher), Lane::Read, announcementsOf));
+    out.push_back(row(Upload_Announcements, staff, Lane::Write, publishAnnouncement));
+    out.push_back(
+        row(Remove_Announcement, {Access::SameAccount}, Lane::Write, removeAnnouncements));
+    out.push_back(row(Read_Schedule, linkedContent(wire::field::Teacher), Lane::Read, timetableOf));
+    out.push_back(row(Update_Schedule, staff, Lane::Write, publishSchedule));
+    out.push_back(row(Open_Schedule, linkedContent(teacher), Lane::Read, openSchedule));
     for (const AnswerFamily& f : kAnswerFamilies) {
-        out.push_back({f.readPath, false, [&f](Call& c) { return answersOf(c, f); }});
-        out.push_back({f.publishPath, false, [&f](Call& c) { return publishAnswer(c, f); }});
+        out.push_back(row(f.read, linkedContent(teacher), Lane::Read,
+                          [&f](Call& c) { return answersOf(c, f); }));
+        out.push_back(
+            row(f.publish, staff, Lane::Write, [&f](Call& c) { return publishAnswer(c, f); }));
     }
     for (const LinkList& l : kLinkLists) {
-        out.push_back({l.readPath, false, [&l](Call& c) { return linkListOf(c, l); }});
-        if (l.publishPath)
-            out.push_back({l.publishPath, false, [&l](Call& c) { return publishLink(c, l); }});
+        out.push_back(row(l.read, linkedContent(teacher), Lane::Read,
+                          [&l](Call& c) { return linkListOf(c, l); }));
+        if (l.publish)
+            out.push_back(
+                row(*l.publish, staff, Lane::Write, [&l](Call& c) { return publishLink(c, l); }));
     }
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// Every endpoint the server answers, each part's list added by its own function.
+// Every endpoint the server answers: one row each, in one table. A row names the endpoint (from
+// the wire's catalogue), who may call it (checked by the server before the handler runs), and
+// what it does with the store, which fixes where the server runs it (its lane).
+#include "server/accounts/Access.h"
 #include "server/common/Call.h"
+#include "wire/Endpoints.h"
 
 #include <functional>
 #include <string>
@@ -8,18 +12,35 @@
 
 namespace sabora::server {
 
+// What a handler does with the store and the passwords; the server picks the thread from it.
+enum class Lane {
+    Read,  // reads only: on its event loop where the store is local, else on a worker
+    Write, // writes: in the next write group where the store runs them, else on a worker
+    Hash,  // checks or sets a password or a security answer: on the slow workers
+};
+
+// Answers the call, the access rule already checked; a Refusal for anything turned down.
 using Handler = std::function<std::string(Call&)>;
 
 struct Endpoint {
-    const char* path;
-    bool get; // the two picture and diagnostic endpoints take GET; every other one POST
+    std::string path; // "/" and the catalogue's name
+    bool get;         // the picture and the diagnostic take GET; every other one POST
+    AccessRule rule;
+    Lane lane;
     Handler handler;
     // The app reads some replies without looking at the HTTP status; there a refusal carries
     // the app's negative word, so it never reads as a success.
     const char* refusalText = nullptr;
 };
 
+// The row of an endpoint of the catalogue.
+Endpoint row(const wire::Endpoint& e, AccessRule rule, Lane lane, Handler handler,
+             const char* refusalText = nullptr);
+
 using Endpoints = std::vector<Endpoint>;
+
+// The whole table, each part's rows added by its own function.
+Endpoints allEndpoints();
 
 void addAccountEndpoints(Endpoints& out);
 void addLinkEndpoints(Endpoints& out);

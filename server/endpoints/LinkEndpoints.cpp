@@ -4,6 +4,7 @@
 #include "server/accounts/Limiter.h"
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
+#include "server/store/Store.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
@@ -16,12 +17,12 @@ namespace {
 constexpr std::string_view kCodeGuess = "code";
 
 std::string checkCode(Call& call) {
-    const Account& student = requireStudent(call);
-    const std::string code = call.form.text("Code", 100);
-    const std::string teacherName(call.form.require("Teacher"));
+    const Account& student = call.account;
+    const std::string code = call.form.text(wire::field::Code, 100);
+    const std::string teacherName(call.form.require(wire::field::Teacher));
     const GuessRule rules[] = {
         {std::string(kCodeGuess), std::to_string(student.id), call.services.settings.guessLimit}};
-    return call.services.db.write([&](Connection& c) -> std::string {
+    return call.store.write([&](Connection& c) -> std::string {
         // Counted before the code is looked at; a right code gives its place back.
         const auto reservation = reserveGuess(call, c, rules);
         if (!reservation)
@@ -49,9 +50,8 @@ std::string checkCode(Call& call) {
 }
 
 std::string ourTeachers(Call& call) {
-    requireSignedIn(call);
-    const std::string subject(call.form.require("subj"));
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const std::string subject(call.form.require(wire::field::subj));
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT name FROM teachers WHERE subject = $1 ORDER BY id", {subject});
     });
     std::string out;
@@ -64,7 +64,7 @@ std::string ourTeachers(Call& call) {
 }
 
 bool isCandidateField(std::string_view name) {
-    constexpr std::string_view prefix = "T_List";
+    constexpr std::string_view prefix = wire::field::T_List;
     if (!name.starts_with(prefix) || name.size() == prefix.size())
         return false;
     name.remove_prefix(prefix.size());
@@ -72,14 +72,15 @@ bool isCandidateField(std::string_view name) {
 }
 
 std::string linkedTeachers(Call& call) {
-    const Account& student = requireStudent(call);
+    const Account& student = call.account;
     std::vector<std::string> candidates;
     for (const auto& [name, value] : call.form.fields())
         if (isCandidateField(name))
             candidates.push_back(toWireName(value));
-    if (call.form.integer("NumOfTeachers") != static_cast<std::int64_t>(candidates.size()))
+    if (call.form.integer(wire::field::NumOfTeachers) !=
+        static_cast<std::int64_t>(candidates.size()))
         throw badRequest("NumOfTeachers does not match the T_List fields sent.");
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT t.name FROM links l JOIN teachers t ON t.id = l.teacher_id "
                       "WHERE l.student_id = $1",
                       {student.id});
@@ -97,9 +98,10 @@ std::string linkedTeachers(Call& call) {
 } // namespace
 
 void addLinkEndpoints(Endpoints& out) {
-    out.push_back({"/Check_Code.php", false, checkCode, "Not Found"});
-    out.push_back({"/Get_Our_Teachers.php", false, ourTeachers, ""});
-    out.push_back({"/GetTeachers.php", false, linkedTeachers, ""});
+    using namespace wire::endpoint;
+    out.push_back(row(Check_Code, {Access::Student}, Lane::Write, checkCode, "Not Found"));
+    out.push_back(row(Get_Our_Teachers, {Access::SignedIn}, Lane::Read, ourTeachers, ""));
+    out.push_back(row(GetTeachers, {Access::Student}, Lane::Read, linkedTeachers, ""));
 }
 
 } // namespace sabora::server

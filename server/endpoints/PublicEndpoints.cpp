@@ -1,14 +1,14 @@
 // What anyone may read: the contact page, the picture, and the app's connectivity probe.
-#include "server/accounts/Access.h"
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
+#include "server/store/Store.h"
 
 namespace sabora::server {
 namespace {
 
 std::string contactsOf(Call& call) {
-    const std::string teacher(call.form.require("teacher"));
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const std::string teacher(call.form.require(wire::field::teacher));
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT contacts FROM teachers WHERE name = $1", {teacher});
     });
     if (r.empty())
@@ -31,9 +31,10 @@ std::string probe(Call&) {
 } // namespace
 
 void addPublicEndpoints(Endpoints& out) {
-    out.push_back({"/Get_Contacts.php", false, contactsOf});
-    out.push_back({"/index.php", true, picture});
-    out.push_back({"/", true, probe});
+    out.push_back(row(wire::endpoint::Get_Contacts, {}, Lane::Read, contactsOf));
+    out.push_back(row(wire::endpoint::index, {}, Lane::Read, picture));
+    // The server's own, which the app's catalogue does not hold.
+    out.push_back({"/", true, {}, Lane::Read, probe});
 }
 
 } // namespace sabora::server

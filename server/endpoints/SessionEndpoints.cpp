@@ -3,8 +3,10 @@
 #include "server/accounts/SessionLife.h"
 #include "server/accounts/Sessions.h"
 #include "server/common/Digest.h"
+#include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/LoginReply.h"
+#include "server/store/Store.h"
 #include "wire/Endpoints.h"
 
 namespace sabora::server {
@@ -23,23 +25,26 @@ bool renewalDue(Call& call, Connection& c) {
 // no device cookie for the name yet, one (the app asks this right after a login, whose own
 // reply carries the session's cookie).
 std::string whoAmI(Call& call) {
-    const std::optional<Account>& account = signedInAccount(call);
-    if (!account)
+    // No session is an answer here, not a refusal: the app asks before anyone signed in.
+    try {
+        checkAccess({Access::SignedIn}, call);
+    } catch (const Refusal&) {
         return std::string(wire::reply::NoMatch);
-    const Rows r = call.services.db.read([&](Connection& c) {
+    }
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT id, kind, name, student_mobile, centre, "
                       "COALESCE(username_key, '') FROM accounts WHERE id = $1",
-                      {account->id});
+                      {call.account.id});
     });
     if (r.empty())
         return std::string(wire::reply::NoMatch);
     const std::string key = r.text(0, 5);
-    const bool due = call.services.db.read([&](Connection& c) { return renewalDue(call, c); });
-    const bool deviceKnown = key.empty() || call.services.db.read([&](Connection& c) {
+    const bool due = call.store.read([&](Connection& c) { return renewalDue(call, c); });
+    const bool deviceKnown = key.empty() || call.store.read([&](Connection& c) {
         return hasDeviceCookie(call, c, key);
     });
     if (due || !deviceKnown)
-        call.services.db.write([&](Connection& c) {
+        call.store.write([&](Connection& c) {
             if (!renewLastingSession(call, c) && !deviceKnown)
                 issueDeviceCookie(call, c, key);
         });
@@ -48,15 +53,17 @@ std::string whoAmI(Call& call) {
 
 // Ends the caller's session and clears its cookie; with no session there is nothing to end.
 std::string logOut(Call& call) {
-    call.services.db.write([&](Connection& c) { endSession(call, c); });
+    call.store.write([&](Connection& c) { endSession(call, c); });
     return "Signed out.";
 }
 
 } // namespace
 
 void addSessionEndpoints(Endpoints& out) {
-    out.push_back({"/Who_Am_I.php", false, whoAmI});
-    out.push_back({"/Log_Out.php", false, logOut});
+    // Both public: with no session, who it belongs to is "no one" and there is nothing to end.
+    // Both write (a renewal, a device cookie, the session's end).
+    out.push_back(row(wire::endpoint::Who_Am_I, {Access::Public}, Lane::Write, whoAmI));
+    out.push_back(row(wire::endpoint::Log_Out, {Access::Public}, Lane::Write, logOut));
 }
 
 } // namespace sabora::server

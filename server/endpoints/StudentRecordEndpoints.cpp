@@ -1,10 +1,10 @@
 // Staff work on the students of their own teacher: look-up, marks, record columns, enrolment.
-#include "server/accounts/Access.h"
 #include "server/accounts/AccountIds.h"
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
 #include "wire/Marks.h"
+#include "server/store/Store.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
@@ -34,20 +34,20 @@ std::optional<std::string> studentOfTeacher(Connection& c, std::int64_t studentI
 }
 
 std::string validateId(Call& call) {
-    const Account& staff = requireStaff(call);
-    const auto id = parseInt32(call.form.require("ID"));
+    const Account& staff = call.account;
+    const auto id = parseInt32(call.form.require(wire::field::ID));
     if (!id)
         return "ERROR";
-    const bool known = call.services.db.read(
+    const bool known = call.store.read(
         [&](Connection& c) { return studentOfTeacher(c, *id, staff.teacherId).has_value(); });
     return known ? "OK" : "ERROR";
 }
 
 std::string updateStudent(Call& call) {
-    const Account& staff = requireStaff(call);
-    std::string newValue(call.form.require("NewValue"));
-    const std::string target(call.form.require("UPDATEx"));
-    const std::int64_t studentId = call.form.integer("ID");
+    const Account& staff = call.account;
+    std::string newValue(call.form.require(wire::field::NewValue));
+    const std::string target(call.form.require(wire::field::UPDATEx));
+    const std::int64_t studentId = call.form.integer(wire::field::ID);
     const bool mark = isAssessmentKey(target);
     const auto column = recordColumnUpdate(target);
     if (!mark && !column)
@@ -57,7 +57,7 @@ std::string updateStudent(Call& call) {
     else if (characterCount(newValue) > kRecordCharacters)
         throw badRequest("NewValue is longer than " + std::to_string(kRecordCharacters) +
                          " characters.");
-    call.services.db.write([&](Connection& c) {
+    call.store.write([&](Connection& c) {
         if (!studentOfTeacher(c, studentId, staff.teacherId))
             throw forbidden("Not a student of your teacher.");
         if (mark)
@@ -72,12 +72,12 @@ std::string updateStudent(Call& call) {
 }
 
 std::string markOf(Call& call, std::string_view keyField, bool (*valid)(std::string_view)) {
-    const Account& staff = requireStaff(call);
-    const std::int64_t studentId = call.form.integer("ID");
+    const Account& staff = call.account;
+    const std::int64_t studentId = call.form.integer(wire::field::ID);
     const std::string key(call.form.require(keyField));
     if (!valid(key))
         throw badRequest("Field " + std::string(keyField) + " is not an assessment key.");
-    return call.services.db.read([&](Connection& c) {
+    return call.store.read([&](Connection& c) {
         const auto name = studentOfTeacher(c, studentId, staff.teacherId);
         if (!name)
             throw notFound("No such student of your teacher.");
@@ -89,10 +89,10 @@ std::string markOf(Call& call, std::string_view keyField, bool (*valid)(std::str
 }
 
 std::string quizMark(Call& call) {
-    return markOf(call, "QuizNum", isQuizKey);
+    return markOf(call, wire::field::QuizNum, isQuizKey);
 }
 std::string examMark(Call& call) {
-    return markOf(call, "ExamNum", isExamKey);
+    return markOf(call, wire::field::ExamNum, isExamKey);
 }
 
 // Our rule: a student already linked to the staff member's teacher with the same name and phone
@@ -100,13 +100,13 @@ std::string examMark(Call& call) {
 // this call, since name and phone are no proof of anything: a new record is made. The "Quiz" entry
 // is the mark of the teacher's first quiz, written only where that mark is still empty.
 std::string addStudent(Call& call) {
-    const Account& staff = requireStaff(call);
-    const std::string name = call.form.text("Name", kRecordCharacters);
-    const std::string phone = call.form.text("Phone_Number", 40);
-    const std::string quiz = storedMark(call.form.require("Quiz"), "Quiz");
-    const std::string centre = call.form.text("Center", kRecordCharacters);
+    const Account& staff = call.account;
+    const std::string name = call.form.text(wire::field::Name, kRecordCharacters);
+    const std::string phone = call.form.text(wire::field::Phone_Number, 40);
+    const std::string quiz = storedMark(call.form.require(wire::field::Quiz), "Quiz");
+    const std::string centre = call.form.text(wire::field::Center, kRecordCharacters);
     const std::int64_t id = retryOnConstraint([&] {
-        return call.services.db.write([&](Connection& c) {
+        return call.store.write([&](Connection& c) {
             const Rows same = c.exec("SELECT a.id FROM accounts a JOIN links l ON l.student_id = "
                                      "a.id AND l.teacher_id = $3 WHERE a.kind = 's' AND a.name = "
                                      "$1 AND a.student_mobile = $2 ORDER BY a.id LIMIT 1",
@@ -134,10 +134,8 @@ std::string addStudent(Call& call) {
 }
 
 std::string retrieveRecord(Call& call) {
-    const Account& staff = requireSignedIn(call);
-    if (!staff.isStaff())
-        throw forbidden("Staff only.");
-    const Rows r = call.services.db.read([&](Connection& c) {
+    const Account& staff = call.account;
+    const Rows r = call.store.read([&](Connection& c) {
         return c.exec("SELECT a.id, a.name, a.student_mobile FROM accounts a "
                       "JOIN links l ON l.student_id = a.id WHERE l.teacher_id = $1 ORDER BY a.id",
                       {staff.teacherId});
@@ -152,12 +150,14 @@ std::string retrieveRecord(Call& call) {
 } // namespace
 
 void addStudentRecordEndpoints(Endpoints& out) {
-    out.push_back({"/ValidateID.php", false, validateId, "ERROR"});
-    out.push_back({"/Update_Student.php", false, updateStudent});
-    out.push_back({"/Get_Quiz.php", false, quizMark});
-    out.push_back({"/Get_Exam.php", false, examMark});
-    out.push_back({"/Add_Student.php", false, addStudent});
-    out.push_back({"/Retrieve_Record.php", true, retrieveRecord});
+    using namespace wire::endpoint;
+    const AccessRule staff{Access::Staff};
+    out.push_back(row(ValidateID, staff, Lane::Read, validateId, "ERROR"));
+    out.push_back(row(Update_Student, staff, Lane::Write, updateStudent));
+    out.push_back(row(Get_Quiz, staff, Lane::Read, quizMark));
+    out.push_back(row(Get_Exam, staff, Lane::Read, examMark));
+    out.push_back(row(Add_Student, staff, Lane::Write, addStudent));
+    out.push_back(row(Retrieve_Record, {Access::StaffOnly}, Lane::Read, retrieveRecord));
 }
 
 } // namespace sabora::server

@@ -45,22 +45,24 @@ constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr std::size_t kDrainBytes = 256 * 1024;
 constexpr std::size_t kReadSize = 4096; // what a read for the next request asks for
 
-LoopTry tryOnLoop(const HttpLoopHandler& handler, LoopCall& call) {
+Dispatch dispatchOn(LoopHandler& handler, const HttpRequest& request) {
     try {
-        return handler(call);
+        return handler.dispatch(request);
     } catch (const std::exception& e) {
-        return LoopTry{failed(call.request, e), {}};
+        return failed(request, e);
     }
 }
 
-// Waits for what a loop try asked for; resumes on the loop, never inside the wait's own call.
-template <typename Token>
-auto waitOnLoop(asio::io_context& loop, std::function<void(std::function<void()>)>& wait,
-                Token&& token) {
-    return asio::async_initiate<Token, void()>(
-        [&loop, &wait](auto done) {
+// Waits for a reply that comes later; resumes on the loop, never inside the start's own call.
+template <typename Token> auto waitOnLoop(asio::io_context& loop, Later& later, Token&& token) {
+    return asio::async_initiate<Token, void(HttpReply)>(
+        [&loop, &later](auto done) {
             auto held = std::make_shared<decltype(done)>(std::move(done));
-            wait([&loop, held] { asio::post(loop, [held] { (*held)(); }); });
+            later.start([&loop, held](HttpReply reply) {
+                asio::post(loop, [held, reply = std::move(reply)]() mutable {
+                    (*held)(std::move(reply));
+                });
+            });
         },
         token);
 }
@@ -153,11 +155,8 @@ template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
 
 struct Shared {
     HttpSettings settings;
-    HttpHandler handler;
-    HttpLoopHandler onLoop;
     std::optional<asio::ssl::context> tls;
     Ceilings ceilings;
-    HttpLane lane;
     Workers workers;
     // Work that may wait long (password checks) has threads of its own: a burst of it never
     // holds up the rest.
@@ -166,9 +165,8 @@ struct Shared {
 
 class Connection {
 public:
-    Connection(Shared& shared, asio::io_context& loop, std::shared_ptr<void>& loopLocal,
-               Admission& admission)
-        : m_shared(shared), m_s(shared.settings), m_loop(loop), m_loopLocal(loopLocal),
+    Connection(Shared& shared, asio::io_context& loop, LoopHandler& handler, Admission& admission)
+        : m_shared(shared), m_s(shared.settings), m_loop(loop), m_handler(handler),
           m_admission(admission) {}
 
     // Reads and answers requests in order until the client is done, misbehaves or times out.
@@ -184,16 +182,12 @@ public:
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
             const HttpRequest request = toRequest(*req, m_admission.peer());
-            const bool slow = m_shared.lane && m_shared.lane(request.path);
-            // Work that never waits is done right here: no hand-off, no thread woken for it.
-            // (A co_await inside a conditional expression here freed twice under gcc 12.)
-            std::optional<HttpReply> quick;
-            if (!slow && m_shared.onLoop)
-                quick = co_await answerOnLoop(request);
-            if (!quick)
-                quick = co_await onWorker(slow ? m_shared.slowWorkers : m_shared.workers,
-                                          m_shared.handler, request, plain, kAwait);
-            Response res = makeResponse(*quick, req->version(), req->keep_alive());
+            // After a reply written from a worker, a request already in the buffer was read
+            // there: the loop's handler is the loop's alone, so it is asked on the loop.
+            if (!m_loop.get_executor().running_in_this_thread())
+                co_await asio::post(m_loop, kAwait);
+            HttpReply reply = co_await answer(request, plain);
+            Response res = makeResponse(reply, req->version(), req->keep_alive());
             bhttp::response_serializer<ReplyBody> out(res);
             error_code ec;
             if constexpr (plain) {
@@ -218,17 +212,20 @@ public:
     }
 
 private:
-    // Tries the request on the loop, waiting there for what each try asks for; nothing when it
-    // must go to a worker.
-    asio::awaitable<std::optional<HttpReply>> answerOnLoop(const HttpRequest& request) {
-        std::unique_ptr<LoopMemo> memo;
-        for (;;) {
-            LoopCall call{request, m_loop, m_loopLocal, memo};
-            LoopTry t = tryOnLoop(m_shared.onLoop, call);
-            if (t.reply || !t.wait)
-                co_return std::move(t.reply);
-            co_await waitOnLoop(m_loop, t.wait, kAwait);
+    // Where the loop's handler says: work that never waits right here (no hand-off, no thread
+    // woken for it), on a worker, or later. (A co_await inside a conditional expression freed
+    // twice under gcc 12.)
+    asio::awaitable<HttpReply> answer(const HttpRequest& request, bool resumeOnWorker) {
+        Dispatch where = dispatchOn(m_handler, request);
+        if (auto* now = std::get_if<HttpReply>(&where))
+            co_return std::move(*now);
+        if (auto* job = std::get_if<OnWorker>(&where)) {
+            Workers& workers = job->slow ? m_shared.slowWorkers : m_shared.workers;
+            HttpReply reply = co_await onWorker(workers, job->work, request, resumeOnWorker, kAwait);
+            co_return reply;
         }
+        HttpReply reply = co_await waitOnLoop(m_loop, std::get<Later>(where), kAwait);
+        co_return reply;
     }
 
     // Waits, within the idle bound, for the first byte of the next request.
@@ -301,15 +298,15 @@ private:
     Shared& m_shared;
     const HttpSettings& m_s;
     asio::io_context& m_loop;
-    std::shared_ptr<void>& m_loopLocal;
+    LoopHandler& m_handler; // the loop's
     Admission& m_admission;
 };
 
-asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
-                                      std::shared_ptr<void>& loopLocal, tcp::socket socket,
+asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop, LoopHandler& handler,
+                                      tcp::socket socket,
                                       Admission admission) { // held for the connection's life
     try {
-        Connection connection(shared, loop, loopLocal, admission);
+        Connection connection(shared, loop, handler, admission);
         if (!shared.tls) {
             beast::tcp_stream stream(std::move(socket));
             co_await connection.serve(stream);
@@ -335,17 +332,13 @@ asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop,
 } // namespace
 
 struct HttpServer::Impl {
-    Impl(HttpSettings s, HttpHandler h, HttpLane lane, HttpLoopHandler onLoop)
-        : shared{s,
-                 std::move(h),
-                 std::move(onLoop),
-                 tlsOf(s),
+    Impl(HttpSettings s, const LoopHandlerFactory& handlers)
+        : shared{s, tlsOf(s),
                  Ceilings(s.maxConnections, s.maxConnectionsPerAddress, s.maxUnreadBytesPerAddress),
-                 std::move(lane),
-                 Workers(s.threads, 2),
-                 Workers(s.slowThreads, 0)} {
+                 Workers(s.threads, 2), Workers(s.slowThreads, 0)} {
         loops = makeLoops(s);
-        loopLocals.resize(loops.size());
+        for (auto& loop : loops)
+            loopHandlers.push_back(handlers(*loop));
     }
 
     asio::awaitable<void> acceptLoop() {
@@ -355,7 +348,7 @@ struct HttpServer::Impl {
             if (!admitted)
                 return;
             asio::co_spawn(*loops[i],
-                           serveConnection(shared, *loops[i], loopLocals[i], std::move(socket),
+                           serveConnection(shared, *loops[i], *loopHandlers[i], std::move(socket),
                                            std::move(*admitted)),
                            asio::detached);
         });
@@ -367,22 +360,20 @@ struct HttpServer::Impl {
         shared.workers.stop();
         shared.slowWorkers.stop();
         acceptor.reset();
-        // What the handler kept for a loop may use it: it goes first.
-        loopLocals.clear();
+        // A loop's handler may use the loop: it goes first.
+        loopHandlers.clear();
         loops.clear();
     }
 
     std::vector<std::unique_ptr<asio::io_context>> loops;
-    std::vector<std::shared_ptr<void>> loopLocals; // one a loop, for the loop handler
+    std::vector<std::unique_ptr<LoopHandler>> loopHandlers; // one a loop
     Shared shared;
     std::optional<tcp::acceptor> acceptor;
     std::atomic<bool> stopped{false};
 };
 
-HttpServer::HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow,
-                       HttpLoopHandler onLoop)
-    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(handler), std::move(slow),
-                                    std::move(onLoop))) {}
+HttpServer::HttpServer(HttpSettings settings, LoopHandlerFactory handlers)
+    : m_impl(std::make_unique<Impl>(std::move(settings), handlers)) {}
 
 HttpServer::~HttpServer() {
     stop();

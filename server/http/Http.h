@@ -1,9 +1,9 @@
 #pragma once
 // The HTTP/1.1 transport: a few event loops (one per core) read requests and write replies.
-// Each request is first tried on its loop, which may wait there for what the try asks for
-// (rows from a remote store, a write group's commit) without blocking; otherwise its work runs
-// on a separate pool of threads. So no loop ever blocks on the store or on password hashing,
-// and no thread is held by a slow, idle or between-requests client.
+// The loop's handler says where each request is answered: on the loop itself (work that never
+// waits), on a separate pool of threads, or later, by something the loop waits for without
+// blocking (rows from a remote store, a write group's commit). So no loop ever blocks on the store
+// or on password hashing, and no thread is held by a slow, idle or between-requests client.
 // Requests on one connection are answered in order. What the transport refuses itself:
 // malformed or ambiguous framing and a chunk line or trailer past its bound (400), an HTTP/1.1
 // request without exactly one Host (400), a request that may change state sent by a page of
@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace boost::asio {
@@ -51,35 +52,34 @@ struct HttpReply {
 // Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
 
-// What a loop handler keeps between the tries of one request.
-struct LoopMemo {
-    virtual ~LoopMemo() = default;
+// Work that runs on a worker thread and may block there; slow: on the threads for work that
+// may wait long (password checks), so a burst of it never holds up the other requests.
+struct OnWorker {
+    std::function<HttpReply()> work;
+    bool slow = false;
 };
 
-// One try of a request on an event loop.
-struct LoopCall {
-    const HttpRequest& request;
-    boost::asio::io_context& loop; // the loop the request is tried on
-    // Kept by the loop for its life, for the handler's own use (a connection of the loop's).
-    std::shared_ptr<void>& loopLocal;
-    std::unique_ptr<LoopMemo>& memo; // kept across the tries of this request
+// A reply that comes later without a thread waiting for it: start runs on the loop and hands
+// the reply to done, from any thread, once it is in (a write group's commit, say).
+struct Later {
+    std::function<void(std::function<void(HttpReply)> done)> start;
 };
 
-// A try's outcome: the reply; or a wait, which the loop starts and which calls resume on the
-// loop once what it waits for is in (the request is then tried again); or neither, and the
-// request goes to a worker.
-struct LoopTry {
-    std::optional<HttpReply> reply;
-    std::function<void(std::function<void()> resume)> wait;
+// Where a request is answered, decided on its loop before any of its work is done: right
+// there, on a worker, or later.
+using Dispatch = std::variant<HttpReply, OnWorker, Later>;
+
+// What the server does on one event loop: one is made for each loop, and used on that loop's
+// thread only, so it may keep what is the loop's own (a store connection) without a lock.
+class LoopHandler {
+public:
+    virtual ~LoopHandler() = default;
+    // It should not throw (a throw is answered with 500). A reply right there must never wait.
+    virtual Dispatch dispatch(const HttpRequest& request) = 0;
 };
 
-// Tried on the event loop itself before a request goes to a worker, for work that never
-// blocks (reads of a local store, reads sent to a remote one without waiting). It should not
-// throw (a throw is answered with 500).
-using HttpLoopHandler = std::function<LoopTry(LoopCall&)>;
-// True for a request whose work may wait long (a password check): it runs on threads of its
-// own, so a burst of logins never holds up the other requests.
-using HttpLane = std::function<bool(const std::string& path)>;
+using LoopHandlerFactory =
+    std::function<std::unique_ptr<LoopHandler>(boost::asio::io_context& loop)>;
 
 struct HttpSettings {
     std::string host = "127.0.0.1";
@@ -112,8 +112,8 @@ struct HttpSettings {
 
 class HttpServer {
 public:
-    HttpServer(HttpSettings settings, HttpHandler handler, HttpLane slow = {},
-               HttpLoopHandler onLoop = {});
+    // handlers makes each loop's handler, once, before the server runs.
+    HttpServer(HttpSettings settings, LoopHandlerFactory handlers);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

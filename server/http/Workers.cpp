@@ -110,9 +110,9 @@ HttpReply failed(const HttpRequest& request, const std::exception& e) {
     return reply;
 }
 
-HttpReply answer(const HttpHandler& handler, const HttpRequest& request) {
+HttpReply answer(const std::function<HttpReply()>& work, const HttpRequest& request) {
     try {
-        return handler(request);
+        return work();
     } catch (const std::exception& e) {
         return failed(request, e);
     }

@@ -85,17 +85,17 @@ auto runOnWorker(Workers& workers, Work work, bool resumeOnWorker, Token&& token
         token, std::move(work));
 }
 
-// The handler's reply; a throw is logged and answered with 500.
-HttpReply answer(const HttpHandler& handler, const HttpRequest& request);
+// The work's reply; a throw is logged and answered with 500.
+HttpReply answer(const std::function<HttpReply()>& work, const HttpRequest& request);
 // What a request whose handler threw is answered with; the failure is logged.
 HttpReply failed(const HttpRequest& request, const std::exception& e);
 
 // Answers the request on a worker, as runOnWorker runs any work.
 template <typename Token>
-auto onWorker(Workers& workers, const HttpHandler& handler, const HttpRequest& request,
+auto onWorker(Workers& workers, const std::function<HttpReply()>& work, const HttpRequest& request,
               bool resumeOnWorker, Token&& token) {
     return runOnWorker(
-        workers, [&handler, &request] { return answer(handler, request); }, resumeOnWorker,
+        workers, [&work, &request] { return answer(work, request); }, resumeOnWorker,
         std::forward<Token>(token));
 }
 

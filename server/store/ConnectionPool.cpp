@@ -27,15 +27,6 @@ ConnectionPool::acquire(const std::function<std::unique_ptr<Connection>()>& open
     }
 }
 
-ConnectionPool::Lease ConnectionPool::tryAcquire() {
-    std::lock_guard lock(m_mutex);
-    if (m_idle.empty())
-        return Lease(nullptr, Return{this});
-    auto c = std::move(m_idle.back());
-    m_idle.pop_back();
-    return Lease(c.release(), Return{this});
-}
-
 void ConnectionPool::giveBack(Connection* c) {
     std::unique_ptr<Connection> owned(c);
     std::lock_guard lock(m_mutex);

@@ -26,8 +26,7 @@ public:
     using Lease = std::unique_ptr<Connection, Return>;
 
     Lease acquire(const std::function<std::unique_ptr<Connection>()>& open);
-    // An idle connection, or an empty lease when none is: never waits, never opens one.
-    Lease tryAcquire();
+    std::size_t size() const { return m_size; }
 
 private:
     void giveBack(Connection* c);

@@ -3,7 +3,6 @@
 #include "server/store/PgDb.h"
 #include "server/store/SqliteDb.h"
 
-#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -27,77 +26,8 @@ std::int64_t Rows::integer(std::size_t row, std::size_t col) const {
     return v;
 }
 
-namespace {
-// Set for the span of a request tried on an event loop: one flag per thread, as each loop runs
-// one request at a time.
-thread_local bool t_onLoop = false;
-thread_local Db::Reads* t_reads = nullptr;
-thread_local Connection* t_own = nullptr;
-thread_local Connection* t_group = nullptr;
-} // namespace
-
-Db::GroupScope::GroupScope(Connection& group) {
-    t_group = &group;
-}
-
-Db::GroupScope::~GroupScope() {
-    t_group = nullptr;
-}
-
-Connection* Db::groupConnection() {
-    return t_group;
-}
-
 void Db::submit(GroupJob) {
     throw std::logic_error("this store runs no group jobs");
-}
-
-Db::LoopScope::LoopScope(Reads* reads, Connection* own) {
-    t_onLoop = true;
-    t_reads = reads;
-    t_own = own;
-}
-
-Db::LoopScope::~LoopScope() {
-    t_onLoop = false;
-    t_reads = nullptr;
-    t_own = nullptr;
-}
-
-Connection* Db::loopConnection() {
-    return t_own;
-}
-
-bool Db::onLoop() {
-    return t_onLoop;
-}
-
-Db::Reads* Db::loopReads() {
-    return t_reads;
-}
-
-const Rows* Db::Reads::next(std::string_view sql, std::span<const Param> params) {
-    const std::size_t i = m_next++;
-    if (i == m_fetched.size()) {
-        m_wanted = Statement{std::string(sql), std::vector<Param>(params.begin(), params.end())};
-        return nullptr;
-    }
-    const Fetched& f = m_fetched.at(i);
-    const Statement& s = f.statement;
-    if (s.sql != sql || !std::equal(s.params.begin(), s.params.end(), params.begin(), params.end()))
-        throw MovesToWorker{false};
-    return &f.rows;
-}
-
-void Db::Reads::fetched(Rows rows) {
-    m_fetched.push_back({std::move(m_wanted), std::move(rows)});
-    m_wanted = {};
-}
-
-Rows Db::ReplayedReads::exec(std::string_view sql, std::span<const Param> params) {
-    if (const Rows* rows = m_reads.next(sql, params))
-        return *rows;
-    throw WantsRead{};
 }
 
 void Db::runWrite(const Work& work) {

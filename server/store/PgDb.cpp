@@ -23,6 +23,10 @@ class PgConnection final : public Connection {
         } catch (const pqxx::broken_connection& e) {
             m_broken = true;
             throw std::runtime_error(std::string("postgresql: ") + e.what());
+        } catch (const pqxx::failure&) {
+            // A backend that was ended reports why before the link goes.
+            m_broken = m_broken || !m_conn.is_open();
+            throw;
         }
     }
 

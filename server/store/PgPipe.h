@@ -4,7 +4,7 @@
 // back on the loop when they arrive. A loop thus keeps many reads in flight on one connection,
 // and neither it nor any thread waits for the store. The statements of one turn of the loop
 // share a pipeline segment; when one fails, the store skips the rest of that segment, and they
-// fail too (their requests then go to workers, which report the real error).
+// fail too (their reads then run again on a pooled connection, which reports the real error).
 #include "server/store/Db.h"
 
 #include <boost/asio/io_context.hpp>
@@ -16,10 +16,17 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct pg_conn;
 
 namespace sabora::server {
+
+// One statement and its parameters, as a read sends them.
+struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+};
 
 class PgPipe : public std::enable_shared_from_this<PgPipe> {
 public:

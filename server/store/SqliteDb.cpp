@@ -256,8 +256,7 @@ void SqliteDb::runOne(Connection& c, Pending& p) {
         if (p.work) {
             (*p.work)(c);
         } else {
-            GroupScope scope(c);
-            keep = p.job.run();
+            keep = p.job.run(c);
         }
     } catch (...) {
         p.error = std::current_exception();

@@ -2,6 +2,8 @@
 // refused with a 4xx and changes nothing.
 #include "StoreTest.h"
 
+#include <set>
+
 namespace sabora::test {
 namespace {
 
@@ -97,6 +99,11 @@ protected:
         return out;
     }
 
+    // Teacher_Alpha's content read by a GET, its teacher in the query.
+    static std::vector<Request> contentGets() {
+        return {{"/Open_Schedule.php?teacher=Teacher_Alpha", {}, true}};
+    }
+
     static Fields with(Fields f, const std::string& field, const std::string& value) {
         for (auto& [k, v] : f)
             if (k == field)
@@ -120,6 +127,8 @@ protected:
             all.push_back(r);
         for (auto& r : contentRequests())
             all.push_back(r);
+        for (auto& r : contentGets())
+            all.push_back(r);
         all.push_back({"/Get_Our_Teachers.php", {{"subj", "Physics"}}});
         all.push_back({"/Retrieve_Record.php", {}, true});
         return all;
@@ -138,6 +147,18 @@ TEST_P(AccessTest, TheRightfulCallerIsServed) {
     for (const Request& r : contentRequests()) {
         EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
         EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
+    }
+}
+
+TEST_P(AccessTest, EveryEndpointThatNeedsASessionIsInTheMatrix) {
+    // The server's own table of rows: an endpoint added without its rows here fails.
+    std::set<std::string> matrix;
+    for (const Request& r : everything())
+        matrix.insert(r.path.substr(0, r.path.find('?')));
+    for (const server::Endpoint& e : server().http().endpoints()) {
+        if (e.rule.access != server::Access::Public) {
+            EXPECT_TRUE(matrix.contains(e.path)) << e.path << " is not in the access matrix";
+        }
     }
 }
 
@@ -184,6 +205,7 @@ TEST_P(AccessTest, AStudentCannotActAsStaffNorReadAnUnlinkedTeacher) {
     expectRefused(student(), forgedAdmin, "student with own id as AdminID");
     expectRefused(student(), staffRequests(), "student with staff's AdminID");
     expectRefused(*m_betaStudent, contentRequests(), "student of another teacher");
+    expectRefused(*m_betaStudent, contentGets(), "student of another teacher");
     expectRefused(student(), {{"/Retrieve_Record.php", {}, true}}, "student");
 }
 
@@ -197,6 +219,7 @@ TEST_P(AccessTest, StaffOfAnotherTeacherAreConfinedToTheirOwn) {
             honest.push_back({r.path, with(r.fields, "AdminID", m_b)});
     expectRefused(*m_betaStaff, honest, "other staff, own AdminID");
     expectRefused(*m_betaStaff, contentRequests(), "other staff");
+    expectRefused(*m_betaStaff, contentGets(), "other staff");
     EXPECT_EQ(m_betaStaff->post("/ValidateID.php", {{"ID", m_s}, {"AdminID", m_b}}).body, "ERROR");
     EXPECT_EQ(m_betaStaff->get("/Retrieve_Record.php").body.find("mona"), std::string::npos);
 }

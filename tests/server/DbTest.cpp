@@ -1,7 +1,9 @@
 // The store layer under concurrent writers: each write commits or fails on its own, even
-// when SQLite runs several of them in one transaction. On an event loop it never waits.
+// when SQLite runs several of them in one transaction; a request's store refuses the writes of a
+// lane that only reads.
 #include "StoreTest.h"
 #include "server/store/Migrations.h"
+#include "server/store/Store.h"
 
 #include <future>
 #include <map>
@@ -60,48 +62,28 @@ std::int64_t attempts(server::Db& db) {
         .integer(0, 0);
 }
 
-TEST_P(DbTest, OnAnEventLoopReadsTakeOnlyAFreeConnectionAndWritesAreRefused) {
+TEST_P(DbTest, AReadLanesStoreReadsAndRefusesWrites) {
     TestStore store(GetParam());
     auto db = server::openDb(store.url(), 1);
-    server::migrate(*db); // leaves the pool's one connection idle
-    const auto write = [&] {
-        db->write([](server::Connection& c) {
+    server::migrate(*db);
+    const auto own = db->openConnection(); // as an event loop keeps one
+    for (server::Connection* reads : {static_cast<server::Connection*>(nullptr), own.get()}) {
+        server::Store lane(*db, reads, server::Store::Writes::Refused);
+        EXPECT_EQ(
+            lane.read([](server::Connection& c) { return c.exec("SELECT COUNT(*) FROM attempts"); })
+                .integer(0, 0),
+            0);
+        EXPECT_THROW(lane.write([](server::Connection& c) {
             c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'loop', 0)");
-        });
-    };
-    {
-        server::Db::LoopScope loop;
-        EXPECT_EQ(attempts(*db), 0);
-        try {
-            write();
-            ADD_FAILURE() << "a write ran on the loop";
-        } catch (const server::MovesToWorker& moves) {
-            EXPECT_TRUE(moves.always);
-        }
+        }),
+                     std::logic_error);
     }
-    std::promise<void> leased, release;
-    std::thread holder([&] {
-        db->read([&](server::Connection&) {
-            leased.set_value();
-            release.get_future().wait();
-            return 0;
-        });
-    });
-    leased.get_future().wait();
-    {
-        server::Db::LoopScope loop;
-        try {
-            attempts(*db);
-            ADD_FAILURE() << "the loop got a connection that was leased";
-        } catch (const server::MovesToWorker& moves) {
-            EXPECT_FALSE(moves.always);
-        }
-    }
-    release.set_value();
-    holder.join();
-    // Off the loop the same calls run as ever; the refused write left nothing behind.
+    // Off the read lane the same write runs as ever; the refused ones left nothing behind.
     EXPECT_EQ(attempts(*db), 0);
-    write();
+    server::Store worker(*db, nullptr, server::Store::Writes::Transactions);
+    worker.write([](server::Connection& c) {
+        c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'loop', 0)");
+    });
     EXPECT_EQ(attempts(*db), 1);
 }
 
@@ -140,21 +122,22 @@ TEST_P(GroupJobTest, AJobKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         server::Db::GroupJob job;
-        job.run = [&, i] {
+        job.run = [&, i](server::Connection& group) {
+            server::Store lane(*m_db, &group, server::Store::Writes::Savepoints);
             const auto insert = [&](server::Connection& conn) {
                 conn.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', $1, 0)",
                           {c.subject});
             };
-            m_db->write(insert);
+            lane.write(insert);
             try {
-                m_db->write([&](server::Connection& conn) {
+                lane.write([&](server::Connection& conn) {
                     insert(conn);
                     if (c.secondThrows)
                         throw std::runtime_error("refused");
                 });
             } catch (const std::runtime_error&) {
             }
-            seen[i] = m_db->read([&](server::Connection& conn) {
+            seen[i] = lane.read([&](server::Connection& conn) {
                               return conn.exec("SELECT COUNT(*) FROM attempts WHERE subject = $1",
                                                {c.subject});
                           })
@@ -191,8 +174,9 @@ TEST_P(GroupJobTest, EveryJobSettlesInOrderEvenWhenTheStoreClosesRightAfter) {
     server::Db* const target = m_db.get();
     for (int i = 0; i < kJobs; ++i) {
         server::Db::GroupJob job;
-        job.run = [target, i] {
-            target->write([i](server::Connection& c) {
+        job.run = [target, i](server::Connection& group) {
+            server::Store lane(*target, &group, server::Store::Writes::Savepoints);
+            lane.write([i](server::Connection& c) {
                 c.exec("INSERT INTO attempts (kind, subject, at) VALUES ('t', 'order', $1)",
                        {std::int64_t{i}});
             });

@@ -22,6 +22,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A transport whose loops hand every request to a worker, where answer replies.
+server::LoopHandlerFactory
+onWorkers(std::function<server::HttpReply(const server::HttpRequest&)> answer) {
+    struct ToWorkers final : server::LoopHandler {
+        explicit ToWorkers(std::function<server::HttpReply(const server::HttpRequest&)> a)
+            : m_answer(std::move(a)) {}
+        server::Dispatch dispatch(const server::HttpRequest& r) override {
+            return server::OnWorker{[this, &r] { return m_answer(r); }, false};
+        }
+        std::function<server::HttpReply(const server::HttpRequest&)> m_answer;
+    };
+    return [answer = std::move(answer)](boost::asio::io_context&) {
+        return std::make_unique<ToWorkers>(answer);
+    };
+}
+
 constexpr const char* kPicture = "cGljdHVyZQ==";
 
 class HttpTest : public ::testing::Test {
@@ -550,18 +566,25 @@ TEST(HttpServerTest, RequestsThatWaitLongNeverHoldUpTheOthers) {
     settings.loops = 1;
     settings.threads = 2;
     settings.slowThreads = 2;
+    const auto answer = [&](const server::HttpRequest& r) {
+        if (r.path == "/slow") {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return open; });
+        }
+        server::HttpReply reply;
+        reply.body = r.path;
+        return reply;
+    };
+    // Every request to a worker: "/slow" to the slow ones.
+    struct ToWorkers final : server::LoopHandler {
+        explicit ToWorkers(const decltype(answer)& a) : m_answer(a) {}
+        server::Dispatch dispatch(const server::HttpRequest& r) override {
+            return server::OnWorker{[this, &r] { return m_answer(r); }, r.path == "/slow"};
+        }
+        const decltype(answer)& m_answer;
+    };
     server::HttpServer http(
-        settings,
-        [&](const server::HttpRequest& r) {
-            if (r.path == "/slow") {
-                std::unique_lock lock(mutex);
-                released.wait(lock, [&] { return open; });
-            }
-            server::HttpReply reply;
-            reply.body = r.path;
-            return reply;
-        },
-        [](const std::string& path) { return path == "/slow"; });
+        settings, [&](boost::asio::io_context&) { return std::make_unique<ToWorkers>(answer); });
     const int port = http.bind();
     std::thread serving([&] { http.run(); });
     std::vector<RawClient> waiting;
@@ -596,11 +619,11 @@ TEST(HttpServerTest, UnreadRepliesAreHeldOnlyWithinTheClientsShare) {
     settings.threads = 2;
     settings.maxUnreadBytesPerAddress = std::size_t{4} << 20;
     const std::size_t size = std::size_t{1} << 20;
-    server::HttpServer http(settings, [&](const server::HttpRequest&) {
-        server::HttpReply reply;
-        reply.body.assign(size, 'r');
-        return reply;
-    });
+    server::HttpServer http(settings, onWorkers([&](const server::HttpRequest&) {
+                                server::HttpReply reply;
+                                reply.body.assign(size, 'r');
+                                return reply;
+                            }));
     const int port = http.bind();
     std::thread serving([&] { http.run(); });
     const std::size_t before = residentBytes();
@@ -630,8 +653,8 @@ TEST(HttpServerTest, IdleIpv6ConnectionsMakeRoomToo) {
     settings.threads = 2;
     settings.maxConnections = 4;
     settings.maxConnectionsPerAddress = 2;
-    server::HttpServer http(settings,
-                            [](const server::HttpRequest&) { return server::HttpReply{}; });
+    server::HttpServer http(
+        settings, onWorkers([](const server::HttpRequest&) { return server::HttpReply{}; }));
     int port = 0;
     try {
         port = http.bind();

@@ -300,23 +300,25 @@ void TestServer::link(Browser& student, std::int64_t id, const std::string& teac
 }
 
 std::string TestServer::snapshot() {
+    return m_db->read([](server::Connection& c) { return snapshot(c); });
+}
+
+std::string TestServer::snapshot(server::Connection& c) {
     std::string out;
-    m_db->read([&](server::Connection& c) {
-        for (std::string_view table : kTables) {
-            out += std::string(table) + ":\n";
-            const server::Rows r = c.exec("SELECT * FROM " + std::string(table) + " ORDER BY 1, 2");
-            std::vector<std::string> lines;
-            for (const auto& row : r.rows) {
-                std::string line;
-                for (const auto& cell : row)
-                    line += (cell ? *cell : std::string("NULL")) + "|";
-                lines.push_back(line);
-            }
-            std::sort(lines.begin(), lines.end());
-            for (const auto& l : lines)
-                out += l + "\n";
+    for (std::string_view table : kTables) {
+        out += std::string(table) + ":\n";
+        const server::Rows r = c.exec("SELECT * FROM " + std::string(table) + " ORDER BY 1, 2");
+        std::vector<std::string> lines;
+        for (const auto& row : r.rows) {
+            std::string line;
+            for (const auto& cell : row)
+                line += (cell ? *cell : std::string("NULL")) + "|";
+            lines.push_back(line);
         }
-    });
+        std::sort(lines.begin(), lines.end());
+        for (const auto& l : lines)
+            out += l + "\n";
+    }
     return out;
 }
 

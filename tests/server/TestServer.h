@@ -122,6 +122,12 @@ public:
 
     // Every row of every table, in a fixed order: two equal snapshots mean nothing changed.
     std::string snapshot();
+    // The same, as a connection sees it (inside its transaction).
+    static std::string snapshot(server::Connection& c);
+
+    // The server itself, for the tests that walk its table of rows or serve a row in a lane
+    // of their choosing.
+    server::Server& http() { return *m_server; }
 
 private:
     StoreKind m_kind;

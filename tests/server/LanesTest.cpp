@@ -1,0 +1,205 @@
+// Every write endpoint answers alike and leaves the store alike in either lane a write may run
+// in on SQLite: inside a write group on the store's writer thread, or in a transaction of its
+// own on a worker (as on PostgreSQL, and as a password check's writes run).
+#include "StoreTest.h"
+#include "server/store/Store.h"
+
+#include <future>
+#include <set>
+
+namespace sabora::test {
+namespace {
+
+struct WriteCase {
+    std::string path;
+    Fields fields;
+    bool byStaff;
+    int status;           // in both lanes
+    bool signedIn = true; // false: sent with no session
+    bool changes = true;  // a 200 with a body changes the store
+};
+
+class LanesTest : public ClassTest {
+protected:
+    void SetUp() override {
+        ClassTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!server().db().takesGroupJobs())
+            GTEST_SKIP() << "this store has one lane for writes";
+    }
+
+    struct Outcome {
+        server::HttpReply reply;
+        std::string store;
+    };
+
+    // Undone once seen, so that the same case runs again from the same store in the other lane.
+    Outcome inWriteGroup(const server::Endpoint& e, const server::HttpRequest& r) {
+        Outcome out;
+        std::promise<void> settled;
+        server::Db::GroupJob job;
+        job.run = [&](server::Connection& group) {
+            server::Store lane(server().db(), &group, server::Store::Writes::Savepoints);
+            out.reply = server().http().serve(e, r, lane);
+            out.store = TestServer::snapshot(group);
+            return false;
+        };
+        job.settled = [&](bool) { settled.set_value(); };
+        server().db().submit(std::move(job));
+        settled.get_future().wait();
+        return out;
+    }
+
+    Outcome onWorker(const server::Endpoint& e, const server::HttpRequest& r) {
+        server::Store lane(server().db(), nullptr, server::Store::Writes::Transactions);
+        Outcome out;
+        out.reply = server().http().serve(e, r, lane);
+        out.store = server().snapshot();
+        return out;
+    }
+
+    std::vector<WriteCase> cases() {
+        const std::string s = std::to_string(m_studentId);
+        const std::string a = std::to_string(m_staffId);
+        const std::string code = server().issueCodes("Teacher_Alpha", 1).at(0);
+        const Fields mark{{"NewValue", "9"},
+                          {"UPDATEx", "Quiz1_1"},
+                          {"Quiz1_1", "Quiz1_1"},
+                          {"AdminID", a},
+                          {"ID", s}};
+        return {
+            {"/Check_Code.php",
+             {{"Code", code}, {"Teacher", "Teacher_Alpha"}, {"ID", s}},
+             false,
+             200},
+            {"/Update_Student.php", mark, true, 200},
+            {"/Update_Student.php",
+             {{"NewValue", "Mona B"},
+              {"UPDATEx", "Name"},
+              {"Name", "Name"},
+              {"AdminID", a},
+              {"ID", s}},
+             true,
+             200},
+            {"/Update_Student.php",
+             {{"NewValue", "x"},
+              {"UPDATEx", "Salary"},
+              {"Salary", "Salary"},
+              {"AdminID", a},
+              {"ID", s}},
+             true,
+             400},
+            // Refused inside its write: nothing of it is kept.
+            {"/Update_Student.php",
+             {{"NewValue", "9"},
+              {"UPDATEx", "Quiz1_1"},
+              {"Quiz1_1", "Quiz1_1"},
+              {"AdminID", a},
+              {"ID", "999999"}},
+             true,
+             403},
+            {"/Add_Student.php",
+             {{"Name", "Omar"},
+              {"Phone_Number", "0100"},
+              {"Quiz", "5"},
+              {"Center", "C"},
+              {"AdminID", a}},
+             true,
+             200},
+            {"/Upload_Announcements.php",
+             {{"announcement", "Exam moved%01-01-2025"}, {"AdminID", a}},
+             true,
+             200},
+            {"/Upload_Announcements.php",
+             {{"announcement", "x%01-01-2025"}, {"AdminID", s}},
+             false,
+             403},
+            {"/Remove_Announcement.php",
+             {{"day", "1"}, {"month", "1"}, {"year", "2030"}, {"AdminID", a}},
+             true,
+             200},
+            {"/Remove_Announcement.php",
+             {{"day", "1"}, {"month", "1"}, {"year", "2030"}, {"AdminID", s}},
+             false,
+             200},
+            {"/Upload_Answers.php",
+             {{"toUpload", "u"}, {"AdminID", a}, {"quizNum", "q1_1"}},
+             true,
+             200},
+            {"/Upload_Exam_Answers.php",
+             {{"toUpload", "u"}, {"AdminID", a}, {"examNum", "e1"}},
+             true,
+             200},
+            {"/Update_Schedule.php", {{"AdminID", a}, {"ScheduleLink", "u"}}, true, 200},
+            {"/Update_Resources.php",
+             {{"toUpdate", "Notes@http://x/a@b"}, {"AdminID", a}},
+             true,
+             200},
+            {"/Upload_Location.php", {{"AdminID", a}, {"locAd", "Hall^Street 1"}}, true, 200},
+            {"/Save_Mark_Sheet.php",
+             {{"AdminID", a}, {"Key", "Quiz1_2"}, {"Count", "1"}, {"ID0", s}, {"Mark0", "7"}},
+             true,
+             200},
+            // A faulty row: nothing of the sheet is kept, and the reply names it.
+            {"/Save_Mark_Sheet.php",
+             {{"AdminID", a},
+              {"Key", "Quiz1_2"},
+              {"Count", "1"},
+              {"ID0", "999999"},
+              {"Mark0", "7"}},
+             true,
+             200,
+             true,
+             false},
+            // With a session it would hand out a device cookie, whose token is new each time.
+            {"/Who_Am_I.php", {}, false, 200, false, false},
+            {"/Log_Out.php", {}, false, 200, false, false},
+            // Last: it ends the student's session, which the cases above use.
+            {"/Log_Out.php", {}, false, 200},
+        };
+    }
+};
+
+TEST_P(LanesTest, EveryWriteEndpointAnswersAndStoresAlikeInAWriteGroupAndOnAWorker) {
+    const std::vector<WriteCase> all = cases();
+    std::set<std::string> covered;
+    for (const WriteCase& c : all) {
+        covered.insert(c.path);
+        const server::HttpRequest r{"POST",
+                                    c.path,
+                                    formEncode(c.fields),
+                                    c.signedIn ? (c.byStaff ? staff() : student()).cookie()
+                                               : std::string(),
+                                    "127.0.0.1",
+                                    {},
+                                    {},
+                                    {}};
+        const server::Endpoint* e = server().http().rowOf(r);
+        ASSERT_NE(e, nullptr) << c.path;
+        const std::string before = server().snapshot();
+        const Outcome grouped = inWriteGroup(*e, r);
+        ASSERT_EQ(server().snapshot(), before) << c.path << ": the group's run was not undone";
+        const Outcome worked = onWorker(*e, r);
+        EXPECT_EQ(grouped.reply.status, c.status) << c.path << ": " << grouped.reply.body;
+        // A write that was served shows in the group's own view of the store.
+        if (c.status == 200 && c.changes && !grouped.reply.body.empty()) {
+            EXPECT_NE(grouped.store, before) << c.path << ": " << grouped.reply.body;
+        }
+        EXPECT_EQ(worked.reply.status, grouped.reply.status) << c.path;
+        EXPECT_EQ(worked.reply.body, grouped.reply.body) << c.path;
+        EXPECT_EQ(worked.reply.setCookie, grouped.reply.setCookie) << c.path;
+        EXPECT_EQ(worked.store, grouped.store) << c.path;
+    }
+    // The server's own table: a write endpoint added without its case here fails.
+    for (const server::Endpoint& e : server().http().endpoints()) {
+        if (e.lane == server::Lane::Write) {
+            EXPECT_TRUE(covered.contains(e.path)) << e.path << " has no case here";
+        }
+    }
+}
+
+SABORA_ON_EVERY_STORE(LanesTest);
+
+} // namespace
+} // namespace sabora::test
