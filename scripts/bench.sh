@@ -78,7 +78,9 @@ start_server() { # DB_URL
   # OLD_ARGS: options for the older binary only (a thread-per-connection server wants
   # OLD_ARGS="--threads 256" to hold the load's connections).
   [ "$server_bin" != "$bin" ] && read -r -a extra <<<"${OLD_ARGS:-}"
-  "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" "${extra[@]}" 2>"$work/server.log" &
+  # The request log (standard output) is written, as in a school, but not kept.
+  "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" "${extra[@]}" 2>"$work/server.log" \
+    >/dev/null &
   server_pid=$!
   for _ in $(seq 100); do
     curl -s -o /dev/null "$base/index.php" && return 0

@@ -67,6 +67,10 @@ public:
         ++m_open;
         return true;
     }
+    std::size_t open() {
+        std::lock_guard lock(m_mutex);
+        return m_open;
+    }
     void release(const Key& k) {
         std::lock_guard lock(m_mutex);
         --m_open;
@@ -383,6 +387,7 @@ public:
             if (buffer.size() == 0 && !co_await waitForRequest(stream, buffer))
                 co_return;
             tcpOf(stream).expires_after(m_s.requestTimeout);
+            m_started = std::chrono::steady_clock::now();
             std::optional<bhttp::request<bhttp::string_body>> req;
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
@@ -403,6 +408,9 @@ public:
                 res.set(bhttp::field::set_cookie, reply.setCookie);
             for (const auto& [name, value] : reply.headers)
                 res.set(name, value);
+            // Told before the client can read the reply: what it sees next includes this one.
+            tell(m_s.observe, request.method, request.path, m_peer, reply.status, res.body().size(),
+                 m_started);
             bhttp::response_serializer<bhttp::string_body> out(res);
             error_code ec;
             if constexpr (plain) {
@@ -470,8 +478,10 @@ private:
         if (!ec && !parser.is_done())
             co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(kAwait, ec));
         if (ec) {
-            if (std::optional<Response> res = refusalFor(ec))
+            if (std::optional<Response> res = refusalFor(ec)) {
+                tell(m_s.observe, {}, {}, m_peer, res->result_int(), res->body().size(), m_started);
                 co_await refuse(stream, *res);
+            }
             co_return false;
         }
         out.emplace(parser.release());
@@ -499,6 +509,7 @@ private:
     asio::io_context& m_loop;
     std::shared_ptr<void>& m_loopLocal;
     std::string m_peer; // the client's IP address, for the guessing limits
+    std::chrono::steady_clock::time_point m_started; // the current request's first byte
 };
 
 template <typename Stream> void closeQuietly(Stream& stream) {
@@ -619,6 +630,8 @@ struct HttpServer::Impl {
                 continue;
             const Ceilings::Key key = Ceilings::keyOf(peer.address());
             if (!shared.ceilings.admit(key)) {
+                tell(shared.settings.observe, {}, {}, peer.address().to_string(), 503, 12,
+                     std::chrono::steady_clock::now());
                 turnAway(socket, shared.tls.has_value());
                 continue;
             }
@@ -717,6 +730,10 @@ bool HttpServer::run() {
     impl.shared.workers.stop();
     impl.shared.slowWorkers.stop();
     return true;
+}
+
+std::size_t HttpServer::openConnections() const {
+    return m_impl->shared.ceilings.open();
 }
 
 void HttpServer::stop() {

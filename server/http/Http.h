@@ -7,6 +7,8 @@
 // Requests on one connection are answered in order. What the transport refuses itself:
 // malformed or ambiguous framing (400), bodies past the bound (413), clients past the
 // connection ceilings (503, at once), and clients that take too long (closed).
+#include "server/http/Observed.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -92,6 +94,8 @@ struct HttpSettings {
     // Lets other sockets (other processes too) listen on the same address; off, a busy address
     // is an error.
     bool reusePort = false;
+    // Told once per request answered or refused (the metrics, the request log); may be empty.
+    HttpObserver observe;
 };
 
 class HttpServer {
@@ -109,6 +113,8 @@ public:
     bool run();
     // May be called from any thread, before or during run().
     void stop();
+    // Connections open now (for the metrics).
+    std::size_t openConnections() const;
 
 private:
     struct Impl;
