@@ -62,7 +62,11 @@ std::string formatNumber(double value) {
     if (std::isnan(value))
         return "NaN";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Plain decimals where they stay short (bucket bounds read "0.0005", not "5e-04").
+    const double size = std::fabs(value);
+    const auto format =
+        size >= 1e-4 && size < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format);
     return ec == std::errc() ? std::string(buffer, end) : "NaN";
 }
 

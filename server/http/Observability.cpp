@@ -89,7 +89,8 @@ void Observability::record(const Observed& o) {
     const std::string endpoint = endpointOf(o.path);
     m_requests.add({endpoint, std::to_string(o.status)});
     m_latency.observe({endpoint}, std::chrono::duration<double>(o.took).count());
-    if (const char* reason = refusalOf(o.status))
+    // /healthz's 503 is its answer (the store is down), not a refusal.
+    if (const char* reason = refusalOf(o.status); reason && endpoint != "/healthz")
         m_refusals.add({reason});
     if (m_log)
         m_log->add(requestLogLine(o, std::chrono::system_clock::now()));

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -80,6 +81,23 @@ TEST(Exposition, EscapesLabelValues) {
     };
     for (const auto& [value, escaped] : cases)
         EXPECT_EQ(server::escapeLabelValue(value), escaped) << value;
+}
+
+TEST(Exposition, WritesNumbersShortAndExact) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {10, "10"},
+        {0.1, "0.1"},
+        {0.0005, "0.0005"},
+        {0.011157553000000002, "0.011157553000000002"},
+        {1e-7, "1e-07"},
+        {3e20, "3e+20"},
+        {std::numeric_limits<double>::infinity(), "+Inf"},
+        {12345678, "12345678"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(server::formatNumber(value), text) << value;
 }
 
 TEST(Exposition, LabelValuesReadBackWhole) {
