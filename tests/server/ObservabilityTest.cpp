@@ -466,6 +466,58 @@ TEST(Observed, MetricsOnlyForAllowedAddresses) {
     EXPECT_NE(allowed.body.find("# TYPE sabora_http_requests_total counter"), std::string::npos);
 }
 
+TEST(Observed, CountsTheTransportsOwnRefusalsByReason) {
+    TempDir dir;
+    ObservabilitySettings s;
+    s.requestLog = dir.path() + "/requests.log";
+    auto watch = std::make_shared<Observability>(s);
+    server::Listen listen = TestServer::listenDefaults();
+    listen.maxConnectionsPerAddress = 1;
+    TestServer server(StoreKind::Sqlite, {}, "", listen, watch);
+    struct Case {
+        const char* from; // an address of its own: one connection each
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.2", "NOT A REQUEST\r\n\r\n", 400},
+        {"127.0.0.3",
+         "POST /Get_Contacts.php HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", 413},
+        {"127.0.0.4", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n",
+         431},
+    };
+    for (const Case& c : cases) {
+        RawClient raw(server.port(), c.from);
+        raw.send(c.bytes);
+        const auto r = raw.replies(1);
+        ASSERT_EQ(r.size(), 1u) << c.status;
+        EXPECT_EQ(r[0].status, c.status);
+    }
+    RawClient held(server.port(), "127.0.0.5");
+    held.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(held.replies(1).size(), 1u);
+    RawClient past(server.port(), "127.0.0.5"); // past the ceiling of one address
+    past.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto busy = past.replies(1);
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_EQ(busy[0].status, 503);
+
+    Browser scraper = server.browser();
+    scraper.setSourceAddress("127.0.0.6"); // 127.0.0.1's first connection may still be closing
+    const auto samples = parseScrape(scraper.get("/metrics").body);
+    for (const char* reason : {"malformed", "too_large", "headers_too_large", "busy"})
+        EXPECT_EQ(valueOf(samples, "sabora_http_refusals_total", {{"reason", reason}}), 1)
+            << reason;
+    EXPECT_EQ(
+        valueOf(samples, "sabora_http_requests_total", {{"endpoint", "other"}, {"status", "503"}}),
+        1);
+    watch->drainLog();
+    const std::string text = readFile(s.requestLog);
+    for (const char* line : {" 127.0.0.2 - - 400 ", " 127.0.0.3 - - 413 ", " 127.0.0.4 - - 431 ",
+                             " 127.0.0.5 - - 503 ", " 127.0.0.5 GET /healthz 200 "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+}
+
 // A SQLite store whose file can no longer be opened (a directory stands in its place).
 TEST(Observed, HealthFollowsASqliteFile) {
     ObservabilitySettings s;
