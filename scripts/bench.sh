@@ -78,9 +78,10 @@ start_server() { # DB_URL
   # OLD_ARGS: options for the older binary only (a thread-per-connection server wants
   # OLD_ARGS="--threads 256" to hold the load's connections).
   [ "$server_bin" != "$bin" ] && read -r -a extra <<<"${OLD_ARGS:-}"
-  # The request log (standard output) is written, as in a school, but not kept.
-  "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" "${extra[@]}" 2>"$work/server.log" \
-    >/dev/null &
+  # All the load comes from one address: its share of the connections is lifted. The request
+  # log (standard output) is written, as in a school, but not kept.
+  "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" --max-connections-per-address 20000 \
+    "${extra[@]}" 2>"$work/server.log" >/dev/null &
   server_pid=$!
   for _ in $(seq 100); do
     curl -s -o /dev/null "$base/index.php" && return 0

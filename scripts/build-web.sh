@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser app into BUILD/web (index.html, sabora.js, sabora.wasm and the page's own
-# files) with Emscripten, from an emcmake build folder BUILD/web-build.
+# Builds the browser app into BUILD/web (index.html, sabora.js, sabora.wasm, the page's own
+# files, the manifest and icons) with Emscripten, from an emcmake build folder BUILD/web-build;
+# then its service worker, sw.js, which carries the hash of the app's shell files.
 # Usage: scripts/build-web.sh BUILD_DIR [--if-installed]
 #   --if-installed: say so and succeed when Emscripten is not installed (make run, make test).
 set -euo pipefail
@@ -24,3 +25,17 @@ emcmake cmake -S "$top/hosts/web" -B "$build/web-build" -G Ninja -DCMAKE_BUILD_T
   -DSABORA_FRIBIDI_SOURCE="$fribidi" -DSABORA_WEB_OUT="$build/web" \
   ${SABORA_WERROR:+-DSABORA_WERROR="$SABORA_WERROR"} >/dev/null
 cmake --build "$build/web-build" -j "${JOBS:-$(nproc)}"
+
+# The shell the worker keeps for offline use, and its version: the first 64 bits of the SHA-256
+# of sha256sum's lines for those files, which the worker checks again on what it downloads.
+# Any change to one of them changes sw.js, and so installs the new build beside the old one.
+shell=(index.html sabora.css page.js sabora.js sabora.wasm manifest.webmanifest icon-192.png icon-512.png)
+version=$(cd "$build/web" && sha256sum "${shell[@]}" | sha256sum | cut -c1-16)
+list=$(printf "'%s', " "${shell[@]}")
+sed -e "s/@SHELL_VERSION@/$version/" -e "s/@SHELL_FILES@/${list%, }/" "$top/hosts/web/page/sw.js" \
+  > "$build/web/sw.js.part"
+if cmp -s "$build/web/sw.js.part" "$build/web/sw.js"; then
+  rm "$build/web/sw.js.part"
+else
+  mv "$build/web/sw.js.part" "$build/web/sw.js"
+fi

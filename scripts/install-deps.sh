@@ -6,11 +6,12 @@ packages=(
   cmake ninja-build g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev libssl-dev libcli11-dev libsqlite3-dev
-  libpqxx-dev libpq-dev postgresql libsodium-dev libfribidi-dev libstb-dev
+  zlib1g-dev libpqxx-dev libpq-dev postgresql libsodium-dev libfribidi-dev libstb-dev
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
   xvfb xauth imagemagick wrk nginx curl openssl clang-format
   emscripten bzip2 chromium chromium-driver python3-selenium python3-cryptography python3-prometheus-client
   clang libfuzzer-14-dev libclang-rt-14-dev
+  systemd
 )
 
 missing=()

@@ -11,6 +11,9 @@ app="$build/hosts/main/sabora"
 db="sqlite:run/sabora.db"
 port=8080
 
+# run/sabora.db outlives a checkout: one an older server made is upgraded first (after a
+# backup of it beside it, in run/); a current one is left as it is.
+"$server" admin --db "$db" migrate
 "$server" admin --db "$db" demo >/dev/null
 
 listen="127.0.0.1:$port"

@@ -79,6 +79,7 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
                   {},
                   {},
                   request.clientAddress,
+                  {},
                   {}};
         HttpReply reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
@@ -86,6 +87,7 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
             reply.status = 302;
             reply.headers.emplace_back("Location", std::move(call.redirectTo));
         }
+        reply.sharedBody = std::move(call.sharedReply);
         return reply;
     } catch (const Refusal& r) {
         return text(r.status, e.refusalText ? e.refusalText : r.what());
@@ -320,14 +322,8 @@ LoopTry Server::answerOnLoopFromRemoteStore(Route& route, LoopCall& call) {
 void Server::serveWebFiles(std::shared_ptr<const WebFiles> files) {
     // The files first: "/app" alone is the second route's.
     serveGetPrefix(std::string(WebFiles::kPrefix), [files](const HttpRequest& request) {
-        auto file = files->lookup(request.path); // as sent: lookup decodes it once
-        if (!file)
-            return text(404, "No such file.");
-        HttpReply reply;
-        reply.body = std::move(file->body);
-        reply.contentType = std::move(file->contentType);
-        reply.headers = std::move(file->headers);
-        return reply;
+        auto reply = files->answer(request); // the path as sent: answer decodes it once
+        return reply ? std::move(*reply) : text(404, "No such file.");
     });
     serveGetPrefix("/app", [](const HttpRequest& request) {
         if (request.path != "/app")

@@ -3,19 +3,25 @@
 #include "server/Server.h"
 #include "server/accounts/HashWorkers.h"
 #include "server/admin/Admin.h"
+#include "server/admin/StoreCommands.h"
 #include "server/http/Observability.h"
 #include "server/http/RequestLog.h"
 #include "server/http/WebFiles.h"
 #include "server/push/Sender.h"
+#include "server/store/Backup.h"
+#include "server/store/BackupSchedule.h"
 #include "server/store/Migrations.h"
+#include "server/store/Upgrade.h"
 
 #include <CLI/CLI.hpp>
 #include <sodium.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 using namespace sabora::server;
@@ -87,9 +93,39 @@ struct ServeOptions {
     double requestSeconds = 5;
     double idleSeconds = 30;
     push::PushSettings push;
+    bool migrate = false;
+    std::string backupDir;
+    std::string backupEvery = "1d";
+    std::size_t keep = 14;
     ObservabilitySettings watch;
     std::string requestLogMax = "10M";
 };
+
+CLI::Validator durationCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return parseDuration(text) ? std::string()
+                                       : "must be a whole number of minutes, hours or days "
+                                         "(30m, 6h, 1d), from 1m to 366d";
+        },
+        "DURATION");
+}
+
+void addUpgradeAndBackups(CLI::App& serve, ServeOptions& o) {
+    serve.add_flag("--migrate", o.migrate,
+                   "upgrade a store of an older schema (on SQLite after a backup of it, beside "
+                   "the store file or in --backup-dir)");
+    auto* dir = serve.add_option("--backup-dir", o.backupDir,
+                                 "take checked backups of the SQLite store into DIR on a schedule");
+    serve.add_option("--backup-every", o.backupEvery, "the time between backups: 30m, 6h, 1d")
+        ->check(durationCheck())
+        ->capture_default_str()
+        ->needs(dir);
+    serve.add_option("--keep", o.keep, "the newest backups kept; older ones are removed")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str()
+        ->needs(dir);
+}
 
 void addServe(CLI::App& serve, ServeOptions& o) {
     addCommon(serve, o.common);
@@ -144,13 +180,20 @@ void addServe(CLI::App& serve, ServeOptions& o) {
         ->capture_default_str();
     serve
         .add_option("--max-connections", o.listen.maxConnections,
-                    "open connections in all; more are turned away at once")
+                    "open connections in all; past it the oldest idle one is closed, or, with "
+                    "none idle, a new one is turned away at once")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
     serve
         .add_option("--max-connections-per-address", o.listen.maxConnectionsPerAddress,
-                    "open connections from one client address")
+                    "open connections from one client (an IPv4 address, an IPv6 /64)")
         ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    serve
+        .add_option("--max-unread-bytes-per-address", o.listen.maxUnreadBytesPerAddress,
+                    "bytes of replies one client may leave unread at once (shared ones aside); "
+                    "past it a connection is closed")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40))
         ->capture_default_str();
     serve.add_flag("--reuse-port", o.listen.reusePort,
                    "let other processes listen on the same address (the kernel shares clients)");
@@ -165,6 +208,7 @@ void addServe(CLI::App& serve, ServeOptions& o) {
         });
     serve.add_flag("--allow-local-push", o.push.allowLocal,
                    "let notifications go to http and local-network push services (tests only)");
+    addUpgradeAndBackups(serve, o);
     serve
         .add_option("--metrics-allow", o.watch.metricsAllow,
                     "client address ranges (CIDR, comma-separated) that may read /metrics; "
@@ -209,9 +253,15 @@ std::chrono::milliseconds millis(double seconds) {
 int serve(ServeOptions& o) {
     if (const std::string error = parseListen(o.listenText, o.listen); !error.empty())
         throw CLI::ValidationError("--listen", error);
+    if (!o.backupDir.empty() && !sqliteFile(o.common.db))
+        throw CLI::ValidationError("--backup-dir", "is for SQLite stores; back PostgreSQL up "
+                                                   "with pg_dump (see the README, Backups)");
+    if (!o.backupDir.empty())
+        std::filesystem::create_directories(o.backupDir);
     o.listen.requestTimeout = millis(o.requestSeconds);
     o.listen.idleTimeout = millis(o.idleSeconds);
-    const std::string picture = o.picture.empty() ? std::string() : base64File(o.picture);
+    const auto picture =
+        o.picture.empty() ? nullptr : std::make_shared<const std::string>(base64File(o.picture));
     std::shared_ptr<const WebFiles> web;
     if (!o.web.empty()) {
         try {
@@ -248,8 +298,8 @@ int serve(ServeOptions& o) {
     if (!sqlite && !o.threadsGiven)
         o.listen.threads = pool;
     auto db = openDb(o.common.db, static_cast<std::size_t>(pool));
-    migrate(*db);
     SystemClock clock;
+    prepareStore(*db, o.common.db, UpgradeOptions{o.migrate, o.backupDir, clock.now()}, std::cerr);
     // Notifications go out from a thread of their own, never from a request.
     const push::Vapid vapid = push::Vapid::fromStore(*db, o.push.subject);
     push::PushSender pushSender(*db, vapid, clock, o.push);
@@ -261,6 +311,12 @@ int serve(ServeOptions& o) {
     const int port = server.bind();
     std::cerr << "sabora-server: serving on " << o.listen.host << ":" << port << " ("
               << o.common.db.substr(0, o.common.db.find(':')) << ")\n";
+    // Backups run in a thread of their own, never on an event loop, until the server ends.
+    std::optional<ScheduledBackups> backups;
+    if (!o.backupDir.empty())
+        backups.emplace(BackupSchedule{*sqliteFile(o.common.db), o.backupDir,
+                                       *parseDuration(o.backupEvery), o.keep},
+                        std::cerr);
     return server.run() ? 0 : 1;
 }
 
@@ -287,7 +343,28 @@ struct AdminOptions {
     Common common;
     std::vector<std::string> args; // the command and its options, as runAdmin reads them
     std::vector<std::unique_ptr<std::string>> values;
+    std::string storeCommand; // backup, restore or migrate: work on the store as a whole
+    std::string file;
+    std::string backupDir;
 };
+
+// backup FILE, restore FILE, migrate: the store's --db may also follow the command.
+void addStoreCommands(CLI::App& admin, AdminOptions& o) {
+    CLI::App* backup = admin.add_subcommand(
+        "backup", "write a checked copy of the SQLite store to FILE, while it is being served");
+    backup->add_option("FILE", o.file, "the copy to write")->required();
+    CLI::App* restore = admin.add_subcommand(
+        "restore", "replace the SQLite store by a checked copy (no server may have it open)");
+    restore->add_option("FILE", o.file, "the copy to restore")->required();
+    CLI::App* migrate = admin.add_subcommand(
+        "migrate", "upgrade the store to this version's schema (on SQLite after a backup)");
+    migrate->add_option("--backup-dir", o.backupDir,
+                        "where the backup before the upgrade goes; default: beside the store");
+    for (CLI::App* sub : {backup, restore, migrate}) {
+        sub->fallthrough();
+        sub->callback([&o, sub] { o.storeCommand = sub->get_name(); });
+    }
+}
 
 void addAdmin(CLI::App& admin, AdminOptions& o) {
     addCommon(admin, o.common);
@@ -309,17 +386,53 @@ void addAdmin(CLI::App& admin, AdminOptions& o) {
             }
         });
     }
+    addStoreCommands(admin, o);
+    // The marks as CSV: a repeated --key, a flag and a FILE do not fit the table above. Each
+    // hands runAdmin its words in a fixed order; --db may also follow the command.
+    CLI::App* exportMarks = admin.add_subcommand(
+        "export-marks", "write a teacher's marks as CSV to FILE, or to standard output");
+    exportMarks->add_option("--key", "only this assessment key's column (repeat for more)")
+        ->take_all();
+    exportMarks->add_option("FILE", "the CSV file to write");
+    CLI::App* importMarks = admin.add_subcommand(
+        "import-marks", "check every row of a CSV file of marks, then write all or nothing");
+    importMarks->add_flag("--dry-run")->description("print what would change and change nothing");
+    importMarks->add_option("FILE", "the CSV file to read")->required();
+    for (CLI::App* sub : {exportMarks, importMarks}) {
+        sub->allow_extras(false); // the admin's own allowance would let a misspelt option pass
+        sub->add_option("--db", o.common.db, "sqlite:PATH or postgresql://...");
+        sub->add_option("--teacher", "the teacher's wire name")->required();
+        sub->callback([&o, sub] {
+            o.args = {sub->get_name(), "--teacher",
+                      sub->get_option("--teacher")->as<std::string>()};
+            if (sub->get_name() == "export-marks")
+                for (const std::string& key : sub->get_option("--key")->results())
+                    o.args.insert(o.args.end(), {"--key", key});
+            else if (sub->count("--dry-run") > 0)
+                o.args.push_back("--dry-run");
+            if (sub->count("FILE") > 0)
+                o.args.push_back(sub->get_option("FILE")->as<std::string>());
+        });
+    }
     admin.footer(kCostNote);
 }
 
 int admin(AdminOptions& o, const std::vector<std::string>& extras) {
+    const AdminIo io{std::cin, std::cout, std::cerr};
+    SystemClock clock;
+    if (o.storeCommand == "backup")
+        return runBackup(o.common.db, o.file, io);
+    if (o.storeCommand == "restore")
+        return runRestore(o.common.db, o.file, io);
+    if (o.storeCommand == "migrate")
+        return runMigrate(o.common.db, o.backupDir, clock.now(), io);
     if (o.args.empty())
         o.args = extras;
     auto db = openDb(o.common.db, 2);
-    migrate(*db);
-    SystemClock clock;
+    // A set-up command never upgrades a store by the way: that is admin migrate's work.
+    prepareStore(*db, o.common.db, UpgradeOptions{}, std::cerr);
     Passwords passwords(hashCost(o.common.cost), 1);
-    return runAdmin(*db, passwords, clock, o.args, AdminIo{std::cin, std::cout, std::cerr});
+    return runAdmin(*db, passwords, clock, o.args, io);
 }
 
 } // namespace

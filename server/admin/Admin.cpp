@@ -1,4 +1,5 @@
 #include "server/admin/Admin.h"
+#include "server/admin/MarksCsv.h"
 
 #include "server/accounts/AccountIds.h"
 
@@ -183,7 +184,10 @@ constexpr std::string_view kUsage =
     "  set-timetable --teacher WIRE_NAME   (reply text on standard input)\n"
     "  set-contacts --teacher WIRE_NAME    (reply text on standard input)\n"
     "  add-video --teacher WIRE_NAME --name TEXT --url URL\n"
-    "  demo\n";
+    "  export-marks --teacher WIRE_NAME [--key KEY]... [FILE]   (CSV)\n"
+    "  import-marks --teacher WIRE_NAME [--dry-run] FILE        (CSV: all rows or none)\n"
+    "  demo\n"
+    "  backup FILE | restore FILE | migrate [--backup-dir DIR]   (the store as a whole)\n";
 
 } // namespace
 
@@ -216,6 +220,8 @@ int runAdmin(Db& db, Passwords& passwords, const Clock& clock, const std::vector
                                   "contacts");
         if (command == "add-video")
             return addVideo(db, args, io);
+        if (command == "export-marks" || command == "import-marks")
+            return runMarksCsvCommand(db, args, io);
         if (command == "demo") {
             parseOptions(args, {});
             const bool loaded = loadDemo(db, passwords, clock, DemoPasswords::fromEnvironment());

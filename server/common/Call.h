@@ -6,6 +6,7 @@
 #include "server/common/Settings.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct Services {
     const Clock& clock;
     Passwords& passwords;
     const Settings& settings;
-    std::string pictureBase64; // empty when no --picture was given
+    // One copy, shared by every reply that sends it; null when no --picture was given.
+    std::shared_ptr<const std::string> pictureBase64;
 };
 
 struct Account {
@@ -39,6 +41,8 @@ struct Call {
     std::string setCookie;     // a Set-Cookie value to send, when a session starts
     std::string clientAddress; // the peer's IP address, which guessing limits count by
     std::string redirectTo;    // set by a GET endpoint that answers with a 302 to this address
+    // Sent in place of the handler's text, without a copy: a large reply many clients may get.
+    std::shared_ptr<const std::string> sharedReply;
 };
 
 } // namespace sabora::server

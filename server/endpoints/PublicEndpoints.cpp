@@ -17,9 +17,10 @@ std::string contactsOf(Call& call) {
 }
 
 std::string picture(Call& call) {
-    if (call.services.pictureBase64.empty())
+    if (!call.services.pictureBase64 || call.services.pictureBase64->empty())
         throw notFound("No picture is configured.");
-    return call.services.pictureBase64;
+    call.sharedReply = call.services.pictureBase64;
+    return {};
 }
 
 // The start screen probes the server before it offers Login: a small reply is all it needs.

@@ -5,8 +5,11 @@
 // on a separate pool of threads. So no loop ever blocks on the store or on password hashing,
 // and no thread is held by a slow, idle or between-requests client.
 // Requests on one connection are answered in order. What the transport refuses itself:
-// malformed or ambiguous framing (400), bodies past the bound (413), clients past the
-// connection ceilings (503, at once), and clients that take too long (closed).
+// malformed or ambiguous framing and a chunk line or trailer past its bound (400), an HTTP/1.1
+// request without exactly one Host (400), a request that may change state sent by a page of
+// another origin (403), bodies past the bound (413), headers past theirs (431), clients past the
+// connection ceilings once no idle connection is left to close (503, at once), clients that
+// take too long, and clients that leave more unread replies than their share (closed).
 #include "server/http/Observed.h"
 
 #include <chrono>
@@ -31,6 +34,9 @@ struct HttpRequest {
     std::string cookie;        // the Cookie header, empty when none was sent
     std::string clientAddress; // the peer's IP address, which guessing limits count by
     std::string query;         // the target's part after "?", without it; empty when none
+    // The If-None-Match and Accept-Encoding headers, each empty when none was sent.
+    std::string ifNoneMatch;
+    std::string acceptEncoding;
 };
 
 struct HttpReply {
@@ -39,6 +45,9 @@ struct HttpReply {
     std::string contentType = "text/plain; charset=utf-8";
     std::string setCookie;                                    // empty: no Set-Cookie header
     std::vector<std::pair<std::string, std::string>> headers; // any others
+    // When set, sent in place of body, without a copy: for a large reply that many clients may
+    // be sent at once.
+    std::shared_ptr<const std::string> sharedBody;
 };
 
 // Runs on a pool thread; it may block. It should not throw: a throw is answered with 500.
@@ -85,12 +94,19 @@ struct HttpSettings {
     std::size_t maxBodyBytes = 16 * 1024; // the body of one request, exactly
 
     std::size_t maxHeaderBytes = 8 * 1024;
+    // A chunk's size line (with its extensions), and the trailer after the last chunk.
+    std::size_t maxChunkLineBytes = 4 * 1024;
     // From a request's first byte to its last, and for writing its reply.
     std::chrono::milliseconds requestTimeout{5000};
     // A kept-alive connection with no request started is closed after this.
     std::chrono::milliseconds idleTimeout{30000};
+    // A client is an IPv4 address or an IPv6 /64. At a ceiling the oldest idle connection under
+    // it is closed to make room.
     std::size_t maxConnections = 20000;
-    std::size_t maxConnectionsPerAddress = 4000;
+    std::size_t maxConnectionsPerAddress = 500;
+    // The bytes of replies one client may leave unread (shared replies not counted); past it a
+    // connection is closed rather than hold its reply. One reply always goes, whatever its size.
+    std::size_t maxUnreadBytesPerAddress = std::size_t{32} << 20;
     // Lets other sockets (other processes too) listen on the same address; off, a busy address
     // is an error.
     bool reusePort = false;

@@ -2,6 +2,7 @@
 
 #include "server/common/UserNames.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <string>
@@ -192,8 +193,10 @@ std::size_t schemaVersion(Connection& c, Dialect dialect) {
         c.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").integer(0, 0));
 }
 
+} // namespace
+
 // SQLite's own check of the file's pages, before anything is served from them.
-void checkPages(Db& db) {
+void checkStoreFile(Db& db) {
     std::string verdict;
     try {
         verdict = db.read([](Connection& c) {
@@ -208,6 +211,8 @@ void checkPages(Db& db) {
                             "): restore it from a backup");
 }
 
+namespace {
+
 std::string forDialect(std::string_view sql, Dialect dialect) {
     const std::string_view id = dialect == Dialect::Sqlite
                                     ? "INTEGER PRIMARY KEY"
@@ -220,13 +225,26 @@ std::string forDialect(std::string_view sql, Dialect dialect) {
 
 } // namespace
 
+std::size_t knownSchemaVersion() {
+    return kMigrations.size();
+}
+
+std::size_t storedSchemaVersion(Db& db) {
+    return db.read([&](Connection& c) { return schemaVersion(c, db.dialect()); });
+}
+
 void migrate(Db& db) {
     migrate(db, std::cerr);
 }
 
 void migrate(Db& db, std::ostream& report) {
+    migrate(db, report, kMigrations.size());
+}
+
+void migrate(Db& db, std::ostream& report, std::size_t upTo) {
+    upTo = std::min(upTo, kMigrations.size());
     if (db.dialect() == Dialect::Sqlite)
-        checkPages(db);
+        checkStoreFile(db);
     try {
         db.write([&](Connection& c) {
             if (db.dialect() == Dialect::Postgres)
@@ -241,7 +259,7 @@ void migrate(Db& db, std::ostream& report) {
             if (done == 0)
                 c.script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY "
                          "KEY)");
-            for (std::size_t v = done; v < kMigrations.size(); ++v) {
+            for (std::size_t v = done; v < upTo; ++v) {
                 c.script(forDialect(kMigrations[v], db.dialect()));
                 afterStep(v + 1, c, report);
                 c.exec("INSERT INTO schema_migrations (version) VALUES ($1)",

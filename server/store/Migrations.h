@@ -18,5 +18,15 @@ struct StoreUnusable : std::runtime_error {
 // report, or to the standard error.
 void migrate(Db& db);
 void migrate(Db& db, std::ostream& report);
+// Only the first upTo steps: a store as an older sabora-server left it (for the tests of
+// upgrades).
+void migrate(Db& db, std::ostream& report, std::size_t upTo);
+
+// The newest step this program knows, and the newest the store has run (0: a fresh store).
+std::size_t knownSchemaVersion();
+std::size_t storedSchemaVersion(Db& db);
+
+// SQLite's check of the file's pages (PRAGMA quick_check); throws StoreUnusable when it fails.
+void checkStoreFile(Db& db);
 
 } // namespace sabora::server

@@ -131,7 +131,8 @@ private:
 
 } // namespace
 
-SqliteDb::SqliteDb(std::string path, std::size_t poolSize) : Db(poolSize), m_path(std::move(path)) {
+SqliteDb::SqliteDb(std::string path, std::size_t poolSize)
+    : Db(poolSize), m_path(std::move(path)), m_inUse(m_path, StoreLock::Mode::Shared) {
     // SQLite counts every allocation under one process-wide mutex unless told not to; with
     // many worker threads that mutex is the bottleneck. The setting is SQLite's own, taken
     // once, before the library starts.

@@ -4,6 +4,7 @@
 // transaction, each inside its own savepoint, and one commit (one sync) answers them all. One
 // thread of its own runs the groups, and another tells their requests that they are done.
 #include "server/store/Db.h"
+#include "server/store/StoreLock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -50,6 +51,7 @@ private:
     void runOne(Connection& c, Pending& p);
 
     std::string m_path;
+    StoreLock m_inUse; // shared while this process has the store open; a restore waits for none
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::deque<Queued> m_queue;

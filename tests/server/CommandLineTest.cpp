@@ -37,8 +37,18 @@ TEST(CommandLineTest, BadOptionsAndValuesAreRefusedByName) {
         {{"serve", "--hash-cost", "low"}, "--hash-cost"},
         {{"serve", "--max-connections", "0"}, "--max-connections"},
         {{"serve", "--no-such-option"}, "--no-such-option"},
+        {{"serve", "--backup-every", "6h"}, "--backup-dir"},
+        {{"serve", "--keep", "3"}, "--backup-dir"},
+        {{"serve", "--backup-dir", "b", "--backup-every", "6x"}, "--backup-every"},
+        {{"serve", "--backup-dir", "b", "--backup-every", "0m"}, "--backup-every"},
+        {{"serve", "--backup-dir", "b", "--keep", "0"}, "--keep"},
+        {{"serve", "--db", "postgresql:///x", "--backup-dir", "b"}, "--backup-dir"},
+        {{"admin", "--db", store.url(), "backup"}, "FILE"},
+        {{"admin", "--db", store.url(), "restore"}, "FILE"},
         {{"admin", "--db", store.url(), "add-teacher", "--name", "T"}, "--subject"},
         {{"admin", "--db", store.url(), "no-such-command"}, "no-such-command"},
+        {{"admin", "--db", store.url(), "import-marks", "--teacher", "T"}, "FILE"},
+        {{"admin", "--db", store.url(), "export-marks", "--teacher", "T", "--colour"}, "--colour"},
         {{"no-such-mode"}, "no-such-mode"},
         {{}, "required"},
     };
@@ -64,6 +74,13 @@ TEST(CommandLineTest, AdminCommandsKeepTheirSpellings) {
                    "--url", "https://example.org/v"})
                   .status,
               0);
+    const std::string copy = db.substr(7) + ".copy";
+    EXPECT_EQ(run({"admin", "--db", db, "backup", copy}).status, 0);
+    EXPECT_EQ(run({"admin", "backup", "--db", db, copy}).status, 0);
+    EXPECT_EQ(run({"admin", "--db", db, "migrate"}).status, 0);
+    EXPECT_EQ(run({"admin", "--db", db, "migrate", "--backup-dir", copy + ".dir"}).status, 0);
+    EXPECT_EQ(run({"admin", "restore", copy, "--db", db}).status, 0);
+    EXPECT_EQ(run({"admin", "--db", db, "restore", copy}).status, 0);
 }
 
 } // namespace

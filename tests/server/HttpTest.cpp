@@ -2,6 +2,7 @@
 // body bound exact, slow, idle and surplus clients kept from holding anyone else out.
 #include "RawClient.h"
 #include "StoreTest.h"
+#include "server/http/Ceilings.h"
 #include "tests/support/ChildProcess.h"
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace sabora::test {
 namespace {
@@ -213,6 +215,7 @@ TEST_F(HttpTest, SlowAndIdleClientsDoNotKeepOthersOut) {
     server::Listen listen = TestServer::listenDefaults();
     listen.threads = 2;
     listen.loops = 1;
+    listen.maxConnectionsPerAddress = 1000; // all of them from one address, none closed for room
     TestServer& s = start(listen);
     std::vector<RawClient> crowd;
     for (int i = 0; i < 300; ++i)
@@ -263,32 +266,52 @@ TEST_F(HttpTest, SlowAndIdleConnectionsAreClosedAfterTheirBounds) {
     EXPECT_LT(sent, request.size());
 }
 
-TEST_F(HttpTest, ConnectionsPastTheCeilingsAreTurnedAwayAtOnce) {
+// A request under way: the server has read its head and asked for its body.
+const std::string kUnderWay = "POST /Get_Contacts.php HTTP/1.1\r\nHost: x\r\n"
+                              "Expect: 100-continue\r\nContent-Length: 14\r\n\r\n";
+
+bool startRequest(RawClient& c) {
+    c.send(kUnderWay);
+    const std::vector<RawReply> r = c.replies(1);
+    return r.size() == 1 && r[0].status == 100;
+}
+
+bool finishRequest(RawClient& c) {
+    c.send("teacher=nobody");
+    const std::vector<RawReply> r = c.replies(1);
+    return r.size() == 1 && r[0].body == "No such teacher.";
+}
+
+bool served(RawClient& c) {
+    c.send(kProbe);
+    const std::vector<RawReply> r = c.replies(1);
+    return r.size() == 1 && r[0].status == 200;
+}
+
+bool turnedAway(RawClient& c) {
+    c.send(kProbe);
+    const std::vector<RawReply> r = c.replies(1, 5s);
+    return (r.empty() || r[0].status == 503) && c.closedWithin(5s);
+}
+
+TEST_F(HttpTest, ConnectionsPastTheCeilingsAreTurnedAwayAtOnceWhenNoneIsIdle) {
     server::Listen listen = TestServer::listenDefaults();
     listen.maxConnections = 4;
     listen.maxConnectionsPerAddress = 3;
     start(listen);
-    auto served = [](RawClient& c) {
-        c.send(kProbe);
-        const std::vector<RawReply> r = c.replies(1);
-        return r.size() == 1 && r[0].status == 200;
-    };
-    auto turnedAway = [](RawClient& c) {
-        c.send(kProbe);
-        const std::vector<RawReply> r = c.replies(1, 5s);
-        return (r.empty() || r[0].status == 503) && c.closedWithin(5s);
-    };
     std::vector<RawClient> open;
     for (int i = 0; i < 3; ++i) {
         open.push_back(connect());
-        ASSERT_TRUE(served(open.back()));
+        ASSERT_TRUE(startRequest(open.back()));
     }
     RawClient fourthFromHere = connect();
     EXPECT_TRUE(turnedAway(fourthFromHere)); // past the ceiling of one address
     open.push_back(connect("127.0.0.2"));
-    ASSERT_TRUE(served(open.back())); // another address still gets in
+    ASSERT_TRUE(startRequest(open.back())); // another address still gets in
     RawClient fifth = connect("127.0.0.3");
     EXPECT_TRUE(turnedAway(fifth)); // past the ceiling of all
+    for (RawClient& c : open)
+        EXPECT_TRUE(finishRequest(c)); // none of them was closed to make room
 
     // A place that frees up is taken again.
     open.erase(open.begin());
@@ -298,6 +321,61 @@ TEST_F(HttpTest, ConnectionsPastTheCeilingsAreTurnedAwayAtOnce) {
         again = served(c);
     }
     EXPECT_TRUE(again);
+}
+
+TEST_F(HttpTest, IdleConnectionsAreClosedToMakeRoomForNewClients) {
+    server::Listen listen = TestServer::listenDefaults();
+    listen.maxConnections = 6;
+    listen.maxConnectionsPerAddress = 3;
+    // On one loop, a connection is marked idle before the next client is let in, so which is
+    // the oldest is known.
+    listen.loops = 1;
+    start(listen);
+    // Full: five kept-alive connections from three clients, and one request under way.
+    std::vector<RawClient> idle;
+    for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.3", "127.0.0.3", "127.0.0.4"}) {
+        idle.push_back(connect(from));
+        ASSERT_TRUE(served(idle.back()));
+    }
+    RawClient busy = connect("127.0.0.4");
+    ASSERT_TRUE(startRequest(busy));
+
+    auto newcomer = [this](const char* from) {
+        RawClient c = connect(from);
+        EXPECT_TRUE(served(c)) << from;
+        return c;
+    };
+    // Each newcomer is let in, and the oldest idle connection goes to make room for it.
+    std::vector<RawClient> newcomers;
+    for (int i = 0; i < 3; ++i) {
+        newcomers.push_back(newcomer("127.0.0.5"));
+        EXPECT_TRUE(idle[static_cast<std::size_t>(i)].closedWithin(5s)) << i;
+    }
+    // At its own share, a client's own oldest idle connection makes room, nobody else's.
+    newcomers.push_back(newcomer("127.0.0.5"));
+    EXPECT_TRUE(newcomers[0].closedWithin(5s));
+    EXPECT_TRUE(served(idle[3]));
+    EXPECT_TRUE(served(idle[4]));
+    // A request under way is never closed to make room.
+    EXPECT_TRUE(finishRequest(busy));
+}
+
+// The ceilings count a client by its IPv4 address, or by its IPv6 address's /64: one network,
+// which a single customer is given, cannot pass for many clients.
+TEST(CeilingsTest, AClientIsAnIpv4AddressOrAnIpv6Slash64) {
+    auto key = [](const char* a) {
+        return server::Ceilings::keyOf(boost::asio::ip::make_address(a));
+    };
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", true},
+        {"2001:db8:1:2::1", "2001:db8:1:3::1", false},
+        {"::1", "::2", true},
+        {"192.0.2.1", "192.0.2.2", false},
+        {"192.0.2.1", "::ffff:192.0.2.1", true}, // the same IPv4 client on a dual-stack socket
+        {"::ffff:192.0.2.1", "::ffff:192.0.2.2", false},
+    };
+    for (const auto& [a, b, same] : cases)
+        EXPECT_EQ(key(a) == key(b), same) << a << " " << b;
 }
 
 std::string fileText(const std::string& path) {
@@ -329,6 +407,136 @@ TEST_F(HttpTest, TlsServesTheSameEndpoints) {
     EXPECT_EQ(runToEnd({"/usr/bin/curl", "-sk", "-o", out, base + "/index.php"}).status, 0);
     EXPECT_EQ(fileText(out), kPicture);
     std::filesystem::remove_all(dir);
+}
+
+// The resident memory of this process, where the server under test runs.
+std::size_t residentBytes() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
+
+TEST_F(HttpTest, AChunkLineOrTrailerThatNeverEndsIsRefusedAndHoldsNoMemory) {
+    start();
+    // What comes after the head, and the byte that then repeats without end.
+    const std::pair<const char*, char> cases[] = {
+        {"1;", 'a'},               // a chunk extension
+        {"", '0'},                 // a chunk size
+        {"0\r\nX-Trailer: ", 'a'}, // a trailer field
+        {"0\r\nX", 'a'},           // a trailer field's name
+    };
+    for (const auto& [start, repeated] : cases) {
+        const std::size_t before = residentBytes();
+        std::size_t most = before;
+        RawClient c = connect();
+        c.send(post("/Check_Code.php", "Transfer-Encoding: chunked\r\n", start));
+        const std::string block(64 * 1024, repeated);
+        std::vector<RawReply> r;
+        // Far more than the bound, unless the server refuses first.
+        for (int i = 0; i < 4096 && r.empty() && c.send(block); ++i) {
+            r = c.replies(1, 1ms);
+            most = std::max(most, residentBytes());
+        }
+        if (r.empty())
+            r = c.replies(1);
+        ASSERT_EQ(r.size(), 1u) << start;
+        EXPECT_TRUE(r[0].status == 400 || r[0].status == 431) << start << r[0].status;
+        EXPECT_TRUE(c.closedWithin(10s)) << start;
+        EXPECT_LT(most - before, kMemoryBound) << start;
+    }
+    EXPECT_EQ(m_server->browser().get("/").body, "ok");
+}
+
+TEST_F(HttpTest, ClientsThatNeverReadTheLargePictureShareOneCopyOfIt) {
+    const std::string picture(std::size_t{1} << 20, 'p');
+    m_server = std::make_unique<TestServer>(StoreKind::Sqlite, server::Settings{}, picture);
+    const std::size_t before = residentBytes();
+    std::vector<RawClient> unread;
+    for (int i = 0; i < 300; ++i) {
+        unread.emplace_back(port(), "127.0.0.1", 4096);
+        unread.back().send("GET /index.php HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    // Each reply has begun: the server holds the rest of it.
+    for (RawClient& c : unread)
+        ASSERT_TRUE(c.received(16));
+    EXPECT_LT(residentBytes() - before, kMemoryBound);
+    // The picture itself is whole for a client that reads.
+    RawClient reader = connect("127.0.0.2");
+    reader.send("GET /index.php HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::vector<RawReply> r = reader.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].body, picture);
+}
+
+std::string rawPost(int port, const std::string& path, const std::string& cookie,
+                    const std::string& headers, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nCookie: " + cookie + "\r\n" + headers +
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(HttpTest, AFormPostedByAPageOfAnotherOriginChangesNothing) {
+    TestServer& s = start();
+    s.addTeacher("Teacher_Alpha", "Physics");
+    auto [staff, id] = s.staff("Teacher_Alpha", "assistant");
+    const std::string self = "http://127.0.0.1:" + std::to_string(port());
+    const std::string otherPort = "http://127.0.0.1:" + std::to_string(port() + 1);
+    const std::pair<std::string, int> cases[] = {
+        {"Origin: " + otherPort + "\r\n", 403}, // a page of the same site at another port
+        {"Origin: http://elsewhere.example\r\n", 403},
+        {"Origin: https://127.0.0.1:" + std::to_string(port()) + "\r\n", 403},
+        {"Origin: null\r\n", 403},              // a sandboxed page or a redirect's opaque origin
+        {"Origin: " + self + "/app/\r\n", 403}, // an Origin is no address
+        {"Referer: " + otherPort + "/form.html\r\n", 403},
+        {"Origin: " + otherPort + "\r\nReferer: " + self + "/app/\r\n", 403},
+        {"", 200},                         // the native app sends neither
+        {"Origin: " + self + "\r\n", 200}, // the browser app's page, served here under /app/
+        {"Origin: HTTP://127.0.0.1:" + std::to_string(port()) + "\r\n", 200},
+        {"Referer: " + self + "/app/index.html\r\n", 200},
+    };
+    int n = 0;
+    for (const auto& [headers, status] : cases) {
+        const std::string before = s.snapshot();
+        RawClient c = connect();
+        c.send(rawPost(port(), "/Upload_Announcements.php", staff.cookie(), headers,
+                       "announcement=Note" + std::to_string(++n) +
+                           "%2501-01-2025&AdminID=" + std::to_string(id)));
+        const std::vector<RawReply> r = c.replies(1);
+        ASSERT_EQ(r.size(), 1u) << headers;
+        EXPECT_EQ(r[0].status, status) << headers << r[0].body;
+        EXPECT_EQ(s.snapshot() == before, status == 403) << headers;
+    }
+}
+
+TEST_F(HttpTest, AbsoluteTargetsNameTheirPathAndHttp11NeedsExactlyOneHost) {
+    start();
+    const std::string here = "127.0.0.1:" + std::to_string(port());
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"GET http://" + here + "/ HTTP/1.1\r\nHost: " + here + "\r\n", 200, "ok"},
+        {"GET HTTP://" + here + "/index.php?x=1 HTTP/1.1\r\nHost: " + here + "\r\n", 200, kPicture},
+        {"GET http://" + here + " HTTP/1.1\r\nHost: " + here + "\r\n", 200, "ok"},
+        {"POST http://" + here + "/Get_Contacts.php HTTP/1.1\r\nHost: " + here +
+             "\r\nContent-Length: 14\r\n\r\nteacher=nobody",
+         404, "No such teacher."},
+        {"GET / HTTP/1.1\r\n", 400, "Bad request."},
+        {"GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n", 400, "Bad request."},
+        {"GET / HTTP/1.1\r\nHost: a\r\nHost: a\r\n", 400, "Bad request."},
+        {"GET / HTTP/1.0\r\n", 200, "ok"}, // HTTP/1.0 needs none
+        {"GET / HTTP/1.0\r\nHost: a\r\nHost: b\r\n", 400, "Bad request."},
+    };
+    for (const auto& [head, status, body] : cases) {
+        RawClient c = connect();
+        c.send(head.find("\r\n\r\n") == std::string::npos ? head + "\r\n" : head);
+        const std::vector<RawReply> r = c.replies(1);
+        ASSERT_EQ(r.size(), 1u) << head;
+        EXPECT_EQ(r[0].status, status) << head;
+        EXPECT_EQ(r[0].body, body) << head;
+    }
 }
 
 // Work that waits long (a password check) has threads of its own: however many such requests
@@ -375,6 +583,69 @@ TEST(HttpServerTest, RequestsThatWaitLongNeverHoldUpTheOthers) {
     released.notify_all();
     for (RawClient& c : waiting)
         EXPECT_EQ(c.replies(1).size(), 1u);
+    http.stop();
+    serving.join();
+}
+
+// Replies of their own that clients leave unread are held only within each client's share:
+// past it, connections are closed rather than hold theirs.
+TEST(HttpServerTest, UnreadRepliesAreHeldOnlyWithinTheClientsShare) {
+    server::HttpSettings settings;
+    settings.port = 0;
+    settings.loops = 1;
+    settings.threads = 2;
+    settings.maxUnreadBytesPerAddress = std::size_t{4} << 20;
+    const std::size_t size = std::size_t{1} << 20;
+    server::HttpServer http(settings, [&](const server::HttpRequest&) {
+        server::HttpReply reply;
+        reply.body.assign(size, 'r');
+        return reply;
+    });
+    const int port = http.bind();
+    std::thread serving([&] { http.run(); });
+    const std::size_t before = residentBytes();
+    std::vector<RawClient> unread;
+    for (int i = 0; i < 200; ++i) {
+        unread.emplace_back(port, "127.0.0.1", 4096);
+        unread.back().send(kProbe);
+    }
+    for (RawClient& c : unread)
+        ASSERT_TRUE(c.received(16)); // each reply has begun
+    EXPECT_LT(residentBytes() - before, kMemoryBound);
+    // Another client has a share of its own.
+    RawClient reader(port, "127.0.0.2");
+    reader.send(kProbe);
+    const std::vector<RawReply> r = reader.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].body.size(), size);
+    http.stop();
+    serving.join();
+}
+
+TEST(HttpServerTest, IdleIpv6ConnectionsMakeRoomToo) {
+    server::HttpSettings settings;
+    settings.host = "::1";
+    settings.port = 0;
+    settings.loops = 1;
+    settings.threads = 2;
+    settings.maxConnections = 4;
+    settings.maxConnectionsPerAddress = 2;
+    server::HttpServer http(settings,
+                            [](const server::HttpRequest&) { return server::HttpReply{}; });
+    int port = 0;
+    try {
+        port = http.bind();
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "no IPv6 loopback here: " << e.what();
+    }
+    std::thread serving([&] { http.run(); });
+    RawClient first(port, "::1"), second(port, "::1");
+    ASSERT_TRUE(served(first));
+    ASSERT_TRUE(served(second));
+    RawClient third(port, "::1"); // the same client: its own oldest idle connection makes room
+    EXPECT_TRUE(served(third));
+    EXPECT_TRUE(first.closedWithin(5s));
+    EXPECT_TRUE(served(second));
     http.stop();
     serving.join();
 }

@@ -485,6 +485,10 @@ TEST(Observed, CountsTheTransportsOwnRefusalsByReason) {
          "POST /Get_Contacts.php HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999\r\n\r\n", 413},
         {"127.0.0.4", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n",
          431},
+        {"127.0.0.7",
+         "POST /Get_Contacts.php HTTP/1.1\r\nHost: x\r\nOrigin: https://elsewhere.example\r\n"
+         "Content-Length: 0\r\n\r\n",
+         403},
     };
     for (const Case& c : cases) {
         RawClient raw(server.port(), c.from);
@@ -496,6 +500,12 @@ TEST(Observed, CountsTheTransportsOwnRefusalsByReason) {
     RawClient held(server.port(), "127.0.0.5");
     held.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_EQ(held.replies(1).size(), 1u);
+    // A request under way (its 100 heard), so no idle connection can be closed to make room.
+    held.send("POST /Get_Contacts.php HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+              "Content-Length: 14\r\n\r\n");
+    const auto going = held.replies(1);
+    ASSERT_EQ(going.size(), 1u);
+    ASSERT_EQ(going[0].status, 100);
     RawClient past(server.port(), "127.0.0.5"); // past the ceiling of one address
     past.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
     const auto busy = past.replies(1);
@@ -505,7 +515,7 @@ TEST(Observed, CountsTheTransportsOwnRefusalsByReason) {
     Browser scraper = server.browser();
     scraper.setSourceAddress("127.0.0.6"); // 127.0.0.1's first connection may still be closing
     const auto samples = parseScrape(scraper.get("/metrics").body);
-    for (const char* reason : {"malformed", "too_large", "headers_too_large", "busy"})
+    for (const char* reason : {"malformed", "too_large", "headers_too_large", "busy", "forbidden"})
         EXPECT_EQ(valueOf(samples, "sabora_http_refusals_total", {{"reason", reason}}), 1)
             << reason;
     EXPECT_EQ(
@@ -513,8 +523,9 @@ TEST(Observed, CountsTheTransportsOwnRefusalsByReason) {
         1);
     watch->drainLog();
     const std::string text = readFile(s.requestLog);
-    for (const char* line : {" 127.0.0.2 - - 400 ", " 127.0.0.3 - - 413 ", " 127.0.0.4 - - 431 ",
-                             " 127.0.0.5 - - 503 ", " 127.0.0.5 GET /healthz 200 "})
+    for (const char* line :
+         {" 127.0.0.2 - - 400 ", " 127.0.0.3 - - 413 ", " 127.0.0.4 - - 431 ",
+          " 127.0.0.5 - - 503 ", " 127.0.0.7 - - 403 ", " 127.0.0.5 GET /healthz 200 "})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
@@ -551,7 +562,7 @@ TEST(Observed, HealthFollowsPostgres) {
     auto watch = std::make_shared<Observability>(s);
     server::Listen listen = TestServer::listenDefaults();
     listen.observe = watch->observer();
-    server::Server srv(server::Services{*db, clock, passwords, settings, ""}, listen);
+    server::Server srv(server::Services{*db, clock, passwords, settings, nullptr}, listen);
     srv.serveObservability(watch);
     const int port = srv.bind();
     std::thread serving([&] { srv.run(); });

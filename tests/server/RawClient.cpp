@@ -2,23 +2,37 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <utility>
 
 namespace sabora::test {
 namespace {
 
-sockaddr_in loopback(const char* address, int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, address, &a.sin_addr);
+sockaddr_storage loopback(const char* address, int port) {
+    sockaddr_storage a{};
+    if (std::string_view(address).find(':') != std::string_view::npos) {
+        auto& six = reinterpret_cast<sockaddr_in6&>(a);
+        six.sin6_family = AF_INET6;
+        six.sin6_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET6, address, &six.sin6_addr);
+    } else {
+        auto& four = reinterpret_cast<sockaddr_in&>(a);
+        four.sin_family = AF_INET;
+        four.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, address, &four.sin_addr);
+    }
     return a;
+}
+
+socklen_t lengthOf(const sockaddr_storage& a) {
+    return a.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
 }
 
 std::string lower(std::string s) {
@@ -27,8 +41,11 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The length of a reply's body from its Content-Length; 0 when it has none.
+// The length of a reply's body from its Content-Length; 0 when it has none, and for a 304,
+// whose Content-Length (if any) is that of the 200 it stands for.
 std::size_t bodyLength(const std::string& head) {
+    if (head.compare(8, 5, " 304 ") == 0)
+        return 0;
     const std::string h = lower(head);
     const auto at = h.find("\r\ncontent-length:");
     return at == std::string::npos ? 0 : std::stoul(h.substr(at + 17));
@@ -36,12 +53,18 @@ std::size_t bodyLength(const std::string& head) {
 
 } // namespace
 
-RawClient::RawClient(int port, const char* from) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in local = loopback(from, 0);
-    const sockaddr_in remote = loopback("127.0.0.1", port);
-    if (bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        connect(m_fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+RawClient::RawClient(int port, const char* from, int window) {
+    const sockaddr_storage local = loopback(from, 0);
+    const bool six = local.ss_family == AF_INET6;
+    const sockaddr_storage remote = loopback(six ? "::1" : "127.0.0.1", port);
+    m_fd = socket(local.ss_family, SOCK_STREAM, 0);
+    if (window > 0) {
+        const int segment = 536;
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        setsockopt(m_fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+    }
+    if (bind(m_fd, reinterpret_cast<const sockaddr*>(&local), lengthOf(local)) != 0 ||
+        connect(m_fd, reinterpret_cast<const sockaddr*>(&remote), lengthOf(remote)) != 0) {
         close(m_fd);
         m_fd = -1;
     }
@@ -62,13 +85,21 @@ RawClient::~RawClient() {
         close(m_fd);
 }
 
-void RawClient::send(std::string_view bytes) {
+bool RawClient::send(std::string_view bytes) {
     while (m_fd >= 0 && !bytes.empty()) {
         const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return m_fd >= 0;
+}
+
+bool RawClient::received(std::size_t count, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (m_in.size() < count && readSome(until)) {
+    }
+    return m_in.size() >= count;
 }
 
 bool RawClient::readSome(std::chrono::steady_clock::time_point until) {

@@ -16,14 +16,20 @@ struct RawReply {
 
 class RawClient {
 public:
-    // Connects to 127.0.0.1:port from the given local address (any loopback address).
-    explicit RawClient(int port, const char* from = "127.0.0.1");
+    // Connects to 127.0.0.1:port from the given local address (any loopback address), or, from
+    // "::1", to [::1]:port. A window
+    // (bytes) makes it a client on a slow network: that small a receive buffer, and small
+    // segments, so the server's socket takes little of a reply it does not read.
+    explicit RawClient(int port, const char* from = "127.0.0.1", int window = 0);
     ~RawClient();
     RawClient(RawClient&& o) noexcept;
     RawClient& operator=(RawClient&& o) noexcept;
 
     bool connected() const { return m_fd >= 0; }
-    void send(std::string_view bytes);
+    // False once the peer takes no more (it closed or reset the connection).
+    bool send(std::string_view bytes);
+    // True once at least count bytes have come (within limit), whole replies or not.
+    bool received(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Whole replies (interim ones included) as they come, until count are in, the peer closes
     // or the time is up.
     std::vector<RawReply> replies(std::size_t count,

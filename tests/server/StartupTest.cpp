@@ -1,12 +1,14 @@
 // The server refuses to start on a store it cannot use, with one line and a non-zero exit,
 // instead of serving and failing every request.
 #include "StoreTest.h"
+#include "server/store/Backup.h"
 #include "server/store/Migrations.h"
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <unistd.h>
 
 namespace sabora::test {
@@ -22,13 +24,15 @@ protected:
         bool served = false;
     };
 
-    static Outcome serve(const std::string& url, const std::vector<std::string>& prefix = {}) {
+    static Outcome serve(const std::string& url, const std::vector<std::string>& prefix = {},
+                         const std::vector<std::string>& options = {}) {
         std::vector<std::string> argv = prefix;
         for (const char* a : {SABORA_SERVER_BINARY, "serve", "--db"})
             argv.emplace_back(a);
         argv.push_back(url);
         for (const char* a : {"--listen", "127.0.0.1:0", "--hash-cost", "min", "--hash-slots", "1"})
             argv.emplace_back(a);
+        argv.insert(argv.end(), options.begin(), options.end());
         ChildProcess server(Launch(argv).errors(Stream::pipe()));
         Outcome out;
         for (std::string line; server.readErrorLine(line);) {
@@ -118,6 +122,102 @@ TEST_P(StartupTest, ADamagedStoreFileIsRefused) {
     ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), 4096), static_cast<ssize_t>(zeros.size()));
     ::close(fd);
     expectRefused(serve(store.url()), "damaged");
+}
+
+// A store as the sabora-server before the last schema step left it, with a teacher in it.
+std::size_t makeOlderStore(const std::string& url) {
+    auto db = server::openDb(url, 1);
+    std::ostringstream ignored;
+    const std::size_t older = server::knownSchemaVersion() - 1;
+    server::migrate(*db, ignored, older);
+    db->write([](server::Connection& c) {
+        c.exec("INSERT INTO teachers (name, subject) VALUES ('Teacher_Old', 'Physics')");
+    });
+    return older;
+}
+
+std::size_t schemaOf(const std::string& url) {
+    return server::storedSchemaVersion(*server::openDb(url, 1));
+}
+
+// The backups taken before a migration in dir.
+std::vector<std::string> preMigrationBackups(const std::filesystem::path& dir) {
+    std::vector<std::string> found;
+    if (std::filesystem::is_directory(dir))
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().find("-schema-") != std::string::npos)
+                found.push_back(entry.path().string());
+    return found;
+}
+
+TEST_P(StartupTest, AStoreOfAnOlderVersionIsRefusedWithoutMigrate) {
+    TestStore store(GetParam());
+    const std::size_t older = makeOlderStore(store.url());
+    expectRefused(serve(store.url()), "--migrate");
+    // A set-up command does not upgrade it by the way either.
+    std::vector<std::string> lines;
+    ChildProcess admin(Launch({SABORA_SERVER_BINARY, "admin", "--db", store.url(), "add-teacher",
+                               "--name", "Teacher_New", "--subject", "Physics"})
+                           .errors(Stream::pipe()));
+    for (std::string line; admin.readErrorLine(line);)
+        lines.push_back(line);
+    EXPECT_EQ(admin.wait(), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("admin migrate"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(GetParam() == StoreKind::Sqlite ? "backup" : "pg_dump"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(schemaOf(store.url()), older);
+    if (GetParam() == StoreKind::Sqlite) {
+        const std::string file = store.url().substr(7);
+        EXPECT_TRUE(preMigrationBackups(std::filesystem::path(file).parent_path()).empty());
+    }
+}
+
+TEST_P(StartupTest, AnOlderStoreIsMigratedOnAskingAndOnSqliteBackedUpFirst) {
+    const std::string binary = SABORA_SERVER_BINARY;
+    struct Case {
+        const char* how;
+        bool serve;
+        bool ownFolder; // the backup goes to a folder given
+    };
+    const Case cases[] = {
+        {"serve --migrate", true, false},
+        {"serve --migrate --backup-dir", true, true},
+        {"admin migrate", false, false},
+        {"admin migrate --backup-dir", false, true},
+    };
+    for (const Case& c : cases) {
+        TestStore store(GetParam());
+        const std::size_t older = makeOlderStore(store.url());
+        const bool sqlite = GetParam() == StoreKind::Sqlite;
+        const std::filesystem::path folder =
+            sqlite ? std::filesystem::path(store.url().substr(7)).parent_path()
+                   : std::filesystem::temp_directory_path();
+        const std::filesystem::path backups = c.ownFolder ? folder / "backups" : folder;
+        std::vector<std::string> options;
+        if (c.ownFolder && sqlite)
+            options = {"--backup-dir", backups.string()};
+        if (c.serve) {
+            options.insert(options.begin(), "--migrate");
+            EXPECT_TRUE(serve(store.url(), {}, options).served) << c.how;
+        } else {
+            std::vector<std::string> argv{binary, "admin", "--db", store.url(), "migrate"};
+            argv.insert(argv.end(), options.begin(), options.end());
+            EXPECT_EQ(runToEnd(argv).status, 0) << c.how;
+        }
+        EXPECT_EQ(schemaOf(store.url()), server::knownSchemaVersion()) << c.how;
+        if (!sqlite)
+            continue;
+        const auto found = preMigrationBackups(backups);
+        ASSERT_EQ(found.size(), 1u) << c.how;
+        EXPECT_EQ(server::checkCopy(found[0]), older) << c.how;
+        auto copy = server::openDb("sqlite:" + found[0], 1);
+        EXPECT_EQ(copy->read([](server::Connection& conn) {
+            return conn.exec("SELECT name FROM teachers").text(0, 0);
+        }),
+                  "Teacher_Old");
+    }
 }
 
 SABORA_ON_EVERY_STORE(StartupTest);

@@ -166,7 +166,10 @@ TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pi
     if (watch)
         listen.observe = watch->observer();
     m_server = std::make_unique<server::Server>(
-        server::Services{*m_db, m_clock, *m_passwords, m_settings, std::move(pictureBase64)},
+        server::Services{*m_db, m_clock, *m_passwords, m_settings,
+                         pictureBase64.empty()
+                             ? nullptr
+                             : std::make_shared<const std::string>(std::move(pictureBase64))},
         listen);
     if (watch)
         m_server->serveObservability(std::move(watch));

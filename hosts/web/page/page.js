@@ -275,3 +275,51 @@
     },
   };
 })();
+
+// The installed app: a service worker keeps the app's files so it opens without a network,
+// and a line says when the server cannot be reached (no network, or a request that got no
+// answer). Where the browser has no workers (plain http from another machine) it stays a page.
+(function () {
+  let failed = false; // the last request the worker saw got no answer
+  function showOffline() {
+    const line = document.getElementById('offline');
+    if (line) line.hidden = navigator.onLine && !failed;
+  }
+  window.addEventListener('online', () => { failed = false; showOffline(); });
+  window.addEventListener('offline', showOffline);
+  document.addEventListener('DOMContentLoaded', showOffline);
+  if (!('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.addEventListener('message', (event) => {
+    if (!event.data || event.data.sabora !== 'network') return;
+    failed = !event.data.reached;
+    showOffline();
+  });
+  navigator.serviceWorker.startMessages();
+
+  // A new build's worker takes over once this page holds all of its own files (the app has
+  // started), so no page runs one build's script with another's module; the next open shows
+  // the new build.
+  function letWaitingTakeOver(registration) {
+    if (registration.waiting) registration.waiting.postMessage('take over');
+  }
+  function register() {
+    navigator.serviceWorker.register('sw.js', { scope: './' }).then((registration) => {
+      letWaitingTakeOver(registration);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => letWaitingTakeOver(registration));
+      });
+    }, (error) => console.log('the app cannot be kept for offline use: ' + error));
+  }
+  const started = () => document.body.dataset.ready || document.body.dataset.failed;
+  function whenStarted() {
+    if (started()) return register();
+    new MutationObserver((_, observer) => {
+      if (!started()) return;
+      observer.disconnect();
+      register();
+    }).observe(document.body, { attributes: true, attributeFilter: ['data-ready', 'data-failed'] });
+  }
+  if (document.body) whenStarted();
+  else document.addEventListener('DOMContentLoaded', whenStarted);
+})();

@@ -1,0 +1,197 @@
+#include "server/http/Ceilings.h"
+
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <sys/socket.h>
+#include <utility>
+
+namespace sabora::server {
+namespace {
+
+namespace ip = boost::asio::ip;
+using boost::system::error_code;
+
+void turnAway(ip::tcp::socket& socket, bool tls) {
+    static constexpr std::string_view kBusy = "HTTP/1.1 503 Service Unavailable\r\n"
+                                              "Content-Type: text/plain; charset=utf-8\r\n"
+                                              "Content-Length: 12\r\n"
+                                              "Connection: close\r\n\r\n"
+                                              "Server busy.";
+    if (!tls)
+        static_cast<void>(::send(socket.native_handle(), kBusy.data(), kBusy.size(),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL));
+    error_code ec;
+    socket.shutdown(ip::tcp::socket::shutdown_both, ec);
+    socket.close(ec);
+}
+
+} // namespace
+
+struct Ceilings::Place : std::enable_shared_from_this<Place> {
+    Place(const Key& k, std::string p) : key(k), peer(std::move(p)) {}
+    const Key key;
+    const std::string peer;
+    // Guarded by the ceilings' mutex:
+    bool closing = false; // closed to make room, and no longer counted
+    bool idle = false;    // then it is in both idle lists, at these places
+    std::list<Place*>::iterator inAll, inClient;
+    std::optional<boost::asio::any_io_executor> loop;
+    std::size_t held = 0;
+    // Touched on the connection's loop only: the socket to cancel while idle.
+    ip::tcp::socket* socket = nullptr;
+};
+
+Ceilings::Ceilings(std::size_t total, std::size_t perAddress, std::size_t heldPerAddress)
+    : m_total(total), m_perAddress(perAddress), m_heldPerAddress(heldPerAddress) {}
+
+std::optional<Admission> Ceilings::admit(ip::tcp::socket& socket, bool tls) {
+    error_code ec;
+    const ip::tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (ec || !socket.is_open())
+        return std::nullopt;
+    std::shared_ptr<Place> place = admit(keyOf(peer.address()), peer.address().to_string());
+    if (!place) {
+        turnAway(socket, tls);
+        return std::nullopt;
+    }
+    return std::optional<Admission>(std::in_place, *this, std::move(place));
+}
+
+std::size_t Ceilings::open() {
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+Ceilings::Key Ceilings::keyOf(const ip::address& a) {
+    if (a.is_v4())
+        return ip::make_address_v6(ip::v4_mapped, a.to_v4()).to_bytes();
+    Key k = a.to_v6().to_bytes();
+    if (!a.to_v6().is_v4_mapped())
+        std::fill(k.begin() + 8, k.end(), 0);
+    return k;
+}
+
+std::shared_ptr<Ceilings::Place> Ceilings::admit(const Key& k, std::string peer) {
+    std::lock_guard lock(m_mutex);
+    Client& mine = m_clients[k];
+    if (mine.open >= m_perAddress)
+        closeToMakeRoom(mine.idle);
+    if (m_open >= m_total)
+        closeToMakeRoom(m_idle);
+    if (m_open >= m_total || mine.open >= m_perAddress) {
+        if (mine.open == 0)
+            m_clients.erase(k);
+        return nullptr;
+    }
+    ++mine.open;
+    ++m_open;
+    return std::make_shared<Place>(k, std::move(peer));
+}
+
+// With the lock held: takes the oldest connection of the list out of the count and has its loop
+// cancel what it waits for, which ends it.
+void Ceilings::closeToMakeRoom(std::list<Place*>& idle) {
+    if (idle.empty())
+        return;
+    Place& p = *idle.front();
+    Client& owner = m_clients[p.key];
+    m_idle.erase(p.inAll);
+    owner.idle.erase(p.inClient);
+    p.idle = false;
+    p.closing = true;
+    --m_open;
+    --owner.open; // erased once the admission being made has counted itself in, or by release
+    boost::asio::post(*p.loop, [weak = p.weak_from_this()] {
+        if (const auto place = weak.lock(); place && place->socket) {
+            error_code ec;
+            place->socket->cancel(ec);
+        }
+    });
+}
+
+void Ceilings::release(Place& p) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_clients.find(p.key);
+    if (p.idle) {
+        m_idle.erase(p.inAll);
+        it->second.idle.erase(p.inClient);
+    }
+    if (!p.closing) {
+        --m_open;
+        --it->second.open;
+        it->second.held -= p.held;
+    }
+    if (it != m_clients.end() && it->second.open == 0 && it->second.idle.empty())
+        m_clients.erase(it);
+}
+
+void Ceilings::setIdle(Place& p, ip::tcp::socket& socket) {
+    std::lock_guard lock(m_mutex);
+    if (p.closing || p.idle)
+        return;
+    Client& mine = m_clients[p.key];
+    p.idle = true;
+    p.socket = &socket;
+    if (!p.loop)
+        p.loop.emplace(socket.get_executor());
+    p.inAll = m_idle.insert(m_idle.end(), &p);
+    p.inClient = mine.idle.insert(mine.idle.end(), &p);
+}
+
+bool Ceilings::setBusy(Place& p) {
+    std::lock_guard lock(m_mutex);
+    p.socket = nullptr;
+    if (p.idle) {
+        Client& mine = m_clients[p.key];
+        m_idle.erase(p.inAll);
+        mine.idle.erase(p.inClient);
+        p.idle = false;
+    }
+    return !p.closing;
+}
+
+bool Ceilings::hold(Place& p, std::size_t bytes) {
+    std::lock_guard lock(m_mutex);
+    if (p.closing)
+        return bytes == 0;
+    Client& mine = m_clients[p.key];
+    const std::size_t others = mine.held - p.held;
+    // One reply is always let through, whatever its size, so no reply is too large to send.
+    const bool fits = bytes == 0 || others == 0 || others + bytes <= m_heldPerAddress;
+    p.held = fits ? bytes : 0;
+    mine.held = others + p.held;
+    return fits;
+}
+
+std::size_t Ceilings::KeyHash::operator()(const Key& k) const {
+    return std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char*>(k.data()), k.size()));
+}
+
+Admission::Admission(Ceilings& c, std::shared_ptr<Ceilings::Place> place)
+    : m_ceilings(&c), m_place(std::move(place)) {}
+
+Admission::~Admission() {
+    if (m_place)
+        m_ceilings->release(*m_place);
+}
+
+const std::string& Admission::peer() const {
+    return m_place->peer;
+}
+
+void Admission::idle(ip::tcp::socket& socket) {
+    m_ceilings->setIdle(*m_place, socket);
+}
+
+bool Admission::busy() {
+    return m_ceilings->setBusy(*m_place);
+}
+
+bool Admission::hold(std::size_t bytes) {
+    return m_ceilings->hold(*m_place, bytes);
+}
+
+} // namespace sabora::server
