@@ -157,16 +157,21 @@ RequestLog::~RequestLog() {
 }
 
 void RequestLog::add(std::string line) {
+    bool wake;
     {
         std::lock_guard lock(m_mutex);
         if (m_lines.size() >= m_capacity) {
             ++m_dropped;
             return;
         }
+        // The writer sleeps only on an empty buffer: under load it takes what came meanwhile
+        // without a wake-up per line.
+        wake = m_lines.empty();
         m_lines.push_back(std::move(line));
         ++m_added;
     }
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 void RequestLog::drain() {
