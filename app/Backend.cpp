@@ -79,6 +79,10 @@ Exchange Backend::unchecked(std::string_view endpoint, const Form& form, Panel* 
     return {m_clock, m_log, m_http.post(address(endpoint), form.fields()), false, overlay};
 }
 
+void Backend::fire(const wire::Endpoint& endpoint, const Form& form) {
+    m_http.abandon(m_http.post(address(endpoint.name()), form.fields()));
+}
+
 Exchange Backend::checkedGet(std::string_view endpoint, Panel* overlay) {
     return {m_clock, m_log, m_http.get(address(endpoint)), true, overlay};
 }

@@ -116,6 +116,9 @@ public:
     Exchange uncheckedGet(const wire::Endpoint& endpoint, Panel* overlay = nullptr) {
         return uncheckedGet(endpoint.name(), overlay);
     }
+    // Sends the exchange and lets it run on unobserved, past the end of the task and the screen
+    // that sent it; its outcome is dropped (signing out on leaving a hub, say).
+    void fire(const wire::Endpoint& endpoint, const Form& form = {});
     // An unchecked GET of a whole address rather than an endpoint, given up at its deadline.
     Exchange uncheckedGetAddress(const std::string& address, Deadline deadline,
                                  Panel* overlay = nullptr);

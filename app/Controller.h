@@ -30,6 +30,9 @@ public:
     virtual void update() {}
     // The immediate-mode drawing pass.
     virtual void draw(DrawPass&) {}
+    // Asked before the screen's Back rule runs: true keeps the screen open (the controller
+    // shows why, and leaves later by its own choice).
+    virtual bool holdsBack() { return false; }
 
 protected:
     App& app() { return m_app; }

@@ -48,6 +48,13 @@ void Screen::start() {
         m_controllers[i]->start();
 }
 
+bool Screen::holdsBack() {
+    for (auto& controller : m_controllers)
+        if (controller->holdsBack())
+            return true;
+    return false;
+}
+
 void Screen::update() {
     for (std::size_t i = 0; i < m_controllers.size(); ++i)
         m_controllers[i]->update();

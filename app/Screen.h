@@ -55,6 +55,8 @@ public:
 
     void start();
     void update();
+    // Whether a controller keeps the screen open on Back (Controller::holdsBack).
+    bool holdsBack();
     void draw(DrawPass& pass);
 
 private:

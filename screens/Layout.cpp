@@ -71,6 +71,11 @@ Button& backButton(Screen& screen, MainMenu_Manager& nav) {
     return button(screen, nullptr, "back", "Back", {16, 12, 110, 40}, [&nav] { nav.ToMainMenu(); });
 }
 
+Button& logOutButton(Screen& screen, MainMenu_Manager& nav) {
+    return button(screen, nullptr, "MainMenu_Manager.LogOut", "Log out", {898, 12, 110, 40},
+                  [&nav] { nav.LogOut(); });
+}
+
 Label& title(Screen& screen, std::string text) {
     return label(screen, nullptr, "title", std::move(text), {142, 12, 740, 40},
                  TextStyle::centred(1.4f, true));

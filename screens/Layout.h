@@ -47,6 +47,8 @@ Panel& panel(Screen& screen, Panel* parent, std::string name, Rect frame, bool s
 // The Back button, named "back", bound to the navigation controller's Back rule.
 Button& backButton(Screen& screen, MainMenu_Manager& nav);
 Label& title(Screen& screen, std::string text);
+// A hub's "Log out" button, across from Back, bound to signing out.
+Button& logOutButton(Screen& screen, MainMenu_Manager& nav);
 // A full-screen overlay with a "Loading..." caption, hidden until an exchange shows it.
 Panel& loadingOverlay(Screen& screen, std::string name);
 // A centred message box over the screen, hidden; its caption label is named name + ".Text".

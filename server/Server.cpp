@@ -37,6 +37,7 @@ Server::Server(Services services, Listen listen) : m_services(std::move(services
     addStudentRecordEndpoints(m_endpoints);
     addContentEndpoints(m_endpoints);
     addPublicEndpoints(m_endpoints);
+    addSessionEndpoints(m_endpoints);
     for (const Endpoint& e : m_endpoints)
         m_routes.try_emplace(e.path, &e);
     listen.maxBodyBytes = m_services.settings.maxBodyBytes;
@@ -80,7 +81,8 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request) {
                   {},
                   request.clientAddress,
                   {},
-                  {}};
+                  {},
+                  request.cookie};
         HttpReply reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
         if (!call.redirectTo.empty()) {

@@ -153,6 +153,21 @@ void addServe(CLI::App& serve, ServeOptions& o) {
         ->check(CLI::Range(0, 1024))
         ->capture_default_str();
     serve
+        .add_option("--hash-per-address", o.settings.hashPerAddressInFlight,
+                    "password checks one client address (an IPv6 /64) may have at once")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    serve
+        .add_option("--hash-per-address-minute", o.settings.hashPerAddressPerMinute,
+                    "password checks one client address may start in a minute")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    serve
+        .add_option("--hash-waiting", o.settings.hashWaiting,
+                    "password checks that may wait for a hashing slot, beyond the slots")
+        ->check(CLI::Range(0, 100000))
+        ->capture_default_str();
+    serve
         .add_option(
             "--db-connections", o.dbConnections,
             "store connections; 0: the thread count on SQLite, the loop count on PostgreSQL")

@@ -85,6 +85,8 @@ inline constexpr std::string_view StudnetPhoneNuber = "StudnetPhoneNuber";
 inline constexpr std::string_view ParentPhoneNuber = "ParentPhoneNuber";
 inline constexpr std::string_view SQ = "SQ";
 inline constexpr std::string_view SQA = "SQA";
+// "1" on a login that asks to stay signed in on this device; left out otherwise.
+inline constexpr std::string_view StaySignedIn = "StaySignedIn";
 // A student's account id, or the student a staff exchange is about.
 inline constexpr std::string_view ID = "ID";
 // The signed-in staff member's id, on every staff exchange.
@@ -150,7 +152,9 @@ inline constexpr Endpoint registration{
      field::Security_Question_Answer,
      field::ID}}; // the id the app proposes for the new account
 inline constexpr Endpoint Verify_Credentials{
-    "Verify_Credentials.php", Method::Post, {field::UserName, field::Password}};
+    "Verify_Credentials.php",
+    Method::Post,
+    {field::UserName, field::Password, {field::StaySignedIn, FieldKind::Optional}}};
 inline constexpr Endpoint ForgotPassword{"ForgotPassword.php",
                                          Method::Post,
                                          {field::UserName, field::StudnetPhoneNuber,
@@ -158,6 +162,9 @@ inline constexpr Endpoint ForgotPassword{"ForgotPassword.php",
                                           field::SQA}};
 inline constexpr Endpoint ChangePassword{
     "ChangePassword.php", Method::Post, {field::Password, field::ID}};
+// Sessions: who the session's cookie belongs to (the login reply's grammar), and its end.
+inline constexpr Endpoint Who_Am_I{"Who_Am_I.php", Method::Post, {}};
+inline constexpr Endpoint Log_Out{"Log_Out.php", Method::Post, {}};
 
 // The student's exchanges.
 inline constexpr Endpoint Check_Code{
@@ -251,6 +258,8 @@ inline constexpr std::array kEndpoints{
     &endpoint::Verify_Credentials,
     &endpoint::ForgotPassword,
     &endpoint::ChangePassword,
+    &endpoint::Who_Am_I,
+    &endpoint::Log_Out,
     &endpoint::Check_Code,
     &endpoint::Get_Our_Teachers,
     &endpoint::GetTeachers,
@@ -282,6 +291,18 @@ inline constexpr std::array kEndpoints{
     &endpoint::Save_Mark_Sheet,
     &endpoint::Open_Schedule,
 };
+
+// Replies the app reads as words, beyond those of its screens' own.
+namespace reply {
+// A login or a session check that did not sign anyone in: a wrong password, an unknown name, no
+// session.
+inline constexpr std::string_view NoMatch = "Not match found!";
+// A login refused unchecked: the name had too many failed sign-ins from devices it never signed
+// in on. The right password is then turned down too, so it must not read as a wrong one.
+inline constexpr std::string_view SignInSlowed = "Sign-in slowed";
+// The text of the 503 that password work is refused with while the server is too busy.
+inline constexpr std::string_view ServerBusy = "Server busy, try again.";
+} // namespace reply
 
 // The endpoint of that name ("Verify_Credentials.php", no "/"), nullptr when the app calls none.
 constexpr const Endpoint* findEndpoint(std::string_view name) {

@@ -43,6 +43,9 @@ public:
     virtual void poll() = 0;
     // Requests not yet done, abandoned ones included.
     virtual int inFlight() const = 0;
+    // Whether the cookies the server sets outlive this run of the app (a browser's do); where
+    // they do, a session may already be signed in when the app starts.
+    virtual bool keepsCookiesAcrossRuns() const { return false; }
 };
 
 } // namespace sabora

@@ -15,8 +15,10 @@ struct FieldRow {
 
 // The student's own user name, password and mobile are the ones autofill may offer; numbers of
 // someone else (a parent, a student a staff member types in) are not. Marks are sent as typed
-// (a letter or a word among them), so they keep the usual keyboard.
+// (a letter or a word among them), so they keep the usual keyboard; the mark sheet's column
+// takes numbers only.
 constexpr FieldRow kFields[] = {
+    {"Marks", {"off", "decimal"}},
     {"usernameField", {"username", ""}},
     {"UserName", {"username", ""}},
     {"pwField", {"current-password", ""}},
@@ -69,6 +71,9 @@ constexpr NameRow kListNames[] = {
 };
 
 constexpr std::string_view kLinks[] = {"Forgot_Password", "ShowWarning"};
+
+// Lists of fields typed one under another, where Enter moves down the column.
+constexpr std::string_view kColumns[] = {"Marks"};
 
 // "SecurityQuestions" -> "Security questions", "Other_Location" -> "Other location".
 std::string inWords(std::string_view part) {
@@ -140,6 +145,32 @@ const Button* enterButton(const TextField& field, const std::vector<Widget*>& wi
             best = static_cast<const Button*>(w);
     }
     return best;
+}
+
+bool inColumn(const TextField& field) {
+    const std::string_view name = field.name();
+    return name.find('[') != std::string_view::npos &&
+           std::find(std::begin(kColumns), std::end(kColumns), rolePart(name)) !=
+               std::end(kColumns);
+}
+
+const TextField* nextInColumn(const TextField& field, const std::vector<Widget*>& widgets) {
+    if (!inColumn(field))
+        return nullptr;
+    const std::string_view name = field.name();
+    const std::size_t open = name.find('[');
+    std::size_t index = 0;
+    for (std::size_t i = open + 1; i < name.size() && name[i] != ']'; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return nullptr;
+        index = index * 10 + static_cast<std::size_t>(name[i] - '0');
+    }
+    const std::string next =
+        std::string(name.substr(0, open)) + "[" + std::to_string(index + 1) + "]";
+    for (const Widget* w : widgets)
+        if (w->kind() == WidgetKind::TextField && w->name() == next)
+            return static_cast<const TextField*>(w);
+    return nullptr;
 }
 
 } // namespace sabora

@@ -34,6 +34,13 @@ bool looksLikeLink(const Widget& widget);
 // and is not Back. Null when there is none.
 const Button* enterButton(const TextField& field, const std::vector<Widget*>& widgets);
 
+// A field of a column (the mark sheet's `Mark_Sheet.Marks[i]`): Enter moves to the field below
+// it, as a phone keyboard's next key does, and taps no button.
+bool inColumn(const TextField& field);
+// The field below a field of a column, shown or not; null for the last one and for any other
+// field.
+const TextField* nextInColumn(const TextField& field, const std::vector<Widget*>& widgets);
+
 // The last part of a widget's name, after its class: `register.Password` -> `Password`.
 std::string_view rolePart(std::string_view name);
 

@@ -337,7 +337,7 @@ bool enterPressed() {
 // The field as ImGui's single-line input. Out of editing its text is left invisible: ImGui lays
 // text out left to right, unshaped, so the display form is drawn over it instead.
 Edit editBox(const TextField& field, const Rect& f, ImFont* font, const std::string& hint,
-             const theme::Palette& palette) {
+             const theme::Palette& palette, bool takeFocus) {
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
@@ -363,6 +363,8 @@ Edit editBox(const TextField& field, const Rect& f, ImFont* font, const std::str
     if (!field.interactable)
         flags |= ImGuiInputTextFlags_ReadOnly;
     edit.typed = field.text;
+    if (takeFocus)
+        ImGui::SetKeyboardFocusHere();
     edit.changed = ImGui::InputTextWithHint("##field", hint.c_str(), &edit.typed, flags);
     edit.entered = ImGui::IsItemDeactivated() && enterPressed();
     if (!field.interactable)
@@ -380,7 +382,10 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
     const std::string hint = displayForm(field.placeholder, m_shaper);
     const Rect f = placed(field);
-    Edit edit = editBox(field, f, font, hint, m_colours);
+    const bool takeFocus = m_focusNext == &field;
+    if (takeFocus)
+        m_focusNext = nullptr;
+    Edit edit = editBox(field, f, font, hint, m_colours, takeFocus);
     if (!edit.editing) {
         const bool empty = field.text.empty();
         const std::string shown = empty          ? hint
@@ -396,8 +401,12 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     if (edit.changed)
         pass.actions.push_back(
             [&field, typed = std::move(edit.typed)] { input::type(&field, typed); });
-    // Enter taps the screen's main button after the field, through the door like a tap.
-    if (edit.entered)
+    // Enter in a column moves down to the field below; elsewhere it taps the screen's main
+    // button after the field, through the door like a tap.
+    if (edit.entered && inColumn(field)) {
+        const TextField* next = nextInColumn(field, pass.widgets);
+        m_focusNext = next && next->visible() && next->interactable ? next : nullptr;
+    } else if (edit.entered)
         if (const Button* enter = enterButton(field, pass.widgets))
             pass.actions.push_back([button = const_cast<Button*>(enter)] { input::tap(button); });
 }

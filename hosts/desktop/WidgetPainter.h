@@ -49,6 +49,7 @@ private:
     const RememberingShaper& m_shaper;
     const theme::Palette& m_colours;
     FribidiShaper m_lines; // shapes what the window shows, without filling the app's memory
+    const TextField* m_focusNext = nullptr; // takes the keyboard in the next frame (a column)
 };
 
 } // namespace sabora::desktop

@@ -26,6 +26,8 @@ public:
 
     std::unique_ptr<HttpRequest> post(const std::string& address,
                                       const std::vector<FormField>& fields) override;
+    // The browser keeps the server's cookies between visits of the page.
+    bool keepsCookiesAcrossRuns() const override { return true; }
     std::unique_ptr<HttpRequest> get(const std::string& address) override;
     void abandon(std::unique_ptr<HttpRequest> request) override;
     void poll() override;

@@ -120,9 +120,17 @@ Description Mirror::description(std::size_t index) const {
     const FieldRole role = fieldRole(static_cast<const TextField&>(w));
     d.autocomplete = role.autocomplete;
     d.inputMode = role.inputMode;
-    if (const Button* enter = enterButton(static_cast<const TextField&>(w), m_widgets)) {
-        const auto at = std::find(m_widgets.begin(), m_widgets.end(), enter);
-        d.enter = static_cast<int>(at - m_widgets.begin());
+    const auto& field = static_cast<const TextField&>(w);
+    const auto element = [this](const Widget* target) {
+        const auto at = std::find(m_widgets.begin(), m_widgets.end(), target);
+        return at == m_widgets.end() ? -1 : static_cast<int>(at - m_widgets.begin());
+    };
+    d.column = inColumn(field);
+    if (d.column) {
+        if (const TextField* next = nextInColumn(field, m_widgets))
+            d.next = element(next);
+    } else if (const Button* enter = enterButton(field, m_widgets)) {
+        d.enter = element(enter);
     }
     return d;
 }

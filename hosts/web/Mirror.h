@@ -26,6 +26,8 @@ struct Description {
     std::string inputMode;    // a field's inputmode; empty for the usual keyboard
     bool link = false;        // a button for a side errand, shown as a link
     int enter = -1;           // the element of the button that Enter in this field taps
+    bool column = false;      // a field of a column: Enter moves on to `next`, or leaves the field
+    int next = -1;            // the element of the field below a field of a column
 };
 
 // Where the mirror's calls go: the page's script in the browser, a recorder in tests.

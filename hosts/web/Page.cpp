@@ -17,9 +17,9 @@ EM_JS(void, js_text, (int id, const char* text), { SaboraPage.text(id, UTF8ToStr
 EM_JS(void, js_placeholder, (int id, const char* text),
       { SaboraPage.placeholder(id, UTF8ToString(text)); });
 EM_JS(void, js_describe, (int id, const char* label, const char* autocomplete,
-                          const char* inputMode, int link, int enter),
+                          const char* inputMode, int link, int enter, int column, int next),
       { SaboraPage.describe(id, UTF8ToString(label), UTF8ToString(autocomplete),
-                            UTF8ToString(inputMode), link, enter); });
+                            UTF8ToString(inputMode), link, enter, column, next); });
 EM_JS(void, js_reading, (int id, int reading), { SaboraPage.reading(id, reading); });
 EM_JS(void, js_room, (int id, double height), { SaboraPage.room(id, height); });
 EM_JS(void, js_shown, (int id, int shown), { SaboraPage.shown(id, shown); });
@@ -82,7 +82,8 @@ void PageElements::placeholder(int id, const std::string& text) {
     js_placeholder(id, text.c_str());
 }
 void PageElements::describe(int id, const Description& d) {
-    js_describe(id, d.label.c_str(), d.autocomplete.c_str(), d.inputMode.c_str(), d.link, d.enter);
+    js_describe(id, d.label.c_str(), d.autocomplete.c_str(), d.inputMode.c_str(), d.link, d.enter,
+                d.column, d.next);
 }
 void PageElements::reading(int id, Reading reading) {
     js_reading(id, static_cast<int>(reading));

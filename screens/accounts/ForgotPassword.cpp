@@ -13,6 +13,8 @@ bool hasText(const TextField* field) {
 
 // Why a change did not happen, in words the user can act on.
 std::string changeRefused(const Reply& reply) {
+    if (reply.failed && reply.body == wire::reply::ServerBusy)
+        return "The password was not changed: " + std::string(wire::reply::ServerBusy);
     if (reply.error == "HTTP 403")
         return "The password was not changed: the check of your details has run out or was "
                "used. Start again.";
@@ -50,8 +52,18 @@ Task ForgotPassword::Verify_Password() {
         .add(wire::field::SQ, SecurityQuestion->selected_text())
         .add(wire::field::SQA, SecurityQuestionAnswer->text);
     Reply reply = co_await backend().checked(wire::endpoint::ForgotPassword, form, LoadingScreen);
-    if (reply.failed)
+    if (reply.failed) {
+        // Too busy to check the answer now: the panel says so for its time, then gets its
+        // own words back, unless a later message took it meanwhile.
+        if (reply.body == wire::reply::ServerBusy) {
+            const std::string before = ErrorText->text;
+            ErrorText->text = std::string(wire::reply::ServerBusy);
+            co_await show_for(ErrorPanel, kErrorSeconds);
+            if (ErrorText->text == wire::reply::ServerBusy)
+                ErrorText->text = before;
+        }
         co_return;
+    }
     platform().log.write(reply.text);
     if (reply.text == "ERROR") {
         co_await show_for(ErrorPanel, kErrorSeconds);

@@ -19,6 +19,9 @@ void buildLoginScreen(Screen& screen, App& app) {
         label(screen, nullptr, "LoginScreen.Heading", "مرحباً بعودتك", column.row(48), heading);
     c.usernameField = &field(screen, nullptr, "login.usernameField", "User name", column.row());
     c.pwField = &passwordField(screen, nullptr, "login.pwField", "Password", column.row());
+    c.StaySignedIn = &dropdown(
+        screen, nullptr, "login.StaySignedIn",
+        {"Stay signed in on this device: no", "Stay signed in on this device: yes"}, column.row());
     column.skip(6);
     c.Login = &button(screen, nullptr, "login.Login", "Login", column.row(48),
                       [&c] { c.Check_Credits(); });
@@ -26,6 +29,9 @@ void buildLoginScreen(Screen& screen, App& app) {
            [&c] { c.Forgot_Password(); });
 
     c.ErrorPanel = &messagePanel(screen, "login.ErrorPanel", "Wrong user name or password.");
+    c.SlowedPanel = &messagePanel(screen, "login.SlowedPanel",
+                                  "Sign-in for this name is slowed. Try again later.");
+    c.BusyPanel = &messagePanel(screen, "login.BusyPanel", "Server busy, try again.");
     c.LoadingScreen = &loadingOverlay(screen, "login.LoadingScreen");
 
     auto& fixer = screen.make<ArabicTextFixer>(app);

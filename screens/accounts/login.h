@@ -14,12 +14,20 @@ public:
     // The user context's id, state, Name, Phone_Number and Center are written by VerifyLogin.
     TextField* usernameField{};
     TextField* pwField{};
+    // Off (0) or on (1): whether the session outlives the browser on this device.
+    Dropdown* StaySignedIn{};
     Panel* ErrorPanel{};
     Button* Login{};
     Panel* LoadingScreen{};
     Button* Fix{};
+    // The notices of a login turned down unchecked: the name is slowed after many failed
+    // sign-ins, or the server is too busy to check passwords now.
+    Panel* SlowedPanel{};
+    Panel* BusyPanel{};
 
     static constexpr double kErrorSeconds = 1.5;
+    static constexpr double kNoticeSeconds = 3.0;
+    static constexpr int kStayOn = 1;
     static constexpr const char* kNoMatch = "Not match found!";
     static constexpr const char* kStaffKind = "a";
 
@@ -36,5 +44,9 @@ private:
     // does not hold them.
     bool storeUser(const std::string& reply);
 };
+
+// Stores the id, kind, name, phone number and centre of a login reply (the session check's
+// reply too) in the user context; false, and nothing stored, when the reply does not hold them.
+bool storeLoginReply(const std::string& reply, UserContext& context);
 
 } // namespace sabora

@@ -167,8 +167,14 @@ Form register_::registration() {
 Task register_::Register_Student() {
     Reply reply =
         co_await backend().checked(wire::endpoint::registration, registration(), LoadingScreen);
-    if (reply.failed)
+    if (reply.failed) {
+        // Too busy to register now: said so, and the student stays on the page to send again.
+        if (reply.body == wire::reply::ServerBusy) {
+            Errors->text = reply.body;
+            co_await show_for(ErrorsPanel, kMessageSeconds);
+        }
         co_return;
+    }
     platform().log.write(reply.text);
     ThirdPanel->set_shown(false);
     if (reply.text.empty()) {

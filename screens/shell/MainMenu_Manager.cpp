@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Backend.h"
+#include "app/Screen.h"
 #include "app/Screens.h"
 #include "screens/ScreenTable.h"
 
@@ -19,13 +20,27 @@ void setShown(Panel* panel, bool shown) {
 } // namespace
 
 void MainMenu_Manager::ToMainMenu() {
+    if (screen().holdsBack())
+        return;
     const int n = shown_screen();
     if (!isScreenNumber(n))
-        open(StartScreen);
+        backTo(StartScreen);
     else if (kScreens[n].backTo == kBackByPanels)
         backOnPanels(n);
     else
-        open(kScreens[n].backTo);
+        backTo(kScreens[n].backTo);
+}
+
+void MainMenu_Manager::backTo(int screen) {
+    const int n = shown_screen();
+    if (screen == StartScreen && (n == StaffMenuScreen || n == StudentHomeScreen))
+        backend().fire(wire::endpoint::Log_Out);
+    open(screen);
+}
+
+void MainMenu_Manager::LogOut() {
+    backend().fire(wire::endpoint::Log_Out);
+    open(StartScreen);
 }
 
 Panel* MainMenu_Manager::slot(Slot which) const {
@@ -58,7 +73,7 @@ void MainMenu_Manager::backOnPanels(int n) {
         if (!anyShown(c.whenShown))
             continue;
         if (c.open != kNoScreenToOpen) {
-            open(c.open);
+            backTo(c.open);
             return;
         }
         for (const SlotStep& step : c.steps)

@@ -38,6 +38,9 @@ public:
     void UploadGrades();
     // Every student's mark under one key at once (screen 24).
     void MarkSheet();
+    // On either hub: ends the session on the server, without waiting for it, and opens the
+    // start screen. Back from a hub to the start screen does the same.
+    void LogOut();
 
     Task CheckConnection();
 
@@ -46,6 +49,8 @@ public:
 
 private:
     void backOnPanels(int screen);
+    // Opens a screen by the Back rule; leaving a hub for the start screen signs out.
+    void backTo(int screen);
     Panel* slot(Slot which) const;
     bool anyShown(unsigned slots) const;
     void probeFinished(bool succeeded);

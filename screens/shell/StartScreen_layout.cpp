@@ -5,6 +5,7 @@
 #include "screens/shell/LoginOrRegister.h"
 #include "screens/shell/MainMenu_Manager.h"
 #include "screens/shell/NotificationController.h"
+#include "screens/shell/SessionCheck.h"
 
 namespace sabora {
 
@@ -40,6 +41,7 @@ void buildStartScreen(Screen& screen, App& app) {
     auto& opener = screen.make<LoginOrRegister>(app);
     opener.Fix = &fixButton(screen, "LoginOrRegister.Fix", fixer, {&welcome, &tagline, &version});
     screen.make<NotificationController>(app);
+    screen.make<SessionCheck>(app);
 }
 
 } // namespace sabora

@@ -59,6 +59,15 @@ void buildMarkSheetScreen(Screen& screen, App& app) {
                             [&sheet] { sheet.CallSave(); });
     sheet.Status = &label(screen, nullptr, "Mark_Sheet.Status", Mark_Sheet::kChooseKey,
                           {40, 544, 944, 40}, TextStyle::centred());
+    // Over the page buttons and the status at the foot, where hosts show a message box.
+    sheet.LeavePanel = &panel(screen, nullptr, "Mark_Sheet.LeavePanel", {24, 468, 976, 120}, false);
+    sheet.LeavePanel->opaque = true;
+    sheet.LeaveText = &label(screen, sheet.LeavePanel, "Mark_Sheet.LeaveText", "",
+                             {48, 480, 560, 96}, TextStyle{TextStyle::Align::Start, 1.1f, false});
+    sheet.Leave = &button(screen, sheet.LeavePanel, "Mark_Sheet.Leave", "Leave",
+                          {624, 500, 170, 56}, [&sheet] { sheet.LeaveSheet(); });
+    sheet.Stay = &button(screen, sheet.LeavePanel, "Mark_Sheet.Stay", "Stay", {810, 500, 170, 56},
+                         [&sheet] { sheet.StayOnSheet(); });
     sheet.LoadingScreen = &loadingOverlay(screen, "Mark_Sheet.LoadingScreen");
 }
 

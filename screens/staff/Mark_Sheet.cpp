@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/Backend.h"
+#include "app/Screen.h"
 #include "app/UserContext.h"
 #include "wire/AssessmentKey.h"
 #include "wire/Endpoints.h"
@@ -55,7 +56,34 @@ void Mark_Sheet::start() {
 }
 
 bool Mark_Sheet::anyChanged() const {
-    return std::any_of(Rows.begin(), Rows.end(), [](const Row& r) { return r.changed(); });
+    return changedCount() > 0;
+}
+
+std::size_t Mark_Sheet::changedCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(Rows.begin(), Rows.end(), [](const Row& r) { return r.changed(); }));
+}
+
+bool Mark_Sheet::holdsBack() {
+    const std::size_t changed = changedCount();
+    if (m_leaving || changed == 0)
+        return false;
+    LeaveText->text = "Leave without saving " + counted(changed, "changed mark") + "?";
+    LeavePanel->set_shown(true);
+    refreshControls();
+    return true;
+}
+
+void Mark_Sheet::LeaveSheet() {
+    m_leaving = true;
+    // The screen's own Back rule decides where leaving leads.
+    if (auto* back = screen().find<Button>("back"))
+        back->click();
+}
+
+void Mark_Sheet::StayOnSheet() {
+    LeavePanel->set_shown(false);
+    refreshControls();
 }
 
 std::size_t Mark_Sheet::pages() const {
@@ -68,12 +96,17 @@ void Mark_Sheet::update() {
 
 void Mark_Sheet::refreshControls() {
     // Another key would drop what is typed: it waits until the changes are saved or undone.
+    // While Back asks whether to leave, the sheet waits for the answer.
     const bool changed = anyChanged();
-    Keys->interactable = !changed;
-    UndoChanges->interactable = changed;
-    SaveAll->interactable = changed;
-    PreviousPage->interactable = Page > 0;
-    NextPage->interactable = Page + 1 < pages();
+    const bool asking = LeavePanel->shown();
+    Keys->interactable = !changed && !asking;
+    Search->interactable = !asking;
+    for (TextField* mark : Marks)
+        mark->interactable = !asking;
+    UndoChanges->interactable = changed && !asking;
+    SaveAll->interactable = changed && !asking;
+    PreviousPage->interactable = Page > 0 && !asking;
+    NextPage->interactable = Page + 1 < pages() && !asking;
 }
 
 void Mark_Sheet::PickKey() {

@@ -32,6 +32,11 @@ public:
     Button* SaveAll{};
     Label* Status{};
     Panel* LoadingScreen{};
+    // Asked on Back while typed marks are not saved yet.
+    Panel* LeavePanel{};
+    Label* LeaveText{};
+    Button* Leave{};
+    Button* Stay{};
 
     struct Row {
         std::string id;
@@ -56,6 +61,8 @@ public:
 
     void start() override;
     void update() override;
+    // Back with changed, unsaved marks asks first (LeavePanel) instead of leaving.
+    bool holdsBack() override;
 
     void PickKey();
     void Filter();
@@ -64,6 +71,8 @@ public:
     void Next();
     void Undo();
     void CallSave();
+    void LeaveSheet(); // leaves through Back, dropping what was typed
+    void StayOnSheet();
 
     // Reads the key's sheet; `saved`, when given, is the status to show once it is read.
     Task Fill_Sheet(std::string key, std::string saved = {});
@@ -71,10 +80,13 @@ public:
 
 private:
     bool anyChanged() const;
+    std::size_t changedCount() const;
     // Which controls may be used now; the per-frame check, also run as soon as rows change.
     void refreshControls();
     std::size_t pages() const;
     void showPage();
+
+    bool m_leaving = false; // Leave was chosen: Back is no longer held
 };
 
 } // namespace sabora

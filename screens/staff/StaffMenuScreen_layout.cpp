@@ -13,6 +13,7 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
     using namespace layout;
     auto& nav = navigation(screen, app);
     title(screen, "Staff menu");
+    logOutButton(screen, nav);
 
     const TextStyle centred = TextStyle::centred();
     auto& greeting = label(screen, nullptr, "StaffMenuScreen.Greeting", "لوحة المساعدين",

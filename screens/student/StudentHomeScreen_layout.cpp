@@ -203,6 +203,7 @@ void buildMessage(Screen& screen, ManageStudentAccount& home) {
 void buildStudentHomeScreen(Screen& screen, App& app) {
     auto& nav = navigation(screen, app);
     title(screen, "Student home");
+    logOutButton(screen, nav);
     auto& home = screen.make<ManageStudentAccount>(app);
 
     home.StudentName = &label(screen, nullptr, "ManageStudentAccount.StudentName",

@@ -45,14 +45,16 @@ HashCost HashCost::minimum() {
 }
 
 Passwords::Passwords(HashCost cost, std::ptrdiff_t concurrency)
-    : m_cost(cost), m_slots(concurrency < 1 ? 1 : (concurrency > 1024 ? 1024 : concurrency)) {
+    : m_cost(cost),
+      m_slotCount(static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(concurrency, 1, 1024))),
+      m_slots(static_cast<std::ptrdiff_t>(m_slotCount)) {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium could not start");
 }
 
 Passwords::Passwords(HashCost cost, std::unique_ptr<HashWorkers> helpers)
-    : m_cost(cost), m_slots(static_cast<std::ptrdiff_t>(std::max<std::size_t>(1, helpers->size()))),
-      m_helpers(std::move(helpers)) {}
+    : m_cost(cost), m_slotCount(std::max<std::size_t>(1, helpers->size())),
+      m_slots(static_cast<std::ptrdiff_t>(m_slotCount)), m_helpers(std::move(helpers)) {}
 
 Passwords::~Passwords() = default;
 

@@ -1,6 +1,8 @@
 #pragma once
 // Argon2id hashes of passwords and security answers. Hashing costs tens of milliseconds and
 // tens of MiB, so only a bounded number run at once and other requests are never starved.
+#include "server/accounts/HashAdmission.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,11 @@ public:
     // a wrong password and timing tells nothing.
     const std::string& dummyHash();
 
+    // Hashes that run at once: the helpers, or the in-process slots.
+    std::size_t slots() const { return m_slotCount; }
+    // Who may queue for them (HashAdmission.h).
+    HashAdmission& admission() { return m_admission; }
+
     // Hashes and verifications run so far; for tests that two paths cost alike.
     std::uint64_t runs() const { return m_runs.load(); }
     // Hashes and verifications waiting for a hashing slot or running now (for the metrics).
@@ -51,7 +58,9 @@ private:
     std::string m_dummy;
     std::atomic<std::uint64_t> m_runs{0};
     std::atomic<std::uint32_t> m_inProgress{0};
+    std::size_t m_slotCount;
     std::counting_semaphore<1024> m_slots;
+    HashAdmission m_admission;
     std::unique_ptr<HashWorkers> m_helpers;
 };
 

@@ -1,5 +1,6 @@
 #include "server/accounts/Sessions.h"
 
+#include "server/accounts/SessionLife.h"
 #include "server/common/Digest.h"
 
 #include <sodium.h>
@@ -38,14 +39,17 @@ std::string sessionTokenFromCookies(std::string_view header) {
     return {};
 }
 
-void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId) {
+void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId, bool lasting) {
     const std::int64_t now = call.services.clock.now();
     const std::string token = newToken();
     const Settings& settings = call.services.settings;
-    if (accountId)
+    lasting = lasting && accountId;
+    if (accountId) {
         c.exec("INSERT INTO sessions (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
-               {hexDigest(token), *accountId, now + settings.sessionSeconds});
-    else
+               {hexDigest(token), *accountId,
+                now + (lasting ? settings.lastingSessionSeconds : settings.sessionSeconds)});
+        noteSessionStart(call, c, hexDigest(token), *accountId, lasting);
+    } else
         c.exec("INSERT INTO sessions (token_hash, expires_at) VALUES ($1, $2)",
                {hexDigest(token), now + settings.sessionSeconds});
     // Now and then, sweep sessions that have run out.
@@ -53,9 +57,7 @@ void startSession(Call& call, Connection& c, std::optional<std::int64_t> account
         c.exec("DELETE FROM sessions WHERE expires_at < $1", {now});
     call.sessionToken = token;
     call.account.reset();
-    call.setCookie = std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; " +
-                     "SameSite=Strict; Max-Age=" + std::to_string(settings.sessionSeconds) +
-                     (settings.secureCookies ? "; Secure" : "");
+    call.setCookie = sessionCookie(settings, token, lasting);
 }
 
 std::vector<Param> sessionParams(const Call& call) {

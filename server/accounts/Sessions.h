@@ -16,8 +16,10 @@ inline constexpr std::string_view kSessionCookie = "sabora_session";
 std::string sessionTokenFromCookies(std::string_view cookieHeader);
 
 // Starts a session for the account (nullopt: a session with no one signed in, which can only
-// carry a password-reset grant) and sets the cookie on the call.
-void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId);
+// carry a password-reset grant) and sets the cookie on the call. A lasting one stays signed
+// in after the browser closes (SessionLife.h).
+void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId,
+                  bool lasting = false);
 
 // The account of the call's session, or nullopt when no valid session is signed in.
 const std::optional<Account>& signedInAccount(Call& call);

@@ -43,6 +43,7 @@ struct Call {
     std::string redirectTo;    // set by a GET endpoint that answers with a 302 to this address
     // Sent in place of the handler's text, without a copy: a large reply many clients may get.
     std::shared_ptr<const std::string> sharedReply;
+    std::string cookies;       // the Cookie header as sent (the device cookie is read from it)
 };
 
 } // namespace sabora::server

@@ -7,6 +7,17 @@ namespace sabora::server {
 
 struct Settings {
     std::int64_t sessionSeconds = 12 * 3600;
+    // A session whose login asked to stay signed in: its cookie and its row last this long,
+    // renewed on a session check once more than lastingRenewSeconds have passed.
+    std::int64_t lastingSessionSeconds = 30 * 24 * 3600;
+    std::int64_t lastingRenewSeconds = 24 * 3600;
+    // Sessions one account may hold; a login past it ends the oldest.
+    int sessionsPerAccount = 20;
+    // A device that signed in as a name keeps a cookie this long, which lets it go on signing
+    // in while the name is blocked for guesses from elsewhere.
+    std::int64_t deviceCookieSeconds = 180 * 24 * 3600;
+    // Device cookies one name keeps; a newer one ends the oldest.
+    int deviceCookiesPerName = 20;
     std::int64_t resetGrantSeconds = 10 * 60;
     // Failed logins and recoveries per user name and client address, and wrong codes per
     // student, allowed within the window.
@@ -19,6 +30,13 @@ struct Settings {
     int announcementLimit = 50;
     // The removal drops announcements older than this many days before the date sent.
     int announcementMaxAgeDays = 30;
+    // Password work (a login, a registration, a recovery, a change) from one client address
+    // (an IPv6 one counted by its /64): at most this many at once, and this many a minute,
+    // whatever the names. Past either, or past hashWaiting requests waiting for a hashing slot
+    // in all, it is refused at once with a 503, before it queues.
+    int hashPerAddressInFlight = 4;
+    int hashPerAddressPerMinute = 60;
+    int hashWaiting = 64;
     std::size_t maxBodyBytes = 16 * 1024;
     bool secureCookies = false;
 };

@@ -1,12 +1,16 @@
 // Registration, login and password recovery.
 #include "server/accounts/Access.h"
 #include "server/accounts/AccountIds.h"
+#include "server/accounts/DeviceCookies.h"
+#include "server/accounts/HashAdmission.h"
 #include "server/accounts/Limiter.h"
 #include "server/accounts/Passwords.h"
 #include "server/accounts/Sessions.h"
 #include "server/common/Refusal.h"
 #include "server/common/UserNames.h"
 #include "server/endpoints/Endpoints.h"
+#include "server/endpoints/LoginReply.h"
+#include "wire/Endpoints.h"
 #include "wire/PasswordRules.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
@@ -16,9 +20,8 @@
 namespace sabora::server {
 namespace {
 
-constexpr std::string_view kNoMatch = "Not match found!";
+constexpr std::string_view kNoMatch = wire::reply::NoMatch;
 constexpr std::string_view kNameTaken = "This user name is already taken.";
-constexpr std::string_view kLoginGuess = "login";
 constexpr std::string_view kRecoveryGuess = "recovery";
 
 struct FieldRule {
@@ -90,6 +93,7 @@ std::string registration(Call& call) {
     // nothing; the name is checked again in the transaction, as another may take it meanwhile.
     if (userNameTaken(call.services.db, userName))
         return std::string(kNameTaken);
+    const auto admitted = admitPasswordWork(call);
     // Hashing happens before the transaction, so the store is never held during it.
     const std::string passwordHash = call.services.passwords.hash(f.require("Password"));
     const std::string answerHash =
@@ -124,13 +128,15 @@ std::string verifyCredentials(Call& call) {
     const std::string key = userNameKey(userName);
     if (key.empty())
         return std::string(kNoMatch);
-    const auto rules = accountGuessRules(call, kLoginGuess, key);
+    const auto admitted = admitPasswordWork(call);
+    const auto rules = loginGuessRules(call, key);
     // The guess is counted before the password is checked; a blocked one is neither checked
-    // nor counted, and the block ends with its window.
+    // nor counted, and the block ends with its window. It is told apart from a wrong password,
+    // since the right one is turned down too.
     const auto reservation =
         call.services.db.write([&](Connection& c) { return reserveGuess(call, c, rules); });
     if (!reservation)
-        return std::string(kNoMatch);
+        return std::string(wire::reply::SignInSlowed);
     const Rows r = call.services.db.read([&](Connection& c) {
         // Of names that compared equal before the keys, the one spelt as typed comes first.
         return c.exec("SELECT id, kind, password_hash, name, student_mobile, centre "
@@ -143,12 +149,12 @@ std::string verifyCredentials(Call& call) {
     if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 2), password) || r.empty())
         return std::string(kNoMatch);
     const std::int64_t id = r.integer(0, 0);
+    const bool lasting = call.form.find(wire::field::StaySignedIn) == "1";
     call.services.db.write([&](Connection& c) {
         releaseGuess(c, rules, *reservation);
-        startSession(call, c, id);
+        startSession(call, c, id, lasting);
     });
-    return std::to_string(id) + "%" + clean(r.text(0, 1), "%") + "%" + clean(r.text(0, 3), "%") +
-           "%" + clean(r.text(0, 4), "%") + "%" + clean(r.text(0, 5), "%");
+    return loginReply(id, r.text(0, 1), r.text(0, 3), r.text(0, 4), r.text(0, 5));
 }
 
 std::string forgotPassword(Call& call) {
@@ -161,6 +167,7 @@ std::string forgotPassword(Call& call) {
     const std::string_view answer = f.require("SQA");
     if (userName.empty())
         return "ERROR";
+    const auto admitted = admitPasswordWork(call);
     // Counted like a login, before the answer is checked.
     const auto rules = accountGuessRules(call, kRecoveryGuess, userName);
     const auto reservation =
@@ -195,6 +202,7 @@ std::string changePassword(Call& call) {
     // The cheap check first, so no one without a grant can make the server hash.
     if (!call.services.db.read([&](Connection& c) { return hasPasswordReset(call, c, *id); }))
         throw forbidden("No password change was granted to this session for this account.");
+    const auto admitted = admitPasswordWork(call);
     const std::string hash = call.services.passwords.hash(password);
     const bool changed = call.services.db.write([&](Connection& c) {
         if (!takePasswordReset(call, c, *id))

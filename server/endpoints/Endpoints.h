@@ -27,5 +27,6 @@ void addMarkEndpoints(Endpoints& out);
 void addStudentRecordEndpoints(Endpoints& out);
 void addContentEndpoints(Endpoints& out);
 void addPublicEndpoints(Endpoints& out);
+void addSessionEndpoints(Endpoints& out);
 
 } // namespace sabora::server

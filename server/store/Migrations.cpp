@@ -12,7 +12,7 @@ namespace {
 
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 4> kMigrations{R"sql(
+constexpr std::array<std::string_view, 5> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -143,6 +143,28 @@ CREATE TABLE IF NOT EXISTS push_outbox (
 );
 CREATE INDEX IF NOT EXISTS push_outbox_due ON push_outbox (state, next_try_at);
 CREATE INDEX IF NOT EXISTS push_outbox_subscription ON push_outbox (subscription_id);
+)sql",
+                                                      // Devices that signed in as a name, by
+                                                      // the hash of their cookie; and the
+                                                      // order sessions started in, with those
+                                                      // that stay signed in and their last
+                                                      // renewal. Safe to run again.
+                                                      R"sql(
+CREATE TABLE IF NOT EXISTS device_cookies (
+    id {id},
+    token_hash TEXT NOT NULL UNIQUE,
+    username_key TEXT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS device_cookies_name ON device_cookies (username_key);
+CREATE TABLE IF NOT EXISTS session_starts (
+    id {id},
+    token_hash TEXT NOT NULL UNIQUE,
+    account_id BIGINT NOT NULL,
+    lasting BIGINT NOT NULL DEFAULT 0,
+    renewed_at BIGINT NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS session_starts_account ON session_starts (account_id);
 )sql"};
 
 // Fills the keys of the user names there are, and reports each group of names that now

@@ -166,6 +166,20 @@ TEST_F(Recovery, VerifyFailuresAreLoggedAndKeepThePage) {
     }
 }
 
+TEST_F(Recovery, ABusyServerIsSaidInThePanelWhichThenGetsItsWordsBack) {
+    fillIdentity();
+    RecordedRequest& request = verify();
+    request.body = "Server busy, try again.";
+    request.failHttp(503);
+    t.frames(2);
+    EXPECT_TRUE(shown("ForgotPassword.ErrorPanel"));
+    EXPECT_EQ(errorText(), "Server busy, try again.");
+    t.frames(test::kFramesOf1_5s);
+    EXPECT_FALSE(shown("ForgotPassword.ErrorPanel"));
+    EXPECT_EQ(errorText(), kInitialErrorText);
+    EXPECT_TRUE(shown("ForgotPassword.DataCheck"));
+}
+
 // --- The new password ---
 
 struct ConfirmCase {
@@ -261,6 +275,11 @@ TEST_F(Recovery, TheOutcomeOfAChangeIsShownForTwoSeconds) {
         {[](RecordedRequest& r) { r.failHttp(400); },
          "The password was not changed: the server did not accept it."},
         {[](RecordedRequest& r) { r.failHttp(500); }, "The password was not changed (HTTP 500)."},
+        {[](RecordedRequest& r) {
+             r.body = "Server busy, try again.";
+             r.failHttp(503);
+         },
+         "The password was not changed: Server busy, try again."},
         {[](RecordedRequest& r) { r.failTransport("Connection refused"); },
          "The password was not changed: the server could not be reached."},
         {[](RecordedRequest& r) { r.reply("<html>"); },

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/Screens.h"
+#include "screens/accounts/login.h"
 #include "tests/accounts/AccountsTest.h"
 
 namespace sabora {
@@ -217,6 +220,77 @@ TEST_F(LoginScreenTest, EachClickActsOnItsOwnReply) {
     EXPECT_TRUE(panelShown());
     answer(second, "41%a%Mona%0100%Centre");
     EXPECT_EQ(t.screen(), StaffMenuScreen);
+}
+
+TEST_F(LoginScreenTest, StayingSignedInIsOffByDefaultAndWhenOnIsSentLast) {
+    const Dropdown& choice = t.widget<Dropdown>("login.StaySignedIn");
+    EXPECT_EQ(choice.selected, 0);
+    ASSERT_EQ(choice.options.size(), 2u);
+    EXPECT_EQ(submit().fieldNames(), (std::vector<std::string>{"UserName", "Password"}));
+    t.select("login.StaySignedIn", login::kStayOn);
+    t.click("login.Login");
+    RecordedRequest& on = t.fake.http.last();
+    EXPECT_EQ(on.fieldNames(), (std::vector<std::string>{"UserName", "Password", "StaySignedIn"}));
+    EXPECT_EQ(on.field("StaySignedIn"), "1");
+}
+
+TEST_F(LoginScreenTest, AnAcceptedLoginAsksForTheDeviceCookieWithoutWaitingForIt) {
+    answer(submit(), "41%s%Mona%0100%Centre");
+    EXPECT_EQ(t.screen(), StudentHomeScreen);
+    const auto asked = t.fake.http.to("Who_Am_I.php");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0]->abandoned);
+    EXPECT_TRUE(asked[0]->fields.empty());
+}
+
+// A login turned down unchecked shows its own notice, never the wrong-password panel.
+struct NoticeCase {
+    const char* name;
+    std::function<void(RecordedRequest&)> answer;
+    const char* panel;
+};
+
+class LoginNotice : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(LoginNotice, ShowsForThreeSecondsAndStoresNothing) {
+    TestApp t;
+    t.openScreen(LoginScreen);
+    t.type("login.usernameField", "mona");
+    t.type("login.pwField", kPassword);
+    t.frames(1);
+    t.click("login.Login");
+    GetParam().answer(t.fake.http.last());
+    t.frames(2);
+    EXPECT_TRUE(t.widget<Panel>(GetParam().panel).shown());
+    EXPECT_FALSE(t.widget<Panel>("login.ErrorPanel").shown());
+    t.run(2.9);
+    EXPECT_TRUE(t.widget<Panel>(GetParam().panel).shown());
+    t.run(0.2);
+    EXPECT_FALSE(t.widget<Panel>(GetParam().panel).shown());
+    EXPECT_EQ(t.screen(), LoginScreen);
+    EXPECT_EQ(t.app.user().id, 0);
+    EXPECT_TRUE(t.fake.http.to("Who_Am_I.php").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LoginNotice,
+    ::testing::Values(NoticeCase{"slowed", [](RecordedRequest& r) { r.reply("Sign-in slowed"); },
+                                 "login.SlowedPanel"},
+                      NoticeCase{"busy",
+                                 [](RecordedRequest& r) {
+                                     r.body = "Server busy, try again.";
+                                     r.failHttp(503);
+                                 },
+                                 "login.BusyPanel"}),
+    [](const ::testing::TestParamInfo<NoticeCase>& p) { return std::string(p.param.name); });
+
+TEST_F(LoginScreenTest, AnotherHttpFailureShowsNoNotice) {
+    RecordedRequest& r = submit();
+    r.body = "Not signed in.";
+    r.failHttp(401);
+    t.frames(2);
+    EXPECT_FALSE(t.widget<Panel>("login.BusyPanel").shown());
+    EXPECT_FALSE(t.widget<Panel>("login.SlowedPanel").shown());
 }
 
 TEST_F(LoginScreenTest, ForgotPasswordOpensRecovery) {

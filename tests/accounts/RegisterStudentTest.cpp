@@ -187,5 +187,20 @@ TEST_F(Submission, TransportAndHttpFailuresAreLoggedAndKeepThePage) {
     }
 }
 
+TEST_F(Submission, ABusyServerIsSaidForThreeSecondsAndThePageStays) {
+    reachThirdPage();
+    RecordedRequest& request = submit();
+    request.body = "Server busy, try again.";
+    request.failHttp(503);
+    t.frames(2);
+    EXPECT_TRUE(shown("register.ErrorsPanel"));
+    EXPECT_EQ(t.widget<Label>("register.Errors").text, "Server busy, try again.");
+    t.frames(test::kFramesOf3s);
+    EXPECT_FALSE(shown("register.ErrorsPanel"));
+    EXPECT_TRUE(shown("register.ThirdPanel"));
+    EXPECT_FALSE(shown("register.FirstPanel"));
+    EXPECT_EQ(text("register.UserName"), "mona_adel");
+}
+
 } // namespace
 } // namespace sabora

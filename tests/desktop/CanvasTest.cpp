@@ -408,6 +408,35 @@ TEST_F(CanvasTest, EnterInAFieldTapsTheMainButtonAfterIt) {
     EXPECT_EQ(forgot.count, 0);
 }
 
+TEST_F(CanvasTest, EnterInAColumnOfMarksMovesToTheMarkBelowAndTapsNothing) {
+    Counter previous;
+    std::vector<TextField*> marks;
+    build = [&](Screen& s, App&) {
+        for (int i = 0; i < 2; ++i)
+            marks.push_back(&layout::field(s, nullptr,
+                                           "Mark_Sheet.Marks[" + std::to_string(i) + "]", "",
+                                           {580, 144 + 42.0f * static_cast<float>(i), 130, 36}));
+        layout::button(s, nullptr, "Mark_Sheet.PreviousPage", "Previous", {40, 490, 120, 44},
+                       previous.bind());
+    };
+    start();
+    tapCentre(marks[0]->frame);
+    canvas->io().AddInputCharactersUTF8("7");
+    frame();
+    constexpr int kEnterKey = 40;
+    canvas->io().KeyMap[ImGuiKey_Enter] = kEnterKey;
+    canvas->io().KeysDown[kEnterKey] = true;
+    frame();
+    canvas->io().KeysDown[kEnterKey] = false;
+    frame();
+    frame();
+    canvas->io().AddInputCharactersUTF8("9");
+    frame();
+    EXPECT_EQ(marks[0]->text, "7");
+    EXPECT_EQ(marks[1]->text, "9") << "the typing went on in the mark below";
+    EXPECT_EQ(previous.count, 0);
+}
+
 TEST_F(CanvasTest, ASideErrandLooksLikeALinkBesideTheMainButton) {
     const Rect main{312, 100, 400, 48}, side{312, 170, 400, 40};
     build = [&](Screen& s, App&) {

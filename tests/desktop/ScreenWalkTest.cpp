@@ -222,7 +222,8 @@ std::vector<Hub> hubButtons(int hub) {
         app.openScreen(hub);
         app.click(button);
         app.frames(1);
-        if (app.screen() != hub)
+        // Signing out leaves the hub for the start screen: not one of the hub's screens.
+        if (app.screen() != hub && app.screen() != StartScreen)
             hubs.push_back({button, app.screen()});
     }
     return hubs;

@@ -30,6 +30,9 @@ struct ExchangeRow {
 // Every exchange of the app: the endpoint and the screen that calls it.
 constexpr ExchangeRow kExchanges[] = {
     {"Verify_Credentials.php", 1},
+    {"Who_Am_I.php", 1}, // asked right after a login, for the device cookie
+    {"Log_Out.php", 4},
+    {"Log_Out.php", 8},
     {"registration.php", 2},
     {"ForgotPassword.php", 22},
     {"ChangePassword.php", 22},
@@ -126,12 +129,57 @@ TEST_F(EndToEnd, ANewStudentLinksToATeacherAndReadsTheMarksStaffEntered) {
     scenario.run("student-marks.sabora");
 }
 
+// Staff give three students a quiz's mark on the one sheet; each student then finds their own
+// in the table and the chart of all their marks.
+TEST_F(EndToEnd, MarksSavedOnTheSheetReachEachStudentsTableAndChart) {
+    struct Student {
+        std::string name, mobile, parent, user, password, mark;
+        std::string id;
+    };
+    std::vector<Student> students = {
+        {"", "", "", "demo.student", "student123", "8", "1001"},
+        {"Mona Adel", "01001234567", "01112345678", "mona.adel", "mona2026", "9.5", ""},
+        {"Karim Nabil", "01007654321", "01117654321", "karim.nabil", "karim2026", "12", ""},
+    };
+    // The two new students register and link to the sheet's teacher with a code of theirs.
+    for (Student& s : students) {
+        if (!s.id.empty())
+            continue;
+        scenario.set("NAME", s.name);
+        scenario.set("MOBILE", s.mobile);
+        scenario.set("PARENT", s.parent);
+        scenario.set("USER", s.user);
+        scenario.set("PASSWORD", s.password);
+        scenario.run("register-and-login.sabora");
+        scenario.set("CODE", school.issueCodes("Teacher_Alpha", 1).at(0));
+        scenario.run("student-link.sabora");
+        s.id = scenario.get("STUDENT_ID");
+        ASSERT_FALSE(s.id.empty()) << s.user;
+    }
+    const char* order[] = {"FIRST", "SECOND", "THIRD"};
+    for (std::size_t i = 0; i < students.size(); ++i) {
+        scenario.set(std::string(order[i]) + "_ID", students[i].id);
+        scenario.set(std::string(order[i]) + "_MARK", students[i].mark);
+    }
+    scenario.run("staff-sheet-three.sabora");
+    for (const Student& s : students) {
+        scenario.set("USER", s.user);
+        scenario.set("PASSWORD", s.password);
+        scenario.set("MARK", s.mark);
+        scenario.run("student-sheet-mark.sabora");
+    }
+}
+
 TEST_F(EndToEnd, PasswordRecoveryReplacesTheOldPassword) {
     scenario.set("NEWPASSWORD", "fresh2026");
     scenario.run("recover-password.sabora");
     scenario.set("USER", "demo.student");
     scenario.set("PASSWORD", "student123");
     scenario.run("login-refused.sabora");
+}
+
+TEST_F(EndToEnd, LogOutAndBackFromAHubEndTheSession) {
+    scenario.run("sign-out.sabora");
 }
 
 TEST_F(EndToEnd, StaffEnterMarksEditARecordAndEnrolAStudent) {

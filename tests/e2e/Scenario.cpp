@@ -229,6 +229,29 @@ void Scenario::expect(const std::string& what, const Step& step) {
             << step.where() << ": " << endpoint << " replied \"" << last->reply << "\"";
         return;
     }
+    if (subject == "drawn") {
+        // "drawn KIND COLOUR in X Y W H": the last drawing pass drew a shape of that kind and
+        // colour lying wholly inside the box (a chart's month, say).
+        std::istringstream in(rest);
+        std::string kind, colour, within;
+        double x = 0, y = 0, w = 0, h = 0;
+        in >> kind >> colour >> within >> x >> y >> w >> h;
+        ASSERT_TRUE(in && within == "in") << step.where() << ": unknown expectation " << what;
+        const auto& drawn = m_lastShow["drawn"];
+        const bool found = std::any_of(drawn.begin(), drawn.end(), [&](const Json& d) {
+            return d.value("kind", "") == kind && d.value("colour", "") == colour &&
+                   d.value("x", -1.0) >= x && d.value("y", -1.0) >= y &&
+                   d.value("x", 0.0) + d.value("w", 0.0) <= x + w &&
+                   d.value("y", 0.0) + d.value("h", 0.0) <= y + h;
+        });
+        Json alike = Json::array();
+        for (const Json& d : drawn)
+            if (d.value("kind", "") == kind && d.value("colour", "") == colour)
+                alike.push_back(d);
+        EXPECT_TRUE(found) << step.where() << ": no " << kind << " " << colour << " inside " << x
+                           << " " << y << " " << w << " " << h << " among " << alike.dump();
+        return;
+    }
     if (subject == "log") {
         const std::string needle = firstWord(rest).second;
         const bool found = std::any_of(m_lastLog.begin(), m_lastLog.end(), [&](auto& l) {

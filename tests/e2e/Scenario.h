@@ -13,6 +13,8 @@
 //   #expect NAME enabled | disabled    interactable or not
 //   #expect opened TEXT                TEXT was opened since the previous `show`
 //   #expect log ~ TEXT                 a line of the last `log` holds TEXT
+//   #expect drawn KIND COLOUR in X Y W H   the last `show` drew a shape of that kind ("rect")
+//                                      and colour wholly inside the box
 //   #expect refused                    the last command was answered with "!"
 //   #expect reply ENDPOINT ~ TEXT      the server's last reply to ENDPOINT holds TEXT
 //   #capture VAR = NAME                remembers the widget's text as ${VAR}

@@ -149,9 +149,10 @@ TEST_P(AccountsTest, TenFailedLoginsBlockTheUserNameUntilTheWindowPasses) {
     Browser b = server().browser();
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(login(b, "mona", "guess" + std::to_string(i)).body, "Not match found!");
-    EXPECT_EQ(login(b, "mona", "secret123").body, "Not match found!");
+    // Blocked: the right password too, in words that tell it from a wrong one.
+    EXPECT_EQ(login(b, "mona", "secret123").body, "Sign-in slowed");
     server().clock().advance(14 * 60);
-    EXPECT_EQ(login(b, "mona", "secret123").body, "Not match found!");
+    EXPECT_EQ(login(b, "mona", "secret123").body, "Sign-in slowed");
     server().clock().advance(60 + 1);
     EXPECT_NE(login(b, "mona", "secret123").body, "Not match found!");
 }

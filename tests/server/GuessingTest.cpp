@@ -37,7 +37,10 @@ Guess loginGuess() {
     return {"login", "/Verify_Credentials.php",
             [](int i) { return loginForm("mona", "wrong" + std::to_string(i)); },
             loginForm("mona", "secret123"),
-            [](const Reply& r) { return r.status == 200 && r.body != "Not match found!"; }};
+            [](const Reply& r) {
+                return r.status == 200 && r.body != "Not match found!" &&
+                       r.body != "Sign-in slowed";
+            }};
 }
 
 Guess recoveryGuess(std::int64_t id) {

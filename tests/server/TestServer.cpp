@@ -74,10 +74,51 @@ std::string formEncode(const Fields& fields) {
     return body;
 }
 
+// As a browser keeps them: by name, one whose value is empty or whose Max-Age is 0 dropped.
+void Browser::hold(const std::string& name, const std::string& value) {
+    std::erase_if(m_jar, [&](const auto& c) { return c.first == name; });
+    if (!value.empty())
+        m_jar.emplace_back(name, value);
+    m_cookie.clear();
+    for (const auto& [n, v] : m_jar)
+        m_cookie += (m_cookie.empty() ? "" : "; ") + n + "=" + v;
+}
+
 Reply Browser::keep(Reply r) {
-    if (!r.setCookie.empty())
-        m_cookie = r.setCookie.substr(0, r.setCookie.find(';'));
+    if (r.setCookie.empty())
+        return r;
+    const std::string pair = r.setCookie.substr(0, r.setCookie.find(';'));
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string::npos)
+        return r;
+    const bool expired = r.setCookie.find("Max-Age=0") != std::string::npos;
+    hold(pair.substr(0, eq), expired ? std::string() : pair.substr(eq + 1));
     return r;
+}
+
+void Browser::setCookie(std::string c) {
+    m_jar.clear();
+    m_cookie.clear();
+    std::size_t at = 0;
+    while (at < c.size()) {
+        const std::size_t end = std::min(c.find(';', at), c.size());
+        std::string part = c.substr(at, end - at);
+        part.erase(0, part.find_first_not_of(' '));
+        if (const std::size_t eq = part.find('='); eq != std::string::npos)
+            hold(part.substr(0, eq), part.substr(eq + 1));
+        else if (!part.empty())
+            hold(part, "");
+        at = end + 1;
+    }
+    if (m_jar.empty())
+        m_cookie = c; // whatever a test sends as it is
+}
+
+std::string Browser::cookieValue(const std::string& name) const {
+    for (const auto& [n, v] : m_jar)
+        if (n == name)
+            return v;
+    return {};
 }
 
 namespace {

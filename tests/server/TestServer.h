@@ -53,15 +53,21 @@ public:
     Reply post(const std::string& path, const Fields& fields);
     Reply postRaw(const std::string& path, const std::string& body);
     Reply get(const std::string& path);
+    // The cookies held, as a Cookie header sends them ("a=1; b=2").
     const std::string& cookie() const { return m_cookie; }
-    void setCookie(std::string c) { m_cookie = std::move(c); }
+    // Holds exactly the cookies of that header.
+    void setCookie(std::string c);
+    // The value of one cookie held, empty when there is none.
+    std::string cookieValue(const std::string& name) const;
     // Connects from this loopback address (127.0.0.2, say) instead of 127.0.0.1: another client.
     void setSourceAddress(std::string address) { m_source = std::move(address); }
 
 private:
     Reply keep(Reply r);
     void prepare(httplib::Client& client) const;
+    void hold(const std::string& name, const std::string& value);
     int m_port;
+    std::vector<std::pair<std::string, std::string>> m_jar; // in the order first set
     std::string m_cookie;
     std::string m_source;
 };

@@ -1,6 +1,9 @@
 // The mark sheet: every student of the teacher under one key, marks typed in a column and sent
 // in one request.
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/Screens.h"
 #include "screens/staff/Mark_Sheet.h"
@@ -174,6 +177,67 @@ TEST_F(MarkSheet, IsOpenedFromTheStaffMenuAndBackLeadsThere) {
     t.click("back");
     t.frames(1);
     EXPECT_EQ(t.app.shownScreen(), StaffMenuScreen);
+}
+
+TEST_F(MarkSheet, BackWithUnsavedMarksAsksBeforeLeavingAndStayKeepsThem) {
+    t.openScreen(StaffMenuScreen);
+    t.click("MainMenu_Manager.MarkSheet");
+    t.frames(1);
+    load("Quiz 2.1", "1001%Mona%8@1002%Omar%@1003%Sara%5@");
+    type(0, "9");
+    type(2, "6");
+    EXPECT_FALSE(shown("Mark_Sheet.LeavePanel"));
+
+    t.click("back");
+    t.frames(1);
+    EXPECT_EQ(t.app.shownScreen(), MarkSheetScreen);
+    EXPECT_TRUE(shown("Mark_Sheet.LeavePanel"));
+    EXPECT_EQ(text("Mark_Sheet.LeaveText"), "Leave without saving 2 changed marks?");
+    // The sheet waits for the answer.
+    EXPECT_FALSE(button("Mark_Sheet.SaveAll").interactable);
+    EXPECT_FALSE(field("Mark_Sheet.Marks[1]").interactable);
+
+    t.click("Mark_Sheet.Stay");
+    t.frames(1);
+    EXPECT_FALSE(shown("Mark_Sheet.LeavePanel"));
+    EXPECT_EQ(row(0), "Mona|1001|8|9|" + std::string(Mark_Sheet::kChangedNote));
+    EXPECT_TRUE(button("Mark_Sheet.SaveAll").interactable);
+    EXPECT_TRUE(field("Mark_Sheet.Marks[1]").interactable);
+
+    type(2, "5"); // back to what is stored: one change left
+    t.click("back");
+    t.frames(1);
+    EXPECT_EQ(text("Mark_Sheet.LeaveText"), "Leave without saving 1 changed mark?");
+    t.click("Mark_Sheet.Leave");
+    t.frames(1);
+    EXPECT_EQ(t.app.shownScreen(), StaffMenuScreen);
+    EXPECT_TRUE(t.fake.http.to("Save_Mark_Sheet.php").empty()) << "leaving sends nothing";
+}
+
+TEST_F(MarkSheet, BackLeavesAtOnceWhenNothingIsLeftUnsaved) {
+    // Each way of ending up with nothing unsaved, from a sheet with one mark typed.
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"undone", [&] { t.click("Mark_Sheet.UndoChanges"); }},
+        {"typed back", [&] { type(0, "8"); }},
+        {"saved",
+         [&] {
+             t.click("Mark_Sheet.SaveAll");
+             answer(*t.fake.http.to("Save_Mark_Sheet.php").back(), "Saved%1");
+             answer(t.fake.http.last(), "1001%Mona%9@");
+         }},
+    };
+    for (const auto& [how, settle] : cases) {
+        t.openScreen(StaffMenuScreen);
+        t.click("MainMenu_Manager.MarkSheet");
+        t.frames(1);
+        load("Quiz 2.1", "1001%Mona%8@");
+        type(0, "9");
+        settle();
+        t.frames(1);
+        t.click("back");
+        t.frames(1);
+        EXPECT_EQ(t.app.shownScreen(), StaffMenuScreen) << how;
+    }
 }
 
 } // namespace

@@ -40,6 +40,8 @@ public:
     void abandon(std::unique_ptr<HttpRequest> request) override;
     void poll() override {}
     int inFlight() const override;
+    bool keepsCookiesAcrossRuns() const override { return keepsCookies; }
+    bool keepsCookies = false; // as the browser's HTTP, when set
 
     std::size_t count() const { return m_requests.size(); }
     RecordedRequest& at(std::size_t i) { return *m_requests.at(i); }

@@ -159,6 +159,28 @@ TEST(Mirror, ShapedTextGoesToThePageAsItsLogicalTextRightToLeft) {
     }
 }
 
+// The mark sheet's column: Enter moves down to the mark below and never taps the page buttons
+// that follow the column in reading order; the last mark has nowhere to go.
+TEST(Mirror, EnterInAColumnOfMarksMovesToTheMarkBelow) {
+    Screen screen(24, {});
+    for (int i = 0; i < 3; ++i)
+        screen.add<TextField>(nullptr, "Mark_Sheet.Marks[" + std::to_string(i) + "]").frame = {
+            580, 144 + 42.0f * static_cast<float>(i), 130, 36};
+    screen.add<Button>(nullptr, "Mark_Sheet.PreviousPage", "Previous").frame = {40, 490, 120, 44};
+    screen.add<TextField>(nullptr, "Mark_Sheet.Search").frame = {360, 64, 340, 40};
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(screen);
+    EXPECT_THAT(
+        callsFor(sink.take(), "describe "),
+        ElementsAre(
+            "describe 0 label=Marks autocomplete=off inputmode=decimal enter=-1 column next=1",
+            "describe 1 label=Marks autocomplete=off inputmode=decimal enter=-1 column next=2",
+            "describe 2 label=Marks autocomplete=off inputmode=decimal enter=-1 column next=-1",
+            "describe 3 label= autocomplete= inputmode= enter=-1",
+            "describe 4 label=Search autocomplete=off inputmode= enter=3"));
+}
+
 TEST(Mirror, FieldsAreDescribedFromTheirNamesAndEnterTapsTheMainButtonAfterThem) {
     Screen screen(1, {});
     auto add = [&](auto& widget, Rect frame) -> auto& {

@@ -35,7 +35,8 @@ public:
     void describe(int id, const Description& d) override {
         add("describe " + std::to_string(id) + " label=" + d.label +
             " autocomplete=" + d.autocomplete + " inputmode=" + d.inputMode +
-            (d.link ? " link" : "") + " enter=" + std::to_string(d.enter));
+            (d.link ? " link" : "") + " enter=" + std::to_string(d.enter) +
+            (d.column ? " column next=" + std::to_string(d.next) : ""));
     }
     void reading(int id, Reading r) override {
         static const char* kNames[] = {"ltr", "rtl", "as-laid-out"};

@@ -580,14 +580,15 @@ def every_hub_screen_fits(page):
 
     page.log_in("demo.student", "student123")
     page.wait_screen(home)
+    # Signing out (to the start screen) is no screen of the hub's.
     for button, screen in student_hubs.items():
-        if screen:
+        if screen and screen != "StartScreen":
             page.choose_teacher()  # Back leads to the home's first choice
             visit(home, button, screen)
     page.log_in("demo.staff", "staff123")
     page.wait_screen(menu)
     for button, screen in staff_hubs.items():
-        if screen:
+        if screen and screen != "StartScreen":
             visit(menu, button, screen)
 
 
@@ -630,6 +631,82 @@ def all_marks_chart_is_drawn(page):
     assert "no marks in months 5, 8, 9, 10" in chart["label"], chart["label"]
 
 
+# Runs in the page: pixels of the quiz colour in one month's slot of the marks chart, in the
+# chart's own coordinates (screens/student/MarksChart.cpp: the plot from x 44 to width - 48 and
+# y 52 to height - 40, ten month slots), at the device's density.
+QUIZ_PIXELS_IN_MONTH = """
+const [name, month] = arguments;
+const c = document.querySelector(`[data-name="${name}"]`);
+const dpr = window.devicePixelRatio || 1, w = c.width / dpr, h = c.height / dpr;
+const slot = (w - 92) / 10, left = 44 + slot * (month - 1);
+const x0 = Math.round(left * dpr), x1 = Math.round((left + slot) * dpr);
+const d = c.getContext('2d').getImageData(x0, Math.round(52 * dpr), x1 - x0,
+                                          Math.round((h - 92) * dpr)).data;
+let quiz = 0;
+for (let i = 0; i < d.length; i += 4)
+  if (Math.abs(d[i] - 0x3B) + Math.abs(d[i + 1] - 0x82) + Math.abs(d[i + 2] - 0xF6) < 24) ++quiz;
+return quiz;
+"""
+
+
+def mark_sheet_reaches_the_students_chart(page):
+    """Staff type a mark on the sheet, keep it through the browser's Back, and save it; the
+    student finds it in the table and as a bar in the chart's month."""
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
+    page.log_in("demo.student", "student123")
+    page.wait_screen("StudentHomeScreen")
+    page.choose_teacher()
+    page.tap("ManageStudentAccount.AllMarks")
+    page.wait_screen("AllMarksScreen")
+    page.wait(lambda d: "5th Month:" in (page.element("All_Marks.Table").get_attribute("aria-label")
+                                         or ""), "the months in the table")
+    before = page.driver.execute_script(QUIZ_PIXELS_IN_MONTH, "All_Marks.MarksChart", 5)
+
+    page.log_in("demo.staff", "staff123")
+    page.wait_screen("StaffMenuScreen")
+    page.tap("MainMenu_Manager.MarkSheet")
+    page.wait_screen("MarkSheetScreen")
+    Select(page.element("Mark_Sheet.Keys")).select_by_visible_text("Quiz 5.1")
+    page.wait(lambda d: page.element("Mark_Sheet.Ids[0]").text == "1001", "the sheet's rows")
+    mark = page.element("Mark_Sheet.Marks[0]")
+    assert mark.get_attribute("inputmode") == "decimal", mark.get_attribute("inputmode")
+    assert mark.get_attribute("enterkeyhint") == "next", mark.get_attribute("enterkeyhint")
+    page.type("Mark_Sheet.Marks[0]", "7")
+    page.wait_enabled("Mark_Sheet.SaveAll")
+    page.check_layout("the mark sheet, a mark typed")
+    page.shot("mark-sheet")
+    # Enter in the last shown mark puts the keyboard away and taps nothing.
+    page.element("Mark_Sheet.Marks[0]").send_keys(Keys.ENTER)
+    page.wait(lambda d: d.execute_script("return document.activeElement.dataset.name") !=
+              "Mark_Sheet.Marks[0]", "Enter to leave the last mark")
+    assert page.screen() == "MarkSheetScreen"
+    # The browser's Back is the sheet's Back: it asks first, and Stay keeps the typing.
+    page.driver.back()
+    page.wait(lambda d: page.element("Mark_Sheet.LeavePanel").is_displayed(), "the question")
+    assert page.element("Mark_Sheet.LeaveText").text == "Leave without saving 1 changed mark?"
+    page.check_layout("the mark sheet, asking before leaving")
+    page.shot("mark-sheet-leave")
+    page.tap("Mark_Sheet.Stay")
+    page.wait(lambda d: not page.element("Mark_Sheet.LeavePanel").is_displayed(), "Stay")
+    assert page.screen() == "MarkSheetScreen"
+    assert page.element("Mark_Sheet.Marks[0]").get_property("value") == "7"
+    page.tap("Mark_Sheet.SaveAll")
+    page.wait(lambda d: page.element("Mark_Sheet.Status").text == "Saved 1 mark, Quiz 5.1",
+              "the sheet saved")
+
+    page.log_in("demo.student", "student123")
+    page.wait_screen("StudentHomeScreen")
+    page.choose_teacher()
+    page.tap("ManageStudentAccount.AllMarks")
+    page.wait_screen("AllMarksScreen")
+    page.wait(lambda d: "5th Month: quizzes 7, -, -, -" in (
+        page.element("All_Marks.Table").get_attribute("aria-label") or ""), "the mark in the table")
+    after = page.driver.execute_script(QUIZ_PIXELS_IN_MONTH, "All_Marks.MarksChart", 5)
+    assert before == 0 and after > 50, f"month 5's quiz pixels: {before} before, {after} after"
+    page.shot("all-marks-after-sheet")
+
+
 def server_serves_the_app_and_the_probe(page):
     def get(path):
         with urllib.request.urlopen(page.server.origin + path) as reply:
@@ -639,6 +716,36 @@ def server_serves_the_app_and_the_probe(page):
     assert get("/app/sabora.js")[0].startswith("text/javascript")
     status, _ = get("/")
     assert status.startswith("text/plain")
+
+
+def staying_signed_in_survives_a_reload(page):
+    from selenium.webdriver.support.ui import Select
+
+    def reload():
+        # The page again, its cookies kept, as a phone's browser opens it another day.
+        page.driver.get(page.server.origin + "/app/")
+        page.wait(lambda d: d.execute_script("return document.body.dataset.ready === '1'"),
+                  "the app's first frame")
+
+    page.open()
+    page.tap("MainMenu_Manager.LoginX")
+    page.wait_screen("LoginScreen")
+    page.type("login.usernameField", "demo.staff")
+    page.type("login.pwField", "staff123")
+    Select(page.element("login.StaySignedIn")).select_by_index(1)
+    page.tap("login.Login")
+    page.wait_screen("StaffMenuScreen")
+    session = page.driver.get_cookie("sabora_session")
+    assert session and session.get("httpOnly") and "expiry" in session, session
+    page.wait(lambda d: d.get_cookie("sabora_device"), "the device cookie")
+    reload()
+    page.wait_screen("StaffMenuScreen")
+    page.tap("MainMenu_Manager.LogOut")
+    page.wait_screen("StartScreen")
+    page.wait(lambda d: d.get_cookie("sabora_session") is None, "the session cookie to go")
+    reload()
+    page.wait_enabled("MainMenu_Manager.LoginX")
+    assert page.screen() == "StartScreen", page.screen()
 
 
 SCENARIOS = [
@@ -657,7 +764,10 @@ SCENARIOS = [
     browser_back_is_the_apps_back,
     loading_sign_until_the_first_frame,
     colours_follow_the_systems_preference,
+    staying_signed_in_survives_a_reload,
     settings_file_is_optional_and_checked,
+    # Last: it gives the demo student a mark in month 5, which the chart above shows as a gap.
+    mark_sheet_reaches_the_students_chart,
 ]
 
 

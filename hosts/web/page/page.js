@@ -172,13 +172,30 @@
     room(id, height) { elements[id].style.setProperty('--room', height + 'px'); },
     // What the element is, beyond its text: its name, what a field asks for, the button Enter
     // taps in it, and whether a button is a side errand shown as a link.
-    describe(id, label, autocomplete, inputMode, link, enter) {
+    describe(id, label, autocomplete, inputMode, link, enter, column, next) {
       const e = elements[id];
       if (label) e.setAttribute('aria-label', label);
       if (link) e.classList.add('link');
       if (!(e instanceof HTMLInputElement)) return;
       e.autocomplete = autocomplete || 'off';
       if (inputMode) e.inputMode = inputMode;
+      if (column) {
+        // A column of fields (the mark sheet's marks): Enter moves down to the field below while
+        // one is shown, and otherwise puts the keyboard away; it taps no button.
+        e.enterKeyHint = next >= 0 ? 'next' : 'done';
+        e.addEventListener('keydown', (event) => {
+          if (event.key !== 'Enter' || event.isComposing) return;
+          event.preventDefault();
+          const below = next >= 0 ? elements[next] : null;
+          if (below && !below.closest('.hidden') && !below.disabled) {
+            below.focus();
+            below.select();
+          } else {
+            e.blur();
+          }
+        });
+        return;
+      }
       if (enter < 0) return;
       e.enterKeyHint = 'go';
       e.addEventListener('keydown', (event) => {
