@@ -79,10 +79,11 @@ start_server() { # DB_URL
   # OLD_ARGS="--threads 256" to hold the load's connections).
   [ "$server_bin" != "$bin" ] && read -r -a extra <<<"${OLD_ARGS:-}"
   # All the load comes from one address: its share of the connections is lifted, and so is its
-  # bound of password work.
+  # bound of password work. The request log (standard output) is written, as in a school, but
+  # not kept.
   [ "$server_bin" = "$bin" ] && extra+=(--hash-per-address 1024 --hash-per-address-minute 1000000)
   "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" --max-connections-per-address 20000 \
-    "${extra[@]}" 2>"$work/server.log" &
+    "${extra[@]}" 2>"$work/server.log" >/dev/null &
   server_pid=$!
   for _ in $(seq 100); do
     curl -s -o /dev/null "$base/index.php" && return 0

@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpqxx-dev libpq-dev postgresql libsodium-dev libfribidi-dev libstb-dev
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
   xvfb xauth imagemagick wrk nginx curl openssl clang-format
-  emscripten bzip2 chromium chromium-driver python3-selenium python3-cryptography
+  emscripten bzip2 chromium chromium-driver python3-selenium python3-cryptography python3-prometheus-client
   clang libfuzzer-14-dev libclang-rt-14-dev
   systemd
 )

@@ -1,8 +1,10 @@
 #include "server/Server.h"
 
+#include "server/Health.h"
 #include "server/LoopFiber.h"
 #include "server/accounts/Sessions.h"
 #include "server/common/Refusal.h"
+#include "server/http/Observability.h"
 #include "server/http/WebFiles.h"
 #include "server/store/PgPipe.h"
 #include "server/store/Store.h"
@@ -343,6 +345,21 @@ void Server::serveWebFiles(std::shared_ptr<const WebFiles> files) {
         HttpReply moved = text(302, "");
         moved.headers.emplace_back("Location", "/app/");
         return moved;
+    });
+}
+
+void Server::serveObservability(std::shared_ptr<Observability> watch) {
+    for (const auto& [path, row] : m_rows)
+        watch->knowPath(path);
+    for (const auto& [prefix, handler] : m_prefixRoutes)
+        watch->knowPrefix(prefix);
+    watch->knowPath("/healthz");
+    watch->knowPath("/metrics");
+    addServerMetrics(watch->metrics(), m_services, *m_http);
+    serveGetPrefix("/healthz", [probe = std::make_shared<StoreProbe>(m_services.db, kHealthWait)](
+                                   const HttpRequest& r) { return healthReply(r, *probe); });
+    serveGetPrefix("/metrics", [watch](const HttpRequest& r) {
+        return r.path == "/metrics" ? watch->metricsReply(r) : text(404, "No such endpoint.");
     });
 }
 

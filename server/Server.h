@@ -13,6 +13,7 @@
 
 namespace sabora::server {
 
+class Observability;
 class Store;
 class WebFiles;
 
@@ -32,6 +33,11 @@ public:
 
     // Also serves the browser app's files under /app/ (GET only; "/app" moves to "/app/").
     void serveWebFiles(std::shared_ptr<const WebFiles> files);
+
+    // Serves /healthz (the store answers or not) and /metrics (to the addresses the watch
+    // allows), and labels the watch's counts by this server's paths. The watch's observer
+    // goes into the Listen settings this server was made with. Call after serveWebFiles.
+    void serveObservability(std::shared_ptr<Observability> watch);
 
     // Binds the socket; returns the port (useful with port 0). Throws on failure.
     int bind();

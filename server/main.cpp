@@ -4,6 +4,8 @@
 #include "server/accounts/HashWorkers.h"
 #include "server/admin/Admin.h"
 #include "server/admin/StoreCommands.h"
+#include "server/http/Observability.h"
+#include "server/http/RequestLog.h"
 #include "server/http/WebFiles.h"
 #include "server/push/Sender.h"
 #include "server/store/Backup.h"
@@ -95,6 +97,8 @@ struct ServeOptions {
     std::string backupDir;
     std::string backupEvery = "1d";
     std::size_t keep = 14;
+    ObservabilitySettings watch;
+    std::string requestLogMax = "10M";
 };
 
 CLI::Validator durationCheck() {
@@ -220,6 +224,40 @@ void addServe(CLI::App& serve, ServeOptions& o) {
     serve.add_flag("--allow-local-push", o.push.allowLocal,
                    "let notifications go to http and local-network push services (tests only)");
     addUpgradeAndBackups(serve, o);
+    serve
+        .add_option("--metrics-allow", o.watch.metricsAllow,
+                    "client address ranges (CIDR, comma-separated) that may read /metrics; "
+                    "others get 404")
+        ->check([](const std::string& text) {
+            try {
+                AddressAllow::parse(text);
+                return std::string();
+            } catch (const std::invalid_argument& e) {
+                return std::string(e.what());
+            }
+        })
+        ->capture_default_str();
+    serve
+        .add_option("--request-log", o.watch.requestLog,
+                    "a line per request: - for standard output, a FILE, or off")
+        ->capture_default_str();
+    serve
+        .add_option("--request-log-max", o.requestLogMax,
+                    "size at which the request log file moves to FILE.1 (K, M or G)")
+        ->check([](const std::string& text) {
+            try {
+                parseByteSize(text);
+                return std::string();
+            } catch (const std::invalid_argument& e) {
+                return std::string(e.what());
+            }
+        })
+        ->capture_default_str();
+    serve
+        .add_option("--request-log-keep", o.watch.requestLogKeep,
+                    "old request log files kept (FILE.1 .. FILE.N)")
+        ->check(CLI::Range(0, 1000))
+        ->capture_default_str();
     serve.footer(kCostNote);
 }
 
@@ -254,6 +292,15 @@ int serve(ServeOptions& o) {
     Passwords passwords(
         hashCost(o.common.cost),
         std::make_unique<HashWorkers>(o.hashSlots > 0 ? o.hashSlots : std::max(1u, cores / 4)));
+    // The request log's thread comes after the helpers.
+    o.watch.requestLogMaxBytes = parseByteSize(o.requestLogMax);
+    std::shared_ptr<Observability> watch;
+    try {
+        watch = std::make_shared<Observability>(o.watch);
+    } catch (const std::invalid_argument& e) {
+        throw CLI::ValidationError("--metrics-allow", e.what());
+    }
+    o.listen.observe = watch->observer();
     // On SQLite every worker may read at once. A PostgreSQL connection is a process on the
     // database server: one per event loop keeps that server's cores busy without a crowd of
     // idle backends (its default limit, 100, is shared by every server process); requests
@@ -275,6 +322,7 @@ int serve(ServeOptions& o) {
     Server server(Services{*db, clock, passwords, o.settings, picture}, o.listen);
     if (web)
         server.serveWebFiles(web);
+    server.serveObservability(watch);
     const int port = server.bind();
     std::cerr << "sabora-server: serving on " << o.listen.host << ":" << port << " ("
               << o.common.db.substr(0, o.common.db.find(':')) << ")\n";

@@ -21,6 +21,18 @@ private:
     std::counting_semaphore<1024>& m_s;
 };
 
+// Counts a hash or a verification from its call to its end.
+class InProgress {
+public:
+    explicit InProgress(std::atomic<std::uint32_t>& n) : m_n(n) { ++m_n; }
+    ~InProgress() { --m_n; }
+    InProgress(const InProgress&) = delete;
+    InProgress& operator=(const InProgress&) = delete;
+
+private:
+    std::atomic<std::uint32_t>& m_n;
+};
+
 } // namespace
 
 HashCost HashCost::interactive() {
@@ -47,6 +59,7 @@ Passwords::~Passwords() = default;
 
 std::string Passwords::hash(std::string_view secret) {
     ++m_runs;
+    const InProgress counted(m_inProgress);
     if (m_helpers) {
         try {
             return m_helpers->hash(secret, m_cost);
@@ -66,6 +79,7 @@ bool Passwords::verify(std::string_view storedHash, std::string_view secret) {
     if (storedHash.empty() || storedHash.size() >= crypto_pwhash_STRBYTES)
         return false;
     ++m_runs;
+    const InProgress counted(m_inProgress);
     if (m_helpers) {
         try {
             return m_helpers->verify(storedHash, secret);

@@ -49,12 +49,15 @@ public:
 
     // Hashes and verifications run so far; for tests that two paths cost alike.
     std::uint64_t runs() const { return m_runs.load(); }
+    // Hashes and verifications waiting for a hashing slot or running now (for the metrics).
+    std::uint32_t inProgress() const { return m_inProgress.load(std::memory_order_relaxed); }
 
 private:
     HashCost m_cost;
     std::once_flag m_dummyMade;
     std::string m_dummy;
     std::atomic<std::uint64_t> m_runs{0};
+    std::atomic<std::uint32_t> m_inProgress{0};
     std::size_t m_slotCount;
     std::counting_semaphore<1024> m_slots;
     HashAdmission m_admission;

@@ -59,6 +59,11 @@ std::optional<Admission> Ceilings::admit(ip::tcp::socket& socket, bool tls) {
     return std::optional<Admission>(std::in_place, *this, std::move(place));
 }
 
+std::size_t Ceilings::open() {
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
 Ceilings::Key Ceilings::keyOf(const ip::address& a) {
     if (a.is_v4())
         return ip::make_address_v6(ip::v4_mapped, a.to_v4()).to_bytes();

@@ -37,6 +37,9 @@ public:
     // The client an address counts as: an IPv4 address, or an IPv6 address's /64.
     static Key keyOf(const boost::asio::ip::address& a);
 
+    // Connections admitted and not yet ended (for the metrics).
+    std::size_t open();
+
 private:
     friend class Admission;
     struct Place; // one admitted connection

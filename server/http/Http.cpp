@@ -178,6 +178,7 @@ public:
             if (buffer.size() == 0 && !co_await waitForRequest(stream, buffer))
                 co_return;
             tcpOf(stream).expires_after(m_s.requestTimeout);
+            m_started = std::chrono::steady_clock::now();
             std::optional<bhttp::request<bhttp::string_body>> req;
             if (!co_await readRequest(stream, buffer, req))
                 co_return;
@@ -188,6 +189,9 @@ public:
                 co_await asio::post(m_loop, kAwait);
             HttpReply reply = co_await answer(request, plain);
             Response res = makeResponse(reply, req->version(), req->keep_alive());
+            // Told before the client can read the reply: what it sees next includes this one.
+            tell(m_s.observe, request.method, request.path, m_admission.peer(), res.result_int(),
+                 res.body().view().size(), m_started);
             bhttp::response_serializer<ReplyBody> out(res);
             error_code ec;
             if constexpr (plain) {
@@ -282,6 +286,8 @@ private:
     // Writes the refusal, then reads what the client still sends for a short while so that
     // closing does not reset the connection before the refusal is read.
     template <typename Stream> asio::awaitable<void> refuse(Stream& stream, Response& res) {
+        tell(m_s.observe, {}, {}, m_admission.peer(), res.result_int(), res.body().view().size(),
+             m_started);
         error_code ec;
         tcpOf(stream).expires_after(m_s.requestTimeout);
         co_await bhttp::async_write(stream, res, asio::redirect_error(kAwait, ec));
@@ -300,6 +306,7 @@ private:
     asio::io_context& m_loop;
     LoopHandler& m_handler; // the loop's
     Admission& m_admission;
+    std::chrono::steady_clock::time_point m_started; // the current request's first byte
 };
 
 asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop, LoopHandler& handler,
@@ -343,10 +350,16 @@ struct HttpServer::Impl {
 
     asio::awaitable<void> acceptLoop() {
         return acceptInTurn(*acceptor, loops, [this](tcp::socket socket, std::size_t i) {
+            error_code ec; // the client's address, told should it be turned away
+            const std::string peer = socket.remote_endpoint(ec).address().to_string();
             std::optional<Admission> admitted =
                 shared.ceilings.admit(socket, shared.tls.has_value());
-            if (!admitted)
+            if (!admitted) {
+                if (!ec)
+                    tell(shared.settings.observe, {}, {}, peer, 503, 12,
+                         std::chrono::steady_clock::now());
                 return;
+            }
             asio::co_spawn(*loops[i],
                            serveConnection(shared, *loops[i], *loopHandlers[i], std::move(socket),
                                            std::move(*admitted)),
@@ -393,6 +406,10 @@ bool HttpServer::run() {
     impl.shared.workers.stop();
     impl.shared.slowWorkers.stop();
     return true;
+}
+
+std::size_t HttpServer::openConnections() const {
+    return m_impl->shared.ceilings.open();
 }
 
 void HttpServer::stop() {

@@ -10,6 +10,8 @@
 // another origin (403), bodies past the bound (413), headers past theirs (431), clients past the
 // connection ceilings once no idle connection is left to close (503, at once), clients that
 // take too long, and clients that leave more unread replies than their share (closed).
+#include "server/http/Observed.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -108,6 +110,8 @@ struct HttpSettings {
     // Lets other sockets (other processes too) listen on the same address; off, a busy address
     // is an error.
     bool reusePort = false;
+    // Told once per request answered or refused (the metrics, the request log); may be empty.
+    HttpObserver observe;
 };
 
 class HttpServer {
@@ -125,6 +129,8 @@ public:
     bool run();
     // May be called from any thread, before or during run().
     void stop();
+    // Connections open now (for the metrics).
+    std::size_t openConnections() const;
 
 private:
     struct Impl;

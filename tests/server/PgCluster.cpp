@@ -56,10 +56,21 @@ PgCluster PgCluster::start(bool durable) {
     const std::string options = "-c listen_addresses= -c unix_socket_directories=" + dir +
                                 " -c max_connections=500 -c shared_buffers=64MB" +
                                 (durable ? "" : " -c fsync=off -c synchronous_commit=off");
-    if (run(bin + "/pg_ctl -D " + dir + "/data -w -t 60 -l " + dir + "/server.log -o \"" + options +
-            "\" start >/dev/null 2>&1") != 0)
-        throw std::runtime_error("PostgreSQL did not start:\n" + slurp(dir + "/server.log"));
+    cluster.m_options = options;
+    cluster.resume();
     return cluster;
+}
+
+void PgCluster::resume() const {
+    if (run(std::string(kPgBin) + "/pg_ctl -D " + m_dir + "/data -w -t 60 -l " + m_dir +
+            "/server.log -o \"" + m_options + "\" start >/dev/null 2>&1") != 0)
+        throw std::runtime_error("PostgreSQL did not start:\n" + slurp(m_dir + "/server.log"));
+}
+
+void PgCluster::halt() const {
+    if (run(std::string(kPgBin) + "/pg_ctl -D " + m_dir +
+            "/data -m fast -w stop >/dev/null 2>&1") != 0)
+        throw std::runtime_error("PostgreSQL did not stop:\n" + slurp(m_dir + "/server.log"));
 }
 
 PgCluster PgCluster::attach(const std::string& dir) {
@@ -70,7 +81,7 @@ PgCluster PgCluster::adopt(const std::string& dir) {
 }
 
 PgCluster::PgCluster(PgCluster&& other) noexcept
-    : m_dir(std::move(other.m_dir)), m_owned(other.m_owned) {
+    : m_dir(std::move(other.m_dir)), m_options(std::move(other.m_options)), m_owned(other.m_owned) {
     other.m_owned = false;
 }
 

@@ -29,12 +29,17 @@ public:
     std::string createDatabase(const std::string& name) const;
     void dropDatabase(const std::string& name) const;
     void stop();
+    // Stops the server and starts it again on the same data (a store that went away and came
+    // back); only for a cluster this object started.
+    void halt() const;
+    void resume() const;
     // Leaves the server running past this object; someone else stops it.
     void release() { m_owned = false; }
 
 private:
     PgCluster(std::string dir, bool owned) : m_dir(std::move(dir)), m_owned(owned) {}
     std::string m_dir;
+    std::string m_options; // the server's, as start() gave them
     bool m_owned;
 };
 

@@ -200,16 +200,20 @@ server::Listen TestServer::listenDefaults() {
 }
 
 TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pictureBase64,
-                       server::Listen listen)
+                       server::Listen listen, std::shared_ptr<server::Observability> watch)
     : m_kind(kind), m_store(kind), m_db(server::openDb(m_store.url(), 16)), m_settings(settings),
       m_passwords(std::make_unique<server::Passwords>(server::HashCost::minimum(), 4)) {
     server::migrate(*m_db);
+    if (watch)
+        listen.observe = watch->observer();
     m_server = std::make_unique<server::Server>(
         server::Services{*m_db, m_clock, *m_passwords, m_settings,
                          pictureBase64.empty()
                              ? nullptr
                              : std::make_shared<const std::string>(std::move(pictureBase64))},
         listen);
+    if (watch)
+        m_server->serveObservability(std::move(watch));
     m_port = m_server->bind();
     m_thread = std::thread([this] { m_server->run(); });
     // stop() ends only a server that already serves: one answer first, so that a test that

@@ -4,6 +4,7 @@
 // with its own cookie.
 #include "server/Server.h"
 #include "server/admin/Admin.h"
+#include "server/http/Observability.h"
 #include "server/store/Db.h"
 
 #include <atomic>
@@ -89,7 +90,8 @@ private:
 class TestServer {
 public:
     explicit TestServer(StoreKind kind, server::Settings settings = {},
-                        std::string pictureBase64 = {}, server::Listen listen = listenDefaults());
+                        std::string pictureBase64 = {}, server::Listen listen = listenDefaults(),
+                        std::shared_ptr<server::Observability> watch = {});
     // Any free port on 127.0.0.1, a few loops and workers.
     static server::Listen listenDefaults();
     ~TestServer();
