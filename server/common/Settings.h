@@ -21,6 +21,8 @@ struct Settings {
     int announcementMaxAgeDays = 30;
     std::size_t maxBodyBytes = 16 * 1024;
     bool secureCookies = false;
+    // Subscriptions may name http and local-network push services: for tests only.
+    bool allowLocalPush = false;
 };
 
 } // namespace sabora::server

@@ -6,6 +6,7 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
+#include "server/endpoints/Notify.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
@@ -50,15 +51,18 @@ std::string publishAnnouncement(Call& call) {
     if (characterCount(body) > kAnnouncementCharacters)
         throw badRequest("The announcement is longer than " +
                          std::to_string(kAnnouncementCharacters) + " characters.");
-    return call.services.db.write([&](Connection& c) -> std::string {
+    const std::string reply = call.services.db.write([&](Connection& c) -> std::string {
         const Rows n =
             c.exec("SELECT COUNT(*) FROM announcements WHERE teacher_id = $1", {staff.teacherId});
         if (n.integer(0, 0) >= call.services.settings.announcementLimit)
             return "Clear Old";
         c.exec("INSERT INTO announcements (teacher_id, body, day) VALUES ($1, $2, $3)",
                {staff.teacherId, body, storedDate(*date)});
+        notifyStudentsOf(c, staff.teacherId, push::PushEvent::Announcement);
         return "Published.";
     });
+    wakePushSender(call);
+    return reply;
 }
 
 std::string removeAnnouncements(Call& call) {
@@ -130,7 +134,9 @@ std::string publishAnswer(Call& call, const AnswerFamily& f) {
                "VALUES ($1, $2, $3, $4) ON CONFLICT (teacher_id, family, position) "
                "DO UPDATE SET url = excluded.url",
                {staff.teacherId, std::string(f.family), std::int64_t{*position}, url});
+        notifyStudentsOf(c, staff.teacherId, push::PushEvent::AnswerKey);
     });
+    wakePushSender(call);
     return "Saved.";
 }
 
@@ -204,14 +210,15 @@ struct LinkList {
     char fieldSeparator;
     const char* publishPath; // nullptr: published by the admin command only
     const char* publishField;
+    bool notifies; // a new entry is news to the students
 };
 
 constexpr std::array<LinkList, 3> kLinkLists{{
     {"/Get_Resources.php", "resource", '`', kResourceLinkSeparator, "/Update_Resources.php",
-     "toUpdate"},
-    {"/Get_Videos.php", "video", '`', kResourceLinkSeparator, nullptr, nullptr},
+     "toUpdate", true},
+    {"/Get_Videos.php", "video", '`', kResourceLinkSeparator, nullptr, nullptr, false},
     {"/Get_Locations.php", "location", '*', kLocationAddressSeparator, "/Upload_Location.php",
-     "locAd"},
+     "locAd", false},
 }};
 
 std::string linkListOf(Call& call, const LinkList& l) {
@@ -249,7 +256,10 @@ std::string publishLink(Call& call, const LinkList& l) {
         c.exec("INSERT INTO links_published (teacher_id, list, name, address) "
                "VALUES ($1, $2, $3, $4)",
                {staff.teacherId, std::string(l.list), name, address});
+        if (l.notifies)
+            notifyStudentsOf(c, staff.teacherId, push::PushEvent::Resource);
     });
+    wakePushSender(call);
     return "Saved.";
 }
 
@@ -271,6 +281,7 @@ void addContentEndpoints(Endpoints& out) {
         if (l.publishPath)
             out.push_back({l.publishPath, false, [&l](Call& c) { return publishLink(c, l); }});
     }
+    addPushEndpoints(out);
 }
 
 } // namespace sabora::server

@@ -27,5 +27,7 @@ void addMarkEndpoints(Endpoints& out);
 void addStudentRecordEndpoints(Endpoints& out);
 void addContentEndpoints(Endpoints& out);
 void addPublicEndpoints(Endpoints& out);
+// Added by addContentEndpoints, since the server's list of parts is fixed for now.
+void addPushEndpoints(Endpoints& out);
 
 } // namespace sabora::server

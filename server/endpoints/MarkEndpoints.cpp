@@ -5,6 +5,7 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
+#include "server/endpoints/Notify.h"
 #include "wire/Marks.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
@@ -289,13 +290,17 @@ std::string saveMarkSheet(Call& call) {
             students.insert(r.integer(i, 0));
         if (!checkRows(rows, students))
             return false;
-        for (const SheetRow& row : rows)
+        for (const SheetRow& row : rows) {
             c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) "
                    "VALUES ($1, $2, $3, $4) ON CONFLICT (student_id, teacher_id, mark_key) "
                    "DO UPDATE SET value = excluded.value",
                    {std::int64_t{*row.id}, staff.teacherId, key, *row.mark});
+            if (!row.mark->empty())
+                notifyStudent(c, staff.teacherId, *row.id, push::PushEvent::Mark);
+        }
         return true;
     });
+    wakePushSender(call);
     if (saved)
         return "Saved%" + std::to_string(rows.size());
     std::string out = "Not saved%";
