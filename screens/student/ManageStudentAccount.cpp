@@ -53,8 +53,10 @@ Task ManageStudentAccount::Subscribe() {
         progress = push.progress();
     }
     if (progress.state == PushProgress::State::Refused) {
+        // Said no: the host offers no more. Only put off (the question closed): offered again.
         m_subscribing = false;
-        update(); // the host offers no more
+        NotifyButton->caption = kNotifyCaption;
+        update();
         co_return;
     }
     if (progress.state != PushProgress::State::Done) {

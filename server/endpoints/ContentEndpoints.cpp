@@ -259,7 +259,8 @@ std::string publishLink(Call& call, const LinkList& l) {
         if (l.notifies)
             notifyStudentsOf(c, staff.teacherId, push::PushEvent::Resource);
     });
-    wakePushSender(call);
+    if (l.notifies)
+        wakePushSender(call);
     return "Saved.";
 }
 

@@ -71,7 +71,8 @@ std::string updateStudent(Call& call) {
         if (mark && !newValue.empty())
             notifyStudent(c, staff.teacherId, studentId, push::PushEvent::Mark);
     });
-    wakePushSender(call);
+    if (mark)
+        wakePushSender(call);
     return "Saved.";
 }
 

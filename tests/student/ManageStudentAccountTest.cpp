@@ -513,8 +513,12 @@ TEST_F(StudentHomeNotify, ARefusalHidesItAndAFailureOrSilenceSaysSoAndMayBeTried
     open(PushOffer::Available);
     tapAndGiveKey();
     t.fake.push.answer = {PushProgress::State::Refused, {}};
-    t.fake.push.offered = PushOffer::Refused;
     t.frames(2);
+    EXPECT_TRUE(notify().visible()) << "the question was only closed: offered again";
+    EXPECT_EQ(notify().caption, ManageStudentAccount::kNotifyCaption);
+    EXPECT_TRUE(notify().interactable);
+    t.fake.push.offered = PushOffer::Refused; // said no
+    t.frames(1);
     EXPECT_FALSE(notify().visible());
     EXPECT_EQ(t.fake.http.to(".php").size(), 1u) << "nothing goes to the server";
 
