@@ -300,9 +300,10 @@ std::string saveMarkSheet(Call& call) {
         }
         return true;
     });
-    wakePushSender(call);
-    if (saved)
+    if (saved) {
+        wakePushSender(call);
         return "Saved%" + std::to_string(rows.size());
+    }
     std::string out = "Not saved%";
     for (const SheetRow& row : rows) {
         if (row.fault.empty())
