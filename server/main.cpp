@@ -319,7 +319,9 @@ int serve(ServeOptions& o) {
     const push::Vapid vapid = push::Vapid::fromStore(*db, o.push.subject);
     push::PushSender pushSender(*db, vapid, clock, o.push);
     pushSender.start();
-    Server server(Services{*db, clock, passwords, o.settings, picture}, o.listen);
+    o.settings.allowLocalPush = o.push.allowLocal;
+    Server server(Services{*db, clock, passwords, o.settings, picture, [&] { pushSender.wake(); }},
+                  o.listen);
     if (web)
         server.serveWebFiles(web);
     server.serveObservability(watch);

@@ -129,6 +129,10 @@ inline constexpr std::string_view examNum = "examNum";
 inline constexpr std::string_view ScheduleLink = "ScheduleLink";
 inline constexpr std::string_view toUpdate = "toUpdate";
 inline constexpr std::string_view locAd = "locAd";
+// Notifications: a browser's push subscription, its endpoint and two keys in base64url.
+inline constexpr std::string_view endpoint = "endpoint";
+inline constexpr std::string_view p256dh = "p256dh";
+inline constexpr std::string_view auth = "auth";
 } // namespace field
 
 namespace endpoint {
@@ -250,6 +254,16 @@ inline constexpr Endpoint Save_Mark_Sheet{"Save_Mark_Sheet.php",
 // Opened as an address, not an exchange: the student home's schedule button, with the chosen
 // teacher in the query ("?teacher="); it leads to the schedule the teacher's staff published.
 inline constexpr Endpoint Open_Schedule{"Open_Schedule.php", Method::Get, {}};
+// Notifications: the server's public key (base64url) that a browser subscribes with, for any
+// signed-in account; and the student's own subscriptions, kept ("Saved") and removed
+// ("Deleted", or "Not Subscribed" when there was none at that endpoint).
+inline constexpr Endpoint Get_Push_Key{"Get_Push_Key.php", Method::Post, {}};
+inline constexpr Endpoint Save_Subscription{
+    "Save_Subscription.php",
+    Method::Post,
+    {field::ID, field::endpoint, field::p256dh, field::auth}};
+inline constexpr Endpoint Delete_Subscription{
+    "Delete_Subscription.php", Method::Post, {field::ID, field::endpoint}};
 } // namespace endpoint
 
 // Every endpoint above, once.
@@ -290,6 +304,9 @@ inline constexpr std::array kEndpoints{
     &endpoint::Get_Mark_Sheet,
     &endpoint::Save_Mark_Sheet,
     &endpoint::Open_Schedule,
+    &endpoint::Get_Push_Key,
+    &endpoint::Save_Subscription,
+    &endpoint::Delete_Subscription,
 };
 
 // Replies the app reads as words, beyond those of its screens' own.

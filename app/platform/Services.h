@@ -41,8 +41,31 @@ public:
     virtual void write(std::string_view line) = 0;
 };
 
+// What a host can offer about notifications from the school's server.
+enum class PushOffer {
+    Unsupported, // no push service here (the headless and desktop hosts)
+    Available,   // the student may be asked
+    Subscribed,  // this device is subscribed already
+    Refused,     // the user said no: never asked again
+};
+
+// A device's subscription as the server keeps it: the push service's endpoint and the
+// device's two keys, in base64url.
+struct PushSubscription {
+    std::string endpoint;
+    std::string p256dh;
+    std::string auth;
+};
+
+// How a subscribe() went: still under way, done, refused by the user, or failed.
+struct PushProgress {
+    enum class State { Waiting, Done, Refused, Failed };
+    State state = State::Failed;
+    PushSubscription subscription; // when Done
+};
+
 // Reports a registration token and incoming messages as events. Subscriptions last for the
-// rest of the run.
+// rest of the run. A host with a push service also subscribes the device, on the user's tap.
 class PushClient {
 public:
     using TokenHandler = std::function<void(const std::string& token)>;
@@ -50,6 +73,12 @@ public:
     virtual ~PushClient() = default;
     virtual void onTokenReceived(TokenHandler handler) = 0;
     virtual void onMessageReceived(MessageHandler handler) = 0;
+
+    virtual PushOffer offer() const { return PushOffer::Unsupported; }
+    // Asks the user, then the push service, for a subscription made for the server's public
+    // key (base64url); progress() says how it goes, read once a frame.
+    virtual void subscribe(const std::string& /*serverKey*/) {}
+    virtual PushProgress progress() const { return {}; }
 };
 
 // Turns logical-order text into its joined, right-to-left display form.

@@ -1,7 +1,6 @@
 #include "hosts/web/BrowserServices.h"
 
 #include <cctype>
-#include <random>
 
 #include "hosts/common/OpenableAddress.h"
 #include "hosts/web/Page.h"
@@ -30,18 +29,6 @@ bool BrowserOpener::open(const std::string& address) {
 
 void ConsoleLog::write(std::string_view line) {
     page::consoleLog(std::string(line));
-}
-
-std::string pageToken() {
-    std::random_device entropy; // the browser's crypto.getRandomValues
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string token = "web-";
-    for (int i = 0; i < 4; ++i) {
-        const unsigned value = entropy();
-        for (int shift = 28; shift >= 0; shift -= 4)
-            token += kHex[(value >> shift) & 0xF];
-    }
-    return token;
 }
 
 } // namespace sabora::web

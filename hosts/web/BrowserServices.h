@@ -31,8 +31,4 @@ public:
     void write(std::string_view line) override;
 };
 
-// A registration token for this page: the browser has no push service of ours, so the token
-// names the page's run, 128 random bits in hex.
-std::string pageToken();
-
 } // namespace sabora::web

@@ -9,9 +9,9 @@
 
 #include "app/App.h"
 #include "app/platform/Platform.h"
-#include "hosts/common/EventPushClient.h"
 #include "hosts/common/RememberingShaper.h"
 #include "hosts/common/StdRandom.h"
+#include "hosts/web/BrowserPush.h"
 #include "hosts/web/BrowserServices.h"
 #include "hosts/web/FetchHttp.h"
 #include "hosts/web/Origin.h"
@@ -74,8 +74,6 @@ struct WebRun {
         conf.reset();
         app = std::make_unique<App>(platform, std::move(settings), buildScreen);
         host = std::make_unique<WebHost>(*app, elements, &shaper);
-        // The start screen's listener has subscribed by now; the page's token is its first event.
-        push.raiseToken(pageToken());
         return true;
     }
 
@@ -85,7 +83,7 @@ struct WebRun {
     BrowserCalendar calendar;
     BrowserOpener opener;
     StdRandom random;
-    EventPushClient push;
+    BrowserPushClient push;
     RememberingShaper shaper; // the page is given the logical text of what the app shaped
     WebPictureDecoder pictures;
     Platform platform;
@@ -114,6 +112,9 @@ void runFrame(void* arg) {
     }
     const double seconds = std::clamp((now - run.lastMs) / 1000.0, 0.0, kLongestFrameSeconds);
     run.lastMs = now;
+    // The listener subscribed on the start screen: what the page gathered is raised before the
+    // frame, the token of a subscription found at start included.
+    run.push.poll();
     run.host->frame(seconds);
 }
 

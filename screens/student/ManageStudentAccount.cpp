@@ -17,6 +17,71 @@ void ManageStudentAccount::start() {
     if (StudentName)
         StudentName->text += user().Name;
     FixBTN->click();
+    update();
+}
+
+void ManageStudentAccount::update() {
+    if (!NotifyButton)
+        return;
+    // The host's answer may come later (a browser looks for its subscription at start).
+    const bool offered = platform().push.offer() == PushOffer::Available;
+    NotifyButton->set_shown(m_subscribing || (!m_subscribed && offered));
+    NotifyButton->interactable = !m_subscribing;
+}
+
+void ManageStudentAccount::Notify() {
+    if (!m_subscribing)
+        run(Subscribe());
+}
+
+Task ManageStudentAccount::Subscribe() {
+    m_subscribing = true;
+    NotifyButton->caption = kNotifyWaiting;
+    update();
+    const Reply key = co_await backend().checked(wire::endpoint::Get_Push_Key, Form{});
+    if (key.failed || key.text.empty()) {
+        subscribeFailed();
+        co_return;
+    }
+    PushClient& push = platform().push;
+    push.subscribe(key.text);
+    double waited = 0; // frame time, so a test's scripted clock runs it out
+    PushProgress progress = push.progress();
+    while (progress.state == PushProgress::State::Waiting && waited < kSubscribeSeconds) {
+        co_await next_frame();
+        waited += app().clock().seconds;
+        progress = push.progress();
+    }
+    if (progress.state == PushProgress::State::Refused) {
+        // Said no: the host offers no more. Only put off (the question closed): offered again.
+        m_subscribing = false;
+        NotifyButton->caption = kNotifyCaption;
+        update();
+        co_return;
+    }
+    if (progress.state != PushProgress::State::Done) {
+        subscribeFailed();
+        co_return;
+    }
+    Form form;
+    form.add(wire::field::ID, user().id);
+    form.add(wire::field::endpoint, progress.subscription.endpoint);
+    form.add(wire::field::p256dh, progress.subscription.p256dh);
+    form.add(wire::field::auth, progress.subscription.auth);
+    const Reply saved = co_await backend().checked(wire::endpoint::Save_Subscription, form);
+    if (saved.failed || saved.text != "Saved") {
+        subscribeFailed();
+        co_return;
+    }
+    m_subscribing = false;
+    m_subscribed = true;
+    update();
+}
+
+void ManageStudentAccount::subscribeFailed() {
+    m_subscribing = false;
+    NotifyButton->caption = kNotifyFailed;
+    update();
 }
 
 void ManageStudentAccount::AddTeacher() {

@@ -40,6 +40,9 @@ public:
     std::vector<std::string> Teachers; // the last "GetTeachers.php" reply's fields
     Label* StudentName{};              // the signed-in student's name follows its layout text
     Label* TeacherName{}; // the chosen teacher, in display form, above the student screens
+    // The offer of notifications (its tap runs Notify): shown only where the host can
+    // subscribe, and until this device is subscribed or the student said no.
+    Button* NotifyButton{};
 
     // The server's schedule endpoint: opened with the chosen teacher, it leads to the schedule
     // that the teacher's staff published.
@@ -52,8 +55,14 @@ public:
     static constexpr const char* kNoTeachers = "You are not registered with any teachers yet!";
     static constexpr const char* kConnectionFailed = "Connection failed, please try again.";
     static constexpr const char* kTeacherCaption = "Teacher: ";
+    static constexpr const char* kNotifyCaption = "Notify me of new marks and news";
+    static constexpr const char* kNotifyWaiting = "Turning on notifications...";
+    static constexpr const char* kNotifyFailed = "Could not subscribe. Tap to try again.";
+    // A push service that never answers must not hold the button for ever.
+    static constexpr double kSubscribeSeconds = 20.0;
 
     void start() override;
+    void update() override;
 
     void AddTeacher();
     void SwitchPanels();
@@ -80,6 +89,11 @@ public:
     // Every month's marks of the chosen teacher at once (screen 23).
     void AllMarks();
 
+    // Subscribes this device to the school's notifications: the server's key, the host's
+    // subscription made for it, and that subscription handed to the server.
+    void Notify();
+    Task Subscribe();
+
     Task Add_Teacher();
     Task FillOurTeachers();
     Task FillTeachers();
@@ -87,6 +101,9 @@ public:
 private:
     // Shows `message` in the message panel for two seconds.
     ShowFor showMessage(const char* message);
+    void subscribeFailed();
+    bool m_subscribing = false;
+    bool m_subscribed = false;
 };
 
 } // namespace sabora

@@ -57,6 +57,11 @@ std::vector<Label*> buildChoice(Screen& screen, ManageStudentAccount& home) {
            column.row(56), [&home] { home.ConfirmChoosingTeacher(); });
     button(screen, &choice, "ManageStudentAccount.AddTeacher", "Link a new teacher", column.row(56),
            [&home] { home.AddTeacher(); });
+    column.skip(10);
+    home.NotifyButton =
+        &button(screen, &choice, "ManageStudentAccount.Notify",
+                ManageStudentAccount::kNotifyCaption, column.row(48), [&home] { home.Notify(); });
+    home.NotifyButton->set_shown(false); // until the host says it can subscribe
     return {&greeting};
 }
 

@@ -7,6 +7,7 @@
 #include "server/common/Settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,9 @@ struct Services {
     const Settings& settings;
     // One copy, shared by every reply that sends it; null when no --picture was given.
     std::shared_ptr<const std::string> pictureBase64;
+    // Called after a write that queued notifications, so the sender looks at once; empty when
+    // no sender runs in this process (another one polls the outbox).
+    std::function<void()> pushQueued;
 };
 
 struct Account {

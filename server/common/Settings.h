@@ -39,6 +39,8 @@ struct Settings {
     int hashWaiting = 64;
     std::size_t maxBodyBytes = 16 * 1024;
     bool secureCookies = false;
+    // Subscriptions may name http and local-network push services: for tests only.
+    bool allowLocalPush = false;
 };
 
 } // namespace sabora::server

@@ -5,6 +5,7 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
+#include "server/endpoints/Notify.h"
 #include "server/store/Store.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
@@ -50,15 +51,18 @@ std::string publishAnnouncement(Call& call) {
     if (characterCount(body) > kAnnouncementCharacters)
         throw badRequest("The announcement is longer than " +
                          std::to_string(kAnnouncementCharacters) + " characters.");
-    return call.store.write([&](Connection& c) -> std::string {
+    const std::string reply = call.store.write([&](Connection& c) -> std::string {
         const Rows n =
             c.exec("SELECT COUNT(*) FROM announcements WHERE teacher_id = $1", {staff.teacherId});
         if (n.integer(0, 0) >= call.services.settings.announcementLimit)
             return "Clear Old";
         c.exec("INSERT INTO announcements (teacher_id, body, day) VALUES ($1, $2, $3)",
                {staff.teacherId, body, storedDate(*date)});
+        notifyStudentsOf(c, staff.teacherId, push::PushEvent::Announcement);
         return "Published.";
     });
+    wakePushSender(call);
+    return reply;
 }
 
 std::string removeAnnouncements(Call& call) {
@@ -132,7 +136,9 @@ std::string publishAnswer(Call& call, const AnswerFamily& f) {
                "VALUES ($1, $2, $3, $4) ON CONFLICT (teacher_id, family, position) "
                "DO UPDATE SET url = excluded.url",
                {staff.teacherId, std::string(f.family), std::int64_t{*position}, url});
+        notifyStudentsOf(c, staff.teacherId, push::PushEvent::AnswerKey);
     });
+    wakePushSender(call);
     return "Saved.";
 }
 
@@ -206,14 +212,15 @@ struct LinkList {
     char fieldSeparator;
     const wire::Endpoint* publish; // nullptr: published by the admin command only
     std::string_view publishField;
+    bool notifies; // a new entry is news to the students
 };
 
 constexpr std::array<LinkList, 3> kLinkLists{{
     {wire::endpoint::Get_Resources, "resource", '`', kResourceLinkSeparator,
-     &wire::endpoint::Update_Resources, wire::field::toUpdate},
-    {wire::endpoint::Get_Videos, "video", '`', kResourceLinkSeparator, nullptr, {}},
+     &wire::endpoint::Update_Resources, wire::field::toUpdate, true},
+    {wire::endpoint::Get_Videos, "video", '`', kResourceLinkSeparator, nullptr, {}, false},
     {wire::endpoint::Get_Locations, "location", '*', kLocationAddressSeparator,
-     &wire::endpoint::Upload_Location, wire::field::locAd},
+     &wire::endpoint::Upload_Location, wire::field::locAd, false},
 }};
 
 std::string linkListOf(Call& call, const LinkList& l) {
@@ -251,7 +258,11 @@ std::string publishLink(Call& call, const LinkList& l) {
         c.exec("INSERT INTO links_published (teacher_id, list, name, address) "
                "VALUES ($1, $2, $3, $4)",
                {staff.teacherId, std::string(l.list), name, address});
+        if (l.notifies)
+            notifyStudentsOf(c, staff.teacherId, push::PushEvent::Resource);
     });
+    if (l.notifies)
+        wakePushSender(call);
     return "Saved.";
 }
 

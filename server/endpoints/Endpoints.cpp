@@ -23,6 +23,7 @@ Endpoints allEndpoints() {
     addContentEndpoints(out);
     addPublicEndpoints(out);
     addSessionEndpoints(out);
+    addPushEndpoints(out);
     return out;
 }
 

@@ -49,5 +49,6 @@ void addStudentRecordEndpoints(Endpoints& out);
 void addContentEndpoints(Endpoints& out);
 void addPublicEndpoints(Endpoints& out);
 void addSessionEndpoints(Endpoints& out);
+void addPushEndpoints(Endpoints& out);
 
 } // namespace sabora::server

@@ -3,10 +3,11 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
+#include "server/endpoints/Notify.h"
 #include "server/store/Store.h"
 #include "wire/Marks.h"
-#include "wire/Text.h"
 #include "wire/Separators.h"
+#include "wire/Text.h"
 
 #include <array>
 #include <optional>
@@ -107,8 +108,9 @@ std::string allMarks(Call& call) {
         " JOIN links l ON l.teacher_id = t.id AND l.student_id = $1"
         " LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = t.id"
         " WHERE t.name = $2";
-    const Rows r = call.store.read(
-        [&](Connection& c) { return c.exec(query, {call.account.id, teacher}); });
+    const Rows r = call.store.read([&](Connection& c) {
+        return c.exec(query, {call.account.id, teacher});
+    });
     if (r.empty())
         throw forbidden("Not linked to this teacher.");
     return allMonths(r, 1);
@@ -131,8 +133,9 @@ std::string markSheet(Call& call) {
         "SELECT a.id, a.name, m.value FROM links l JOIN accounts a ON a.id = l.student_id"
         " LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = l.teacher_id"
         " AND m.mark_key = $2 WHERE l.teacher_id = $1 AND a.kind = 's' ORDER BY a.name, a.id";
-    const Rows r =
-        call.store.read([&](Connection& c) { return c.exec(query, {staff.teacherId, key}); });
+    const Rows r = call.store.read([&](Connection& c) {
+        return c.exec(query, {staff.teacherId, key});
+    });
     std::string out;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         out += std::to_string(r.integer(i, 0)) + "%";
@@ -204,15 +207,20 @@ std::string saveMarkSheet(Call& call) {
             students.insert(r.integer(i, 0));
         if (!checkRows(rows, students))
             return false;
-        for (const SheetRow& row : rows)
+        for (const SheetRow& row : rows) {
             c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) "
                    "VALUES ($1, $2, $3, $4) ON CONFLICT (student_id, teacher_id, mark_key) "
                    "DO UPDATE SET value = excluded.value",
                    {std::int64_t{*row.id}, staff.teacherId, key, *row.mark});
+            if (!row.mark->empty())
+                notifyStudent(c, staff.teacherId, *row.id, push::PushEvent::Mark);
+        }
         return true;
     });
-    if (saved)
+    if (saved) {
+        wakePushSender(call);
         return "Saved%" + std::to_string(rows.size());
+    }
     std::string out = "Not saved%";
     for (const SheetRow& row : rows) {
         if (row.fault.empty())
@@ -229,7 +237,8 @@ void addMarkEndpoints(Endpoints& out) {
     out.push_back(row(wire::endpoint::Student_Mode, {Access::Student}, Lane::Read, studentMode));
     out.push_back(row(wire::endpoint::Get_All_Marks, {Access::Student}, Lane::Read, allMarks));
     out.push_back(row(wire::endpoint::Get_Mark_Sheet, {Access::Staff}, Lane::Read, markSheet));
-    out.push_back(row(wire::endpoint::Save_Mark_Sheet, {Access::Staff}, Lane::Write, saveMarkSheet));
+    out.push_back(
+        row(wire::endpoint::Save_Mark_Sheet, {Access::Staff}, Lane::Write, saveMarkSheet));
 }
 
 } // namespace sabora::server

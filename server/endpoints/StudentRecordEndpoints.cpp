@@ -3,8 +3,9 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
-#include "wire/Marks.h"
+#include "server/endpoints/Notify.h"
 #include "server/store/Store.h"
+#include "wire/Marks.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
@@ -67,7 +68,11 @@ std::string updateStudent(Call& call) {
                    {studentId, staff.teacherId, target, newValue});
         else
             c.exec(*column, {newValue, studentId});
+        if (mark && !newValue.empty())
+            notifyStudent(c, staff.teacherId, studentId, push::PushEvent::Mark);
     });
+    if (mark)
+        wakePushSender(call);
     return "Saved.";
 }
 
@@ -123,13 +128,17 @@ std::string addStudent(Call& call) {
             c.exec(
                 "INSERT INTO links (student_id, teacher_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
                 {studentId, staff.teacherId});
-            if (!quiz.empty())
+            // A mark the student had already stays, and is no news.
+            if (!quiz.empty() &&
                 c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) "
                        "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
-                       {studentId, staff.teacherId, std::string(kFirstQuizKey), quiz});
+                       {studentId, staff.teacherId, std::string(kFirstQuizKey), quiz})
+                        .affected > 0)
+                notifyStudent(c, staff.teacherId, studentId, push::PushEvent::Mark);
             return studentId;
         });
     });
+    wakePushSender(call);
     return std::to_string(id);
 }
 

@@ -81,6 +81,15 @@ std::int64_t queueForTeacherStudents(Connection& c, std::int64_t teacherId, std:
         .affected;
 }
 
+std::int64_t queueForStudent(Connection& c, std::int64_t studentId, std::string_view text) {
+    return c
+        .exec("INSERT INTO push_outbox (subscription_id, account_id, body, attempts, "
+              "next_try_at, state, done_at) SELECT id, account_id, $2, 0, 0, 'queued', 0 "
+              "FROM push_subscriptions WHERE account_id = $1",
+              {studentId, std::string(text)})
+        .affected;
+}
+
 std::string pushText(PushEvent event, std::string_view teacherWireName) {
     const auto row = std::find_if(kEventTexts.begin(), kEventTexts.end(),
                                   [&](const EventText& t) { return t.event == event; });

@@ -40,6 +40,10 @@ bool removeSubscription(Connection& c, std::int64_t accountId, std::string_view 
 // caller's transaction; the number of messages queued.
 std::int64_t queueForTeacherStudents(Connection& c, std::int64_t teacherId, std::string_view text);
 
+// Queues the text for every subscription of one student (a mark is that student's alone),
+// inside the caller's transaction; the number of messages queued.
+std::int64_t queueForStudent(Connection& c, std::int64_t studentId, std::string_view text);
+
 // What a message says: which kind of change, and whose. Never the mark or the text itself.
 enum class PushEvent { Mark, Announcement, AnswerKey, Resource };
 std::string pushText(PushEvent event, std::string_view teacherWireName);

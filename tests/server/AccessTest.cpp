@@ -1,6 +1,8 @@
 // The access matrix: every endpoint that needs a session, called by someone who may not, is
 // refused with a 4xx and changes nothing.
 #include "StoreTest.h"
+#include "server/push/Keys.h"
+#include "server/push/Vapid.h"
 
 #include <set>
 
@@ -30,6 +32,7 @@ protected:
         m_a = std::to_string(m_staffId);
         m_b = std::to_string(bid);
         m_code = server().issueCodes("Teacher_Alpha", 1).at(0);
+        server::push::Vapid::fromStore(server().db(), ""); // as sabora-server makes it at start
     }
 
     // What the student of Teacher_Alpha may send.
@@ -47,6 +50,12 @@ protected:
               {"ID", m_s},
               {"Teacher", "Teacher_Alpha"}}},
             {"/Get_All_Marks.php", {{"ID", m_s}, {"Teacher", "Teacher_Alpha"}}},
+            {"/Save_Subscription.php",
+             {{"ID", m_s},
+              {"endpoint", kPushEndpoint},
+              {"p256dh", m_browserKey},
+              {"auth", server::push::base64Url("0123456789abcdef")}}},
+            {"/Delete_Subscription.php", {{"ID", m_s}, {"endpoint", kPushEndpoint}}},
         };
     }
 
@@ -131,11 +140,14 @@ protected:
             all.push_back(r);
         all.push_back({"/Get_Our_Teachers.php", {{"subj", "Physics"}}});
         all.push_back({"/Retrieve_Record.php", {}, true});
+        all.push_back({"/Get_Push_Key.php", {}});
         return all;
     }
 
     std::optional<Browser> m_betaStudent, m_betaStaff;
+    static constexpr const char* kPushEndpoint = "https://push.example.net/sub/mona";
     std::string m_s, m_a, m_b, m_code;
+    std::string m_browserKey = server::push::base64Url(server::push::EcKey::generate().point());
 };
 
 TEST_P(AccessTest, TheRightfulCallerIsServed) {
@@ -148,6 +160,8 @@ TEST_P(AccessTest, TheRightfulCallerIsServed) {
         EXPECT_EQ(student().post(r.path, r.fields).status, 200) << r.path;
         EXPECT_EQ(staff().post(r.path, r.fields).status, 200) << r.path;
     }
+    EXPECT_EQ(student().post("/Get_Push_Key.php", {}).status, 200);
+    EXPECT_EQ(staff().post("/Get_Push_Key.php", {}).status, 200);
 }
 
 TEST_P(AccessTest, EveryEndpointThatNeedsASessionIsInTheMatrix) {

@@ -205,7 +205,7 @@ TEST_F(HttpTest, ABusyAddressIsAnErrorAndNeverShared) {
     same.port = s.port();
     server::Passwords passwords(server::HashCost::minimum(), 1);
     const server::Settings settings;
-    server::Server second(server::Services{s.db(), s.clock(), passwords, settings, {}}, same);
+    server::Server second(server::Services{s.db(), s.clock(), passwords, settings, {}, {}}, same);
     try {
         second.bind();
         ADD_FAILURE() << "a second server listens on the same address";

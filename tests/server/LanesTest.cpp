@@ -2,6 +2,7 @@
 // in on SQLite: inside a write group on the store's writer thread, or in a transaction of its
 // own on a worker (as on PostgreSQL, and as a password check's writes run).
 #include "StoreTest.h"
+#include "TestPushService.h"
 #include "server/store/Store.h"
 
 #include <future>
@@ -28,6 +29,8 @@ protected:
         if (!server().db().takesGroupJobs())
             GTEST_SKIP() << "this store has one lane for writes";
     }
+
+    BrowserKeys m_keys; // a browser's side of a subscription
 
     struct Outcome {
         server::HttpReply reply;
@@ -152,6 +155,24 @@ protected:
              200,
              true,
              false},
+            {"/Save_Subscription.php",
+             {{"ID", s},
+              {"endpoint", "https://push.example.net/sub/mona"},
+              {"p256dh", m_keys.p256dh()},
+              {"auth", m_keys.auth()}},
+             false,
+             200},
+            {"/Save_Subscription.php",
+             {{"ID", s},
+              {"endpoint", "https://10.0.0.1/sub"},
+              {"p256dh", m_keys.p256dh()},
+              {"auth", m_keys.auth()}},
+             false,
+             400},
+            {"/Delete_Subscription.php",
+             {{"ID", s}, {"endpoint", "https://push.example.net/sub/mona"}},
+             false,
+             200},
             // With a session it would hand out a device cookie, whose token is new each time.
             {"/Who_Am_I.php", {}, false, 200, false, false},
             {"/Log_Out.php", {}, false, 200, false, false},

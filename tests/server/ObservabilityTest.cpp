@@ -562,7 +562,7 @@ TEST(Observed, HealthFollowsPostgres) {
     auto watch = std::make_shared<Observability>(s);
     server::Listen listen = TestServer::listenDefaults();
     listen.observe = watch->observer();
-    server::Server srv(server::Services{*db, clock, passwords, settings, nullptr}, listen);
+    server::Server srv(server::Services{*db, clock, passwords, settings, nullptr, {}}, listen);
     srv.serveObservability(watch);
     const int port = srv.bind();
     std::thread serving([&] { srv.run(); });

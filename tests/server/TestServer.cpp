@@ -41,8 +41,18 @@ std::string uniqueName() {
 }
 
 constexpr std::string_view kTables[] = {
-    "teachers", "accounts", "sessions",      "attempts",    "codes",
-    "links",    "marks",    "announcements", "answer_keys", "links_published",
+    "teachers",
+    "accounts",
+    "sessions",
+    "attempts",
+    "codes",
+    "links",
+    "marks",
+    "announcements",
+    "answer_keys",
+    "links_published",
+    "push_subscriptions",
+    "push_outbox",
 };
 
 } // namespace
@@ -210,7 +220,8 @@ TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pi
         server::Services{*m_db, m_clock, *m_passwords, m_settings,
                          pictureBase64.empty()
                              ? nullptr
-                             : std::make_shared<const std::string>(std::move(pictureBase64))},
+                             : std::make_shared<const std::string>(std::move(pictureBase64)),
+                         [this] { ++m_pushWakes; }},
         listen);
     if (watch)
         m_server->serveObservability(std::move(watch));

@@ -103,6 +103,8 @@ public:
     server::Passwords& passwords() { return *m_passwords; }
     int port() const { return m_port; }
     Browser browser() const { return Browser(m_port); }
+    // How often an endpoint has woken the push sender (there is none: a test sends by hand).
+    int pushWakes() const { return m_pushWakes.load(); }
 
     // Runs an admin command in process; returns its status, output and errors.
     struct AdminResult {
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<server::Passwords> m_passwords;
     std::unique_ptr<server::Server> m_server;
     int m_port = 0;
+    std::atomic<int> m_pushWakes{0};
     std::thread m_thread;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Screens.h"
+#include "screens/student/ManageStudentAccount.h"
 #include "tests/support/TestApp.h"
 #include "wire/Catalogue.h"
 
@@ -430,6 +431,140 @@ TEST_F(StudentHome, LeavingWhileALinkIsAwaitedDropsItsReply) {
     t.frames(kFramesOf2s);
     EXPECT_EQ(t.screen(), StudentHomeScreen);
     EXPECT_FALSE(shown("ErrorPanel"));
+}
+
+} // namespace
+} // namespace sabora
+
+namespace sabora {
+namespace {
+
+using test::TestApp;
+
+// The offer of notifications on the student home, over a host the test scripts.
+class StudentHomeNotify : public ::testing::Test {
+protected:
+    void open(PushOffer offered) {
+        t.fake.push.offered = offered;
+        t.app.user().id = 1234;
+        t.openScreen(StudentHomeScreen);
+        t.frames(1);
+    }
+    Button& notify() { return t.widget<Button>("ManageStudentAccount.Notify"); }
+    // Taps it, and answers the key's request with the server's key.
+    void tapAndGiveKey() {
+        notify().click();
+        t.frames(1);
+        ASSERT_EQ(t.fake.http.to(".php").size(), 1u);
+        EXPECT_TRUE(t.fake.http.last().address.ends_with("/Get_Push_Key.php"));
+        t.fake.http.last().reply("BKEY");
+        t.frames(2);
+        EXPECT_EQ(t.fake.push.subscribedWith, std::vector<std::string>{"BKEY"});
+    }
+
+    TestApp t;
+};
+
+TEST_F(StudentHomeNotify, IsOfferedOnlyWhereTheHostCanSubscribeAndOnlyUntilItHas) {
+    const std::pair<PushOffer, bool> cases[] = {
+        {PushOffer::Unsupported, false},
+        {PushOffer::Available, true},
+        {PushOffer::Subscribed, false},
+        {PushOffer::Refused, false},
+    };
+    for (const auto& [offered, visible] : cases) {
+        TestApp app;
+        app.fake.push.offered = offered;
+        app.openScreen(StudentHomeScreen);
+        app.frames(1);
+        EXPECT_EQ(app.widget<Button>("ManageStudentAccount.Notify").visible(), visible)
+            << static_cast<int>(offered);
+        EXPECT_TRUE(app.fake.http.to(".php").empty()) << "nothing is asked before a tap";
+    }
+    // A host that finds its subscription a little later hides the offer then.
+    open(PushOffer::Available);
+    t.fake.push.offered = PushOffer::Subscribed;
+    t.frames(1);
+    EXPECT_FALSE(notify().visible());
+}
+
+TEST_F(StudentHomeNotify, ATapSubscribesWithTheServersKeyAndHandsTheSubscriptionToTheServer) {
+    open(PushOffer::Available);
+    tapAndGiveKey();
+    EXPECT_EQ(notify().caption, ManageStudentAccount::kNotifyWaiting);
+    EXPECT_FALSE(notify().interactable) << "one subscription at a time";
+    t.fake.push.answer = {PushProgress::State::Done,
+                          {"https://push.example.net/sub/1", "BPOINT", "AUTH"}};
+    t.frames(2);
+    ASSERT_EQ(t.fake.http.to(".php").size(), 2u);
+    RecordedRequest& save = t.fake.http.last();
+    EXPECT_TRUE(save.address.ends_with("/Save_Subscription.php"));
+    EXPECT_EQ(save.fieldNames(), (std::vector<std::string>{"ID", "endpoint", "p256dh", "auth"}));
+    EXPECT_EQ(save.field("ID"), "1234");
+    EXPECT_EQ(save.field("endpoint"), "https://push.example.net/sub/1");
+    EXPECT_EQ(save.field("p256dh"), "BPOINT");
+    EXPECT_EQ(save.field("auth"), "AUTH");
+    save.reply("Saved");
+    t.frames(2);
+    EXPECT_FALSE(notify().visible()) << "subscribed: offered no more";
+}
+
+TEST_F(StudentHomeNotify, ARefusalHidesItAndAFailureOrSilenceSaysSoAndMayBeTriedAgain) {
+    open(PushOffer::Available);
+    tapAndGiveKey();
+    t.fake.push.answer = {PushProgress::State::Refused, {}};
+    t.frames(2);
+    EXPECT_TRUE(notify().visible()) << "the question was only closed: offered again";
+    EXPECT_EQ(notify().caption, ManageStudentAccount::kNotifyCaption);
+    EXPECT_TRUE(notify().interactable);
+    t.fake.push.offered = PushOffer::Refused; // said no
+    t.frames(1);
+    EXPECT_FALSE(notify().visible());
+    EXPECT_EQ(t.fake.http.to(".php").size(), 1u) << "nothing goes to the server";
+
+    // A push service that never answers: the wait ends on the frame clock.
+    TestApp silent;
+    silent.fake.push.offered = PushOffer::Available;
+    silent.openScreen(StudentHomeScreen);
+    silent.frames(1);
+    Button& again = silent.widget<Button>("ManageStudentAccount.Notify");
+    again.click();
+    silent.frames(1);
+    silent.fake.http.last().reply("BKEY");
+    silent.frames(2);
+    silent.frames(static_cast<int>(ManageStudentAccount::kSubscribeSeconds * 60) - 10);
+    EXPECT_EQ(again.caption, ManageStudentAccount::kNotifyWaiting);
+    silent.frames(20);
+    EXPECT_EQ(again.caption, ManageStudentAccount::kNotifyFailed);
+    EXPECT_TRUE(again.visible());
+    EXPECT_TRUE(again.interactable);
+    EXPECT_EQ(silent.fake.http.to(".php").size(), 1u);
+
+    // The server turning the subscription down, or having no key, fails alike.
+    for (const bool atKey : {true, false}) {
+        TestApp app;
+        app.fake.push.offered = PushOffer::Available;
+        app.fake.push.answer = {PushProgress::State::Done, {"https://p.example/s", "B", "A"}};
+        app.openScreen(StudentHomeScreen);
+        app.frames(1);
+        app.widget<Button>("ManageStudentAccount.Notify").click();
+        app.frames(1);
+        if (atKey) {
+            app.fake.http.last().body = "Notifications are not set up on this server.";
+            app.fake.http.last().failHttp(404);
+        } else {
+            app.fake.http.last().reply("BKEY");
+            app.frames(2);
+            ASSERT_EQ(app.fake.http.to(".php").size(), 2u);
+            app.fake.http.last().body =
+                "The endpoint is no https address of a public push service.";
+            app.fake.http.last().failHttp(400);
+        }
+        app.frames(2);
+        EXPECT_EQ(app.widget<Button>("ManageStudentAccount.Notify").caption,
+                  ManageStudentAccount::kNotifyFailed)
+            << atKey;
+    }
 }
 
 } // namespace

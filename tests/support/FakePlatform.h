@@ -51,6 +51,15 @@ public:
     void onMessageReceived(MessageHandler h) override { messageHandlers.push_back(std::move(h)); }
     void raiseToken(const std::string& token);
     void raiseMessage(const std::string& sender);
+
+    // A host that can subscribe, as the test sets it: what it offers, the keys it was asked
+    // to subscribe with, and how that goes (Waiting until the test says otherwise).
+    PushOffer offered = PushOffer::Unsupported;
+    std::vector<std::string> subscribedWith;
+    PushProgress answer{PushProgress::State::Waiting, {}};
+    PushOffer offer() const override { return offered; }
+    void subscribe(const std::string& serverKey) override { subscribedWith.push_back(serverKey); }
+    PushProgress progress() const override { return answer; }
 };
 
 class MarkerShaper : public ArabicShaper {

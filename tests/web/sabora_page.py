@@ -49,7 +49,7 @@ class DemoServer:
     """sabora-server on 127.0.0.1 and a free port, over a throw-away SQLite store with the demo
     data, serving the page under /app/."""
 
-    def __init__(self, binary, web_dir):
+    def __init__(self, binary, web_dir, options=()):
         self.binary = binary
         self.web_dir = web_dir
         self.work = tempfile.mkdtemp(prefix="sabora-web-")
@@ -59,7 +59,7 @@ class DemoServer:
         self.log = open(os.path.join(self.work, "server.log"), "w+")
         self.process = subprocess.Popen(
             [binary, "serve", "--db", db, "--listen", "127.0.0.1:0", "--hash-cost", "min",
-             "--threads", "16", "--picture", PICTURE, "--web", web_dir],
+             "--threads", "16", "--picture", PICTURE, "--web", web_dir, *options],
             stdout=subprocess.DEVNULL, stderr=self.log)
         self.port = self._port()
         self.origin = f"http://127.0.0.1:{self.port}"

@@ -340,3 +340,69 @@
   if (document.body) whenStarted();
   else document.addEventListener('DOMContentLoaded', whenStarted);
 })();
+
+// Notifications: on the student's tap (never on load) this browser subscribes to the school's
+// server, with the key the server gave; the worker shows what arrives and tells an open page,
+// whose push client (BrowserPush.cpp) reads the events and the progress from here each frame.
+(function () {
+  const SUBSCRIBE_MS = 15000; // a push service that never answers: the subscription fails
+  const Offer = { unsupported: 0, available: 1, subscribed: 2, refused: 3 };
+  const supported = 'serviceWorker' in navigator && 'PushManager' in window &&
+    'Notification' in window;
+  let offer = Offer.unsupported;
+  let progress = ['failed'];
+  const events = []; // 't' and a subscription's endpoint, 'm' and a message's sender
+
+  function keyBytes(text) {
+    const b64 = text.replace(/-/g, '+').replace(/_/g, '/');
+    const raw = atob(b64 + '='.repeat((4 - b64.length % 4) % 4));
+    return Uint8Array.from(raw, (c) => c.charCodeAt(0));
+  }
+  function withTimeout(promise) {
+    return Promise.race([promise, new Promise((_, reject) => setTimeout(
+      () => reject(new Error('the push service did not answer')), SUBSCRIBE_MS))]);
+  }
+  async function subscribe(key) {
+    const permission = await Notification.requestPermission();
+    if (permission !== 'granted') {
+      if (permission === 'denied') offer = Offer.refused;
+      return ['refused'];
+    }
+    const registration = await withTimeout(navigator.serviceWorker.ready);
+    const s = await withTimeout(registration.pushManager.subscribe(
+      { userVisibleOnly: true, applicationServerKey: keyBytes(key) }));
+    const keys = s.toJSON().keys || {};
+    events.push('t' + s.endpoint);
+    return ['done', s.endpoint, keys.p256dh || '', keys.auth || ''];
+  }
+
+  if (supported) {
+    offer = Notification.permission === 'denied' ? Offer.refused : Offer.available;
+    // A browser subscribed before: no offer, and its subscription is the token.
+    navigator.serviceWorker.ready
+      .then((registration) => registration.pushManager.getSubscription())
+      .then((s) => {
+        if (!s || Notification.permission !== 'granted') return;
+        offer = Offer.subscribed;
+        events.push('t' + s.endpoint);
+      })
+      .catch(() => {});
+    navigator.serviceWorker.addEventListener('message', (event) => {
+      if (event.data && event.data.sabora === 'push') events.push('m' + location.origin);
+    });
+  }
+
+  window.SaboraPush = {
+    held: '',
+    offer() { return offer; },
+    subscribe(key) {
+      progress = ['waiting'];
+      subscribe(key).then((p) => { progress = p; }, (error) => {
+        console.log('notifications could not be turned on: ' + error);
+        progress = ['failed'];
+      });
+    },
+    take() { return events.shift() || ''; },
+    progressText() { return progress.join('\x1f'); },
+  };
+})();

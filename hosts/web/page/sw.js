@@ -120,3 +120,35 @@ self.addEventListener('fetch', (event) => {
     event.respondWith(settingsFile(event));
   else event.respondWith(throughNetwork(event));
 });
+
+// Notifications: each message from the school's server is shown as the device's own (one at a
+// time per kind: a newer one replaces the older), and an open page hears of it too. A tap on
+// one brings the app forward, or opens it.
+const NOTIFY_KINDS = [
+  ['New mark', 'mark'], ['New announcement', 'announcement'],
+  ['New answer key', 'answer-key'], ['New resource', 'resource'],
+];
+function notificationTag(text) {
+  const kind = NOTIFY_KINDS.find(([start]) => text.startsWith(start));
+  return 'sabora-' + (kind ? kind[1] : 'news');
+}
+async function showPush(text) {
+  await self.registration.showNotification('Sabora', {
+    body: text, icon: BASE + 'icon-192.png', tag: notificationTag(text),
+  });
+  for (const client of await self.clients.matchAll({ type: 'window' }))
+    client.postMessage({ sabora: 'push' });
+}
+async function openApp() {
+  const windows = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+  const open = windows.find((w) => w.url.startsWith(BASE));
+  return open ? open.focus() : self.clients.openWindow(BASE);
+}
+self.addEventListener('push', (event) => {
+  const text = event.data ? event.data.text() : '';
+  event.waitUntil(showPush(text || 'News from your teacher'));
+});
+self.addEventListener('notificationclick', (event) => {
+  event.notification.close();
+  event.waitUntil(openApp());
+});

@@ -1,0 +1,87 @@
+// Notifications from the student's side: the server's public key that a browser subscribes
+// with, and the student's own subscriptions, kept and removed.
+#include "server/accounts/Access.h"
+#include "server/common/Refusal.h"
+#include "server/endpoints/Endpoints.h"
+#include "server/endpoints/Notify.h"
+#include "server/push/Outbox.h"
+#include "server/store/Store.h"
+#include "wire/Endpoints.h"
+
+namespace sabora::server {
+namespace {
+
+constexpr std::size_t kEndpointCharacters = 2000;
+constexpr std::size_t kKeyCharacters = 200;
+
+// The key pair is made by sabora-server at its start (push::Vapid::fromStore); any signed-in
+// account may read the public half, which every browser's subscription names anyway.
+std::string pushKey(Call& call) {
+    const Rows r = call.store.read([](Connection& c) {
+        return c.exec("SELECT public_key FROM push_keys WHERE name = 'vapid'");
+    });
+    if (r.empty())
+        throw notFound("Notifications are not set up on this server.");
+    return r.text(0, 0);
+}
+
+std::string saveSubscription(Call& call) {
+    const Account& student = call.account;
+    const push::NewSubscription s{call.form.text(wire::field::endpoint, kEndpointCharacters),
+                                  call.form.text(wire::field::p256dh, kKeyCharacters),
+                                  call.form.text(wire::field::auth, kKeyCharacters)};
+    push::PushSettings rules;
+    rules.allowLocal = call.services.settings.allowLocalPush;
+    const push::Subscribed result = call.store.write([&](Connection& c) {
+        return push::addSubscription(c, student.id, s, rules, call.services.clock.now());
+    });
+    switch (result) {
+    case push::Subscribed::Added:
+        return "Saved";
+    case push::Subscribed::NotAStudent:
+        throw forbidden("Students only.");
+    case push::Subscribed::BadEndpoint:
+        throw badRequest("The endpoint is no https address of a public push service.");
+    case push::Subscribed::BadKeys:
+        throw badRequest("The subscription's keys are not sound.");
+    }
+    throw badRequest("The subscription was refused.");
+}
+
+std::string deleteSubscription(Call& call) {
+    const Account& student = call.account;
+    const std::string endpoint = call.form.text(wire::field::endpoint, kEndpointCharacters);
+    const bool removed = call.store.write(
+        [&](Connection& c) { return push::removeSubscription(c, student.id, endpoint); });
+    return removed ? "Deleted" : "Not Subscribed";
+}
+
+std::string teacherWireName(Connection& c, std::int64_t teacherId) {
+    return c.exec("SELECT name FROM teachers WHERE id = $1", {teacherId}).text(0, 0);
+}
+
+} // namespace
+
+void notifyStudentsOf(Connection& c, std::int64_t teacherId, push::PushEvent event) {
+    push::queueForTeacherStudents(c, teacherId,
+                                  push::pushText(event, teacherWireName(c, teacherId)));
+}
+
+void notifyStudent(Connection& c, std::int64_t teacherId, std::int64_t studentId,
+                   push::PushEvent event) {
+    push::queueForStudent(c, studentId, push::pushText(event, teacherWireName(c, teacherId)));
+}
+
+void wakePushSender(const Call& call) {
+    if (call.services.pushQueued)
+        call.services.pushQueued();
+}
+
+void addPushEndpoints(Endpoints& out) {
+    using namespace wire::endpoint;
+    out.push_back(row(Get_Push_Key, {Access::SignedIn}, Lane::Read, pushKey));
+    out.push_back(row(Save_Subscription, {Access::Student}, Lane::Write, saveSubscription));
+    out.push_back(row(Delete_Subscription, {Access::Student}, Lane::Write, deleteSubscription));
+}
+
+} // namespace sabora::server
