@@ -46,7 +46,8 @@ struct Ceilings::Place : std::enable_shared_from_this<Place> {
 Ceilings::Ceilings(std::size_t total, std::size_t perAddress, std::size_t heldPerAddress)
     : m_total(total), m_perAddress(perAddress), m_heldPerAddress(heldPerAddress) {}
 
-std::optional<Admission> Ceilings::admit(ip::tcp::socket& socket, bool tls) {
+std::optional<Admission> Ceilings::admit(ip::tcp::socket& socket, bool tls,
+                                         const HttpObserver& observer) {
     error_code ec;
     const ip::tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec || !socket.is_open())
@@ -54,6 +55,8 @@ std::optional<Admission> Ceilings::admit(ip::tcp::socket& socket, bool tls) {
     std::shared_ptr<Place> place = admit(keyOf(peer.address()), peer.address().to_string());
     if (!place) {
         turnAway(socket, tls);
+        tell(observer, {}, {}, peer.address().to_string(), 503, 12,
+             std::chrono::steady_clock::now());
         return std::nullopt;
     }
     return std::optional<Admission>(std::in_place, *this, std::move(place));

@@ -5,6 +5,8 @@
 // At a ceiling the oldest idle connection under it (kept alive, no request in progress) is
 // closed to make room; only when none is idle is the new client turned away, at once. Each
 // admitted connection holds an Admission, which gives its place back when the connection ends.
+#include "server/http/Observed.h"
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -31,8 +33,10 @@ public:
 
     // The accepted socket's place under the ceilings; nothing when it is past one with no idle
     // connection to close, and then the client has heard that the server is busy (on plain
-    // HTTP; a TLS client just sees the close) and the socket is closed.
-    std::optional<Admission> admit(boost::asio::ip::tcp::socket& socket, bool tls);
+    // HTTP; a TLS client just sees the close), the socket is closed, and the refusal is told
+    // to the observer.
+    std::optional<Admission> admit(boost::asio::ip::tcp::socket& socket, bool tls,
+                                   const HttpObserver& observer = {});
 
     // The client an address counts as: an IPv4 address, or an IPv6 address's /64.
     static Key keyOf(const boost::asio::ip::address& a);

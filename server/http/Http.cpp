@@ -4,6 +4,7 @@
 #include "server/http/Http.h"
 #include "server/http/Ceilings.h"
 #include "server/http/Listener.h"
+#include "server/http/LoopDispatch.h"
 #include "server/http/ReplyBody.h"
 #include "server/http/RequestRules.h"
 #include "server/http/Workers.h"
@@ -44,28 +45,6 @@ constexpr auto kAwait = asio::use_awaitable;
 constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr std::size_t kDrainBytes = 256 * 1024;
 constexpr std::size_t kReadSize = 4096; // what a read for the next request asks for
-
-Dispatch dispatchOn(LoopHandler& handler, const HttpRequest& request) {
-    try {
-        return handler.dispatch(request);
-    } catch (const std::exception& e) {
-        return failed(request, e);
-    }
-}
-
-// Waits for a reply that comes later; resumes on the loop, never inside the start's own call.
-template <typename Token> auto waitOnLoop(asio::io_context& loop, Later& later, Token&& token) {
-    return asio::async_initiate<Token, void(HttpReply)>(
-        [&loop, &later](auto done) {
-            auto held = std::make_shared<decltype(done)>(std::move(done));
-            later.start([&loop, held](HttpReply reply) {
-                asio::post(loop, [held, reply = std::move(reply)]() mutable {
-                    (*held)(std::move(reply));
-                });
-            });
-        },
-        token);
-}
 
 // The reply as the serializer takes it: its body is moved or shared, never copied.
 Response makeResponse(HttpReply& reply, unsigned version, bool keepAlive) {
@@ -225,7 +204,8 @@ private:
             co_return std::move(*now);
         if (auto* job = std::get_if<OnWorker>(&where)) {
             Workers& workers = job->slow ? m_shared.slowWorkers : m_shared.workers;
-            HttpReply reply = co_await onWorker(workers, job->work, request, resumeOnWorker, kAwait);
+            HttpReply reply =
+                co_await onWorker(workers, job->work, request, resumeOnWorker, kAwait);
             co_return reply;
         }
         HttpReply reply = co_await waitOnLoop(m_loop, std::get<Later>(where), kAwait);
@@ -350,16 +330,10 @@ struct HttpServer::Impl {
 
     asio::awaitable<void> acceptLoop() {
         return acceptInTurn(*acceptor, loops, [this](tcp::socket socket, std::size_t i) {
-            error_code ec; // the client's address, told should it be turned away
-            const std::string peer = socket.remote_endpoint(ec).address().to_string();
             std::optional<Admission> admitted =
-                shared.ceilings.admit(socket, shared.tls.has_value());
-            if (!admitted) {
-                if (!ec)
-                    tell(shared.settings.observe, {}, {}, peer, 503, 12,
-                         std::chrono::steady_clock::now());
+                shared.ceilings.admit(socket, shared.tls.has_value(), shared.settings.observe);
+            if (!admitted)
                 return;
-            }
             asio::co_spawn(*loops[i],
                            serveConnection(shared, *loops[i], *loopHandlers[i], std::move(socket),
                                            std::move(*admitted)),
