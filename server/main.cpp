@@ -3,6 +3,7 @@
 #include "server/Server.h"
 #include "server/accounts/HashWorkers.h"
 #include "server/admin/Admin.h"
+#include "server/admin/BenchSeed.h"
 #include "server/http/WebFiles.h"
 #include "server/push/Sender.h"
 #include "server/store/Migrations.h"
@@ -271,6 +272,10 @@ int admin(AdminOptions& o, const std::vector<std::string>& extras) {
     migrate(*db);
     SystemClock clock;
     Passwords passwords(hashCost(o.common.cost), 1);
+    // The load benchmark's school (scripts/bench.sh): no command of the school's own, so not in
+    // the table or the help.
+    if (!o.args.empty() && o.args[0] == "bench-seed")
+        return runBenchSeed(*db, passwords, clock, o.args, AdminIo{std::cin, std::cout, std::cerr});
     return runAdmin(*db, passwords, clock, o.args, AdminIo{std::cin, std::cout, std::cerr});
 }
 
