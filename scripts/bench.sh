@@ -28,22 +28,20 @@ for tool in wrk curl nginx; do
 done
 [ -x "$bin" ] && [ -x "$load" ] && [ -x "$loop" ] ||
   { echo "bench: $bin, $load or $loop is missing; build first" >&2; exit 1; }
-# SQLite's syncs are counted by strace; without it that count is left out.
-strace_ok=$(command -v strace >/dev/null && echo 1 || true)
+# SQLite's syncs are counted by perf in the kernel (the server runs as ever); without perf, or
+# without the right to count, that count is left out.
+perf_ok=$(perf stat -x, -e syscalls:sys_enter_fdatasync true >/dev/null 2>&1 && echo 1 || true)
 
 work=$(mktemp -d /tmp/sabora-bench-XXXXXX)
 chmod 755 "$work"
 server_pid=""
 nginx_pid=""
 pg_started=""
-pg_tracer=""
-tracer_pid=""
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
   [ -n "$pg_started" ] && as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1 || true
-  [ -n "$pg_tracer" ] && wait "$pg_tracer" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -90,43 +88,24 @@ start_server() { # DB_URL
   # OLD_ARGS: options for the older binary only (a thread-per-connection server wants
   # OLD_ARGS="--threads 256" to hold the load's connections).
   [ "$server_bin" != "$bin" ] && read -r -a extra <<<"${OLD_ARGS:-}"
-  tracer_pid=""
-  if [ -n "$strace_ok" ] && [[ $1 == sqlite:* ]]; then
-    # Only the sync calls stop the server (a seccomp filter lets every other call through).
-    strace -f --seccomp-bpf -qq -e trace=fdatasync,fsync -e signal=none -o "$work/syncs.log" \
-      "$server_bin" serve --db "$1" --listen 127.0.0.1:0 "${extra[@]}" 2>"$work/server.log" &
-    tracer_pid=$!
-  else
-    "$server_bin" serve --db "$1" --listen 127.0.0.1:0 "${extra[@]}" 2>"$work/server.log" &
-    server_pid=$!
-  fi
+  "$server_bin" serve --db "$1" --listen 127.0.0.1:0 "${extra[@]}" 2>"$work/server.log" &
+  server_pid=$!
   for _ in $(seq 100); do
     port=$(sed -n 's/.*serving on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/server.log")
     base="http://127.0.0.1:$port"
-    if [ -n "$port" ] && curl -s -o /dev/null "$base/index.php"; then
-      # Under strace the server is the tracer's child.
-      [ -n "$tracer_pid" ] && server_pid=$(cat "/proc/$tracer_pid/task/$tracer_pid/children" | awk '{print $1}')
-      return 0
-    fi
+    [ -n "$port" ] && curl -s -o /dev/null "$base/index.php" && return 0
     sleep 0.1
   done
   echo "bench: the server did not start:" >&2; cat "$work/server.log" >&2; exit 1
 }
 
 stop_server() {
-  kill "$server_pid"
-  if [ -n "$tracer_pid" ]; then wait "$tracer_pid" 2>/dev/null || true; tracer_pid=""
-  else wait "$server_pid" 2>/dev/null || true; fi
-  server_pid=""
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
 }
 
-# The syncs the store made so far: SQLite's from strace's log, PostgreSQL's from its own count.
-sync_count() { # STORE DB_URL
-  if [ "$1" = sqlite ]; then
-    if [ -n "$tracer_pid" ]; then grep -cE '^[0-9]+ +f(data)?sync\(' "$work/syncs.log" || true
-    else echo "-"; fi
-  elif [ -n "$strace_ok" ]; then grep -cE '^[0-9]+ +f(data)?sync\(' "$work/pg/syncs.log" || true
-  else echo "-"; fi
+# PostgreSQL's own count of its WAL syncs so far.
+pg_syncs() { # DB_URL
+  psql_of "$1" -Atc "SELECT wal_sync FROM pg_stat_wal"
 }
 
 psql_of() { # DB_URL ARGS...
@@ -322,25 +301,38 @@ bench_store() { # STORE DB_URL
   lua_logins "$work/login.lua"
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
-  local syncs_before syncs
-  syncs_before=$(sync_count "$1" "$2")
+  local syncs_before="" syncs="-" write_rps nrps perf_pid=""
+  [ "$1" = postgres ] && syncs_before=$(pg_syncs "$2")
+  if [ "$1" = sqlite ] && [ -n "$perf_ok" ]; then
+    # Counted in the kernel, every thread of the server (the writer started with the first write).
+    perf stat -x, -e syscalls:sys_enter_fdatasync,syscalls:sys_enter_fsync -p "$server_pid" \
+      -o "$work/syncs.txt" &
+    perf_pid=$!
+    sleep 0.5
+  fi
   ROW="Update_Student.php (changing)" run_wrk "$1" Update_Student.php "$work/update.lua" no-nginx
-  syncs=$(sync_count "$1" "$2")
-  [ "$syncs" != "-" ] && syncs=$((syncs - syncs_before))
-  # The nginx row right after, so that the sync count covers our run alone.
-  local nrps
+  write_rps=$last_rps
+  if [ -n "$perf_pid" ]; then
+    kill -INT "$perf_pid"; wait "$perf_pid" || true
+    syncs=$(awk -F, '$1 ~ /^[0-9]+$/ {n += $1} END {print n + 0}' "$work/syncs.txt")
+  fi
+  # The nginx row after ours, so that PostgreSQL's count covers our run alone.
   nrps=$(wrk_once "http://127.0.0.1:$nginx_port/Update_Student.php" "$work/update.lua")
   nrps=${nrps%% *}
-  local write_rps=$last_rps
   results[-1]=$(printf '%-32s %-10s %-5s %12s %10s %10s %6s' "Update_Student.php (changing)" "$1" \
     "$label" "$write_rps" "$last_p99" "$(awk -v a="$write_rps" -v b="$nrps" 'BEGIN {printf "%.2f", a / b}')" "$cores")
+  if [ "$1" = postgres ]; then
+    # A backend that went idle reports its counts within 10 s.
+    sleep 6
+    syncs=$(($(pg_syncs "$2") - syncs_before))
+  fi
   # The disk's own pace, once, while the machine is as busy as for the writes: one sync's cost
   # where the stores live.
   [ -n "$disk" ] || disk=$("$loop" sync "$work" "${duration%s}")
-  limits+=("$label $1 writes with changing values: $write_rps/s, $syncs syncs in $duration$(
+  limits+=("$label $1 writes with changing values: $write_rps/s; $syncs syncs in $duration$(
     [ "$syncs" != "-" ] && awk -v s="$syncs" -v d="${duration%s}" -v w="$write_rps" \
       'BEGIN {printf " (%d/s, %.1f writes a sync)", s / d, (s > 0 ? w * d / s : 0)}')")
-  echo "  $label writes on $1: $syncs syncs" >&2
+  echo "  ${limits[-1]}" >&2
   run_wrk "$1" Verify_Credentials.php "$work/login.lua" no-nginx
   # Logins hash with bounded concurrency: reads beside a login load must not stall.
   wrk -t 2 -c 32 -d "$duration" -s "$work/login.lua" "$base/Verify_Credentials.php" >/dev/null &
@@ -382,17 +374,25 @@ bench_school() { # STORE DB_URL
     # statement (one more index probe than the server's read).
     psql_of "$2" -c "CREATE TABLE bench_tokens AS SELECT row_number() OVER () AS k, s.token_hash FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE a.username LIKE 'bench.school.%'" \
       -c "ALTER TABLE bench_tokens ADD PRIMARY KEY (k)" -c "ANALYZE"
-    sed -e 's/\$1/(SELECT token_hash FROM bench_tokens WHERE k = :k)/' -e 's/\$2/:now/' \
+    # 16 reads a pipeline, as the server's loops send a turn's reads (pgbench counts pipelines).
+    local statement i
+    statement=$(sed -e 's/\$1/(SELECT token_hash FROM bench_tokens WHERE k = :kI)/' -e 's/\$2/:now/' \
       -e 's/\$3/:key1/' -e 's/\$4/:key2/' -e 's/\$5/:key3/' -e 's/\$6/:key4/' -e 's/\$7/:key5/' \
-      -e 's/\$8/:teacher/' "$sql" | { echo '\set k random(1, 100000)'; cat; echo ';'; } >"$work/pgbench.sql"
+      -e 's/\$8/:teacher/' "$sql")
+    {
+      for i in $(seq 16); do echo "\\set k$i random(1, 100000)"; done
+      echo '\startpipeline'
+      for i in $(seq 16); do echo "${statement//:kI/:k$i};"; done
+      echo '\endpipeline'
+    } >"$work/pgbench.sql"
     local name=${2#postgresql:///}
-    what="pgbench -M prepared, $connections clients"
+    what="pgbench -M prepared, $connections clients, pipelines of 16"
     local pgbench=(pgbench -h "$work/pg" -U sabora -n -M prepared -c "$connections" -j "$threads"
       -D now="$(date +%s)" -D key1=Quiz3_1 -D key2=Quiz3_2 -D key3=Quiz3_3 -D key4=Quiz3_4
       -D key5=Monthly_Exam_3 -D teacher=Teacher_Alpha -f "$work/pgbench.sql" "${name%%\?*}")
     # A second first, unmeasured: its clients' backends start and plan.
     "${pgbench[@]}" -T 1 >/dev/null 2>&1
-    store_rps=$("${pgbench[@]}" -T "${duration%s}" 2>&1 | awk '/^tps = / {printf "%d", $3}')
+    store_rps=$("${pgbench[@]}" -T "${duration%s}" 2>&1 | awk '/^tps = / {printf "%d", $3 * 16}')
   fi
   limits+=("$label $1 Student_Mode read at 100k, the store alone ($what): $store_rps/s; ours $ours/s = $(
     awk -v a="$ours" -v b="$store_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') x the store")
@@ -422,15 +422,7 @@ if [ -x "$pgbin/initdb" ]; then
     -o "-c listen_addresses= -c unix_socket_directories=$work/pg -c max_connections=400 -c shared_buffers=256MB"
     start)
   if [ "$(id -u)" -eq 0 ]; then pg_start=(runuser -u nobody -- "${pg_start[@]}"); fi
-  if [ -n "$strace_ok" ]; then
-    # Its own statistics reach pg_stat_wal up to 10 s late: its syncs are counted as SQLite's.
-    strace -f --seccomp-bpf -qq -e trace=fdatasync,fsync -e signal=none -o "$work/pg/syncs.log" \
-      "${pg_start[@]}" >/dev/null &
-    pg_tracer=$!
-    for _ in $(seq 100); do "$pgbin/pg_isready" -q -h "$work/pg" && break; sleep 0.1; done
-  else
-    "${pg_start[@]}" >/dev/null
-  fi
+  "${pg_start[@]}" >/dev/null
   pg_started=1
   for n in 0 1; do
     as_pg "$pgbin/createdb" -h "$work/pg" -U sabora "bench$n"
@@ -451,7 +443,7 @@ echo
 echo "fdatasync on the stores' disk, one thread: $disk"
 for r in "${limits[@]}"; do
   if [[ $r == *"syncs in"*"/s,"* ]]; then
-    ours=$(sed -E 's/.*\(([0-9]+)\/s,.*/\1/' <<<"$r")
+    ours=$(sed -E 's/.*syncs in [0-9]+s \(([0-9]+)\/s,.*/\1/' <<<"$r")
     disk_rps=$(awk '{for (i = 1; i < NF; i++) if ($i == "syncs/s") print $(i + 1)}' <<<"$disk")
     r="$r; $(awk -v a="$ours" -v b="$disk_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') x the disk's syncs/s"
   fi
