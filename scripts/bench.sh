@@ -4,7 +4,9 @@
 # fixed reply on the same loopback under the same load (the ratio printed); then 1,024
 # keep-alive connections (the fewest replies a connection got against the median), and the
 # time of a request while 2,000 idle and 400 slow connections are open, with the server's
-# peak memory.
+# peak memory. Then a school: 10,000 and 100,000 students seeded straight into the store, each
+# request a random student with a session of their own, and the stores' own limits beside
+# (the same read by pgbench and by sqlite3 from many threads, and a sync on the store's disk).
 # Usage: scripts/bench.sh BUILD_DIR   (environment: DURATION=10s THREADS=8 CONNECTIONS=64;
 #        OLD=path/to/an/older/sabora-server measures it too, in the same run, with OLD_ARGS)
 set -euo pipefail
@@ -12,6 +14,8 @@ set -euo pipefail
 build=${1:-build}
 bin=$(realpath "$build/server/sabora-server")
 load=$(realpath "$build/bench/http_load")
+loop=$(realpath "$build/bench/sqlite_loop")
+sql=$(realpath "$(dirname "$0")/../bench/student_mode.sql")
 old=${OLD:+$(realpath "$OLD")}
 duration=${DURATION:-10s}
 threads=${THREADS:-8}
@@ -22,7 +26,11 @@ cores=$(nproc)
 for tool in wrk curl nginx; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
-[ -x "$bin" ] && [ -x "$load" ] || { echo "bench: $bin or $load is missing; build first" >&2; exit 1; }
+[ -x "$bin" ] && [ -x "$load" ] && [ -x "$loop" ] ||
+  { echo "bench: $bin, $load or $loop is missing; build first" >&2; exit 1; }
+# SQLite's syncs are counted by perf in the kernel (the server runs as ever); without perf, or
+# without the right to count, that count is left out.
+perf_ok=$(perf stat -x, -e syscalls:sys_enter_fdatasync true >/dev/null 2>&1 && echo 1 || true)
 
 work=$(mktemp -d /tmp/sabora-bench-XXXXXX)
 chmod 755 "$work"
@@ -38,9 +46,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=18473
-nginx_port=18470
-base="http://127.0.0.1:$port"
+# The server takes a free port at each start; nginx a random one (other developers' benches
+# may run on this machine at the same time).
+port=0
+nginx_port=$((20000 + RANDOM % 30000))
+base=""
 
 # nginx with a fixed reply: the yardstick for what this machine's loopback and wrk allow.
 start_nginx() {
@@ -82,11 +92,13 @@ start_server() { # DB_URL
   # bound of password work. The request log (standard output) is written, as in a school, but
   # not kept.
   [ "$server_bin" = "$bin" ] && extra+=(--hash-per-address 1024 --hash-per-address-minute 1000000)
-  "$server_bin" serve --db "$1" --listen "127.0.0.1:$port" --max-connections-per-address 20000 \
+  "$server_bin" serve --db "$1" --listen 127.0.0.1:0 --max-connections-per-address 20000 \
     "${extra[@]}" 2>"$work/server.log" >/dev/null &
   server_pid=$!
   for _ in $(seq 100); do
-    curl -s -o /dev/null "$base/index.php" && return 0
+    port=$(sed -n 's/.*serving on 127.0.0.1:\([0-9]*\).*/\1/p' "$work/server.log")
+    base="http://127.0.0.1:$port"
+    [ -n "$port" ] && curl -s -o /dev/null "$base/index.php" && return 0
     sleep 0.1
   done
   echo "bench: the server did not start:" >&2; cat "$work/server.log" >&2; exit 1
@@ -94,6 +106,17 @@ start_server() { # DB_URL
 
 stop_server() {
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+}
+
+# PostgreSQL's own count of its WAL syncs so far.
+pg_syncs() { # DB_URL
+  psql_of "$1" -Atc "SELECT wal_sync FROM pg_stat_wal"
+}
+
+psql_of() { # DB_URL ARGS...
+  local name=${1#postgresql:///}
+  shift
+  psql -h "$work/pg" -U sabora -d "${name%%\?*}" -q "$@"
 }
 
 cookie_of() { # USER PASSWORD -> "sabora_session=..."
@@ -167,19 +190,55 @@ wrk.headers["Cookie"] = "$2"
 LUA
 }
 
-# Each request writes another mark of the year, so writes do not collapse onto one row.
+# Each request writes another mark of the year, so writes do not collapse onto one row, and a
+# value that differs from the one stored there (the thread's count, and the thread in the
+# fraction), so that every write changes the store.
 lua_update() { # FILE COOKIE
   cat >"$1" <<LUA
 wrk.method = "POST"
 wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 wrk.headers["Cookie"] = "$2"
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("tid", threads)
+end
 local n = 0
 request = function()
   n = n + 1
   local key = "Quiz" .. (n % 10 + 1) .. "_" .. (n % 4 + 1)
-  local body = "NewValue=" .. (n % 20) .. "&UPDATEx=" .. key .. "&" .. key .. "=" .. key ..
+  local value = (math.floor(n / 20) % 100) .. "." .. tid
+  local body = "NewValue=" .. value .. "&UPDATEx=" .. key .. "&" .. key .. "=" .. key ..
                "&AdminID=9001&ID=1001"
   return wrk.format(nil, "/Update_Student.php", nil, body)
+end
+LUA
+}
+
+# A random student of the first COUNT in the token file each request, with the student's own
+# session and "ID".
+lua_school() { # FILE TOKENS COUNT
+  cat >"$1" <<LUA
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("tid", threads)
+end
+local students = {}
+function init(args)
+  for line in io.lines("$2") do
+    local id, token = line:match("^(%d+) (%S+)$")
+    if id then students[#students + 1] = {id, "sabora_session=" .. token} end
+    if #students >= $3 then break end
+  end
+  math.randomseed(os.time() * 100 + tid)
+end
+request = function()
+  local s = students[math.random(#students)]
+  return wrk.format("POST", "/Student_Mode.php",
+    {["Content-Type"] = "application/x-www-form-urlencoded", ["Cookie"] = s[2]},
+    "Quiz1=Quiz3_1&Quiz2=Quiz3_2&Quiz3=Quiz3_3&Quiz4=Quiz3_4&Exam=Monthly_Exam_3&ID=" .. s[1] ..
+    "&Teacher=Teacher_Alpha")
 end
 LUA
 }
@@ -196,7 +255,8 @@ wrk_once() { # URL LUA -> "rps p99"
   echo "$(awk '/^Requests\/sec/ {printf "%d", $2}' <<<"$out") $(awk '$1 == "99%" {print $2}' <<<"$out")"
 }
 
-run_wrk() { # STORE ENDPOINT LUA [no-nginx]
+last_rps=0
+run_wrk() { # STORE ENDPOINT LUA [no-nginx]   (ROW: the row's name, the endpoint by default)
   local ours yard rps p99 nrps ratio="-"
   ours=$(wrk_once "$base/$2" "$3")
   read -r rps p99 <<<"$ours"
@@ -205,8 +265,10 @@ run_wrk() { # STORE ENDPOINT LUA [no-nginx]
     nrps=${yard%% *}
     ratio=$(awk -v a="$rps" -v b="$nrps" 'BEGIN {printf "%.2f", a / b}')
   fi
-  results+=("$(printf '%-26s %-10s %-5s %12s %10s %10s %6s' "$2" "$1" "$label" "$rps" "$p99" "$ratio" "$cores")")
-  echo "  $label $2 on $1: $rps requests/s, p99 $p99, $ratio x nginx" >&2
+  last_rps=$rps
+  last_p99=$p99
+  results+=("$(printf '%-32s %-10s %-5s %12s %10s %10s %6s' "${ROW:-$2}" "$1" "$label" "$rps" "$p99" "$ratio" "$cores")")
+  echo "  $label ${ROW:-$2} on $1: $rps requests/s, p99 $p99, $ratio x nginx" >&2
 }
 
 # The raw bytes of one request, for http_load.
@@ -244,17 +306,102 @@ bench_store() { # STORE DB_URL
   lua_logins "$work/login.lua"
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
-  run_wrk "$1" Update_Student.php "$work/update.lua"
+  local syncs_before="" syncs="-" write_rps nrps perf_pid=""
+  [ "$1" = postgres ] && syncs_before=$(pg_syncs "$2")
+  if [ "$1" = sqlite ] && [ -n "$perf_ok" ]; then
+    # Counted in the kernel, every thread of the server (the writer started with the first write).
+    perf stat -x, -e syscalls:sys_enter_fdatasync,syscalls:sys_enter_fsync -p "$server_pid" \
+      -o "$work/syncs.txt" &
+    perf_pid=$!
+    sleep 0.5
+  fi
+  ROW="Update_Student.php (changing)" run_wrk "$1" Update_Student.php "$work/update.lua" no-nginx
+  write_rps=$last_rps
+  if [ -n "$perf_pid" ]; then
+    kill -INT "$perf_pid"; wait "$perf_pid" || true
+    syncs=$(awk -F, '$1 ~ /^[0-9]+$/ {n += $1} END {print n + 0}' "$work/syncs.txt")
+  fi
+  # The nginx row after ours, so that PostgreSQL's count covers our run alone.
+  nrps=$(wrk_once "http://127.0.0.1:$nginx_port/Update_Student.php" "$work/update.lua")
+  nrps=${nrps%% *}
+  results[-1]=$(printf '%-32s %-10s %-5s %12s %10s %10s %6s' "Update_Student.php (changing)" "$1" \
+    "$label" "$write_rps" "$last_p99" "$(awk -v a="$write_rps" -v b="$nrps" 'BEGIN {printf "%.2f", a / b}')" "$cores")
+  if [ "$1" = postgres ]; then
+    # A backend that went idle reports its counts within 10 s.
+    sleep 6
+    syncs=$(($(pg_syncs "$2") - syncs_before))
+  fi
+  # The disk's own pace, once, while the machine is as busy as for the writes: one sync's cost
+  # where the stores live.
+  [ -n "$disk" ] || disk=$("$loop" sync "$work" "${duration%s}")
+  limits+=("$label $1 writes with changing values: $write_rps/s; $syncs syncs in $duration$(
+    [ "$syncs" != "-" ] && awk -v s="$syncs" -v d="${duration%s}" -v w="$write_rps" \
+      'BEGIN {printf " (%d/s, %.1f writes a sync)", s / d, (s > 0 ? w * d / s : 0)}')")
+  echo "  ${limits[-1]}" >&2
   run_wrk "$1" Verify_Credentials.php "$work/login.lua" no-nginx
   # Logins hash with bounded concurrency: reads beside a login load must not stall.
   wrk -t 2 -c 32 -d "$duration" -s "$work/login.lua" "$base/Verify_Credentials.php" >/dev/null &
   local logins=$!
   run_wrk "$1" "Student_Mode.php" "$work/marks.lua" no-nginx
-  results[-1]="${results[-1]/Student_Mode.php          /Student_Mode.php+logins   }"
+  results[-1]="${results[-1]/Student_Mode.php                /Student_Mode.php+logins         }"
   wait "$logins"
   raw_request "$work/feed.req" Get_Announcements.php "$student" "teacher=Teacher_Alpha"
   run_crowds "$1" "$work/feed.req"
+  bench_school "$1" "$2"
   stop_server
+}
+
+# A school in the same store: 10,000 students, then 90,000 more, each seeded once; a row at
+# each size with a random student a request; then the stores' own limits at 100,000.
+limits=()
+disk=""
+bench_school() { # STORE DB_URL
+  local tokens="$work/tokens-$1-$label.txt" size seeded=0 start
+  rm -f "$tokens"
+  for size in 10000 100000; do
+    start=$(date +%s.%N)
+    "$bin" admin --db "$2" bench-seed --students $((size - seeded)) --tokens "$tokens" >/dev/null
+    seeded=$size
+    echo "  seeded $1 to $size students in $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {printf "%.0f", e - s}') s" >&2
+    lua_school "$work/school.lua" "$tokens" "$size"
+    ROW="Student_Mode.php ($((size / 1000))k random)" run_wrk "$1" Student_Mode.php "$work/school.lua"
+  done
+  local ours=$last_rps store_rps what
+  local mem
+  mem=$(awk '/VmRSS|RssAnon|RssFile/ {printf "%s %d MB, ", $1, $2 / 1024}' "/proc/$server_pid/status")
+  limits+=("$label $1 server memory after the 100k row: ${mem%, }")
+  if [ "$1" = sqlite ]; then
+    what="sqlite_loop, $cores threads, read transactions of 16"
+    store_rps=$("$loop" read "${2#sqlite:}" "$sql" "$tokens" "$cores" "${duration%s}" |
+      awk '{for (i = 1; i < NF; i++) if ($i == "reads/s") print $(i + 1)}')
+  else
+    # pgbench picks a student by number: a table of the sessions' hashes, read inside the
+    # statement (one more index probe than the server's read).
+    psql_of "$2" -c "CREATE TABLE bench_tokens AS SELECT row_number() OVER () AS k, s.token_hash FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE a.username LIKE 'bench.school.%'" \
+      -c "ALTER TABLE bench_tokens ADD PRIMARY KEY (k)" -c "ANALYZE"
+    # 16 reads a pipeline, as the server's loops send a turn's reads (pgbench counts pipelines).
+    local statement i
+    statement=$(sed -e 's/\$1/(SELECT token_hash FROM bench_tokens WHERE k = :kI)/' -e 's/\$2/:now/' \
+      -e 's/\$3/:key1/' -e 's/\$4/:key2/' -e 's/\$5/:key3/' -e 's/\$6/:key4/' -e 's/\$7/:key5/' \
+      -e 's/\$8/:teacher/' "$sql")
+    {
+      for i in $(seq 16); do echo "\\set k$i random(1, 100000)"; done
+      echo '\startpipeline'
+      for i in $(seq 16); do echo "${statement//:kI/:k$i};"; done
+      echo '\endpipeline'
+    } >"$work/pgbench.sql"
+    local name=${2#postgresql:///}
+    what="pgbench -M prepared, $connections clients, pipelines of 16"
+    local pgbench=(pgbench -h "$work/pg" -U sabora -n -M prepared -c "$connections" -j "$threads"
+      -D now="$(date +%s)" -D key1=Quiz3_1 -D key2=Quiz3_2 -D key3=Quiz3_3 -D key4=Quiz3_4
+      -D key5=Monthly_Exam_3 -D teacher=Teacher_Alpha -f "$work/pgbench.sql" "${name%%\?*}")
+    # A second first, unmeasured: its clients' backends start and plan.
+    "${pgbench[@]}" -T 1 >/dev/null 2>&1
+    store_rps=$("${pgbench[@]}" -T "${duration%s}" 2>&1 | awk '/^tps = / {printf "%d", $3 * 16}')
+  fi
+  limits+=("$label $1 Student_Mode read at 100k, the store alone ($what): $store_rps/s; ours $ours/s = $(
+    awk -v a="$ours" -v b="$store_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') x the store")
+  echo "  ${limits[-1]}" >&2
 }
 
 start_nginx
@@ -265,9 +412,6 @@ bench_binaries() { # STORE URL ("%n" in it: the binary's number)
   for b in "$bin" ${old:+"$old"}; do
     server_bin=$b
     label=$([ "$b" = "$bin" ] && echo new || echo old)
-    # A port of its own: the sockets the last server closed may still hold the previous one.
-    port=$((18473 + 10 * bin_n + ${store_n:-0}))
-    base="http://127.0.0.1:$port"
     bench_store "$1" "${2//%n/$bin_n}"
     bin_n=$((bin_n + 1))
   done
@@ -279,9 +423,11 @@ if [ -x "$pgbin/initdb" ]; then
   mkdir -p "$work/pg"
   [ "$(id -u)" -eq 0 ] && chown nobody "$work/pg"
   as_pg "$pgbin/initdb" -D "$work/pg/data" -U sabora --auth=trust -E UTF8 --no-locale >/dev/null
-  as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -w -l "$work/pg/log" \
-    -o "-c listen_addresses= -c unix_socket_directories=$work/pg -c max_connections=400 -c shared_buffers=256MB" \
-    start >/dev/null
+  pg_start=("$pgbin/pg_ctl" -D "$work/pg/data" -w -l "$work/pg/log"
+    -o "-c listen_addresses= -c unix_socket_directories=$work/pg -c max_connections=400 -c shared_buffers=256MB"
+    start)
+  if [ "$(id -u)" -eq 0 ]; then pg_start=(runuser -u nobody -- "${pg_start[@]}"); fi
+  "${pg_start[@]}" >/dev/null
   pg_started=1
   for n in 0 1; do
     as_pg "$pgbin/createdb" -h "$work/pg" -U sabora "bench$n"
@@ -292,9 +438,19 @@ else
 fi
 
 echo
-printf '%-26s %-10s %-5s %12s %10s %10s %6s\n' endpoint store build "requests/s" p99 "x nginx" cores
+printf '%-32s %-10s %-5s %12s %10s %10s %6s\n' endpoint store build "requests/s" p99 "x nginx" cores
 for r in "${results[@]}"; do echo "$r"; done
 echo "(wrk -t $threads -c $connections -d $duration; nginx: a fixed reply, measured right after"
 echo " each row with the same script; cores = nproc on this machine)"
 echo
 for r in "${crowds[@]}"; do echo "$r"; done
+echo
+echo "fdatasync on the stores' disk, one thread: $disk"
+for r in "${limits[@]}"; do
+  if [[ $r == *"syncs in"*"/s,"* ]]; then
+    ours=$(sed -E 's/.*syncs in [0-9]+s \(([0-9]+)\/s,.*/\1/' <<<"$r")
+    disk_rps=$(awk '{for (i = 1; i < NF; i++) if ($i == "syncs/s") print $(i + 1)}' <<<"$disk")
+    r="$r; $(awk -v a="$ours" -v b="$disk_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') x the disk's syncs/s"
+  fi
+  echo "$r"
+done

@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libboost-dev libssl-dev libcli11-dev libsqlite3-dev
   zlib1g-dev libpqxx-dev libpq-dev postgresql libsodium-dev libfribidi-dev libstb-dev
   libsdl2-dev libimgui-dev fonts-dejavu-core nlohmann-json3-dev
-  xvfb xauth imagemagick wrk nginx curl openssl clang-format
+  xvfb xauth imagemagick wrk nginx curl openssl clang-format linux-perf
   emscripten bzip2 chromium chromium-driver python3-selenium python3-cryptography python3-prometheus-client
   clang libfuzzer-14-dev libclang-rt-14-dev
   systemd

@@ -3,6 +3,7 @@
 #include "server/Server.h"
 #include "server/accounts/HashWorkers.h"
 #include "server/admin/Admin.h"
+#include "server/admin/BenchSeed.h"
 #include "server/admin/StoreCommands.h"
 #include "server/http/Observability.h"
 #include "server/http/RequestLog.h"
@@ -449,6 +450,10 @@ int admin(AdminOptions& o, const std::vector<std::string>& extras) {
     // A set-up command never upgrades a store by the way: that is admin migrate's work.
     prepareStore(*db, o.common.db, UpgradeOptions{}, std::cerr);
     Passwords passwords(hashCost(o.common.cost), 1);
+    // The load benchmark's school (scripts/bench.sh): no command of the school's own, so not in
+    // the table or the help.
+    if (!o.args.empty() && o.args[0] == "bench-seed")
+        return runBenchSeed(*db, passwords, clock, o.args, io);
     return runAdmin(*db, passwords, clock, o.args, io);
 }
 

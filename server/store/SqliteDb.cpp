@@ -43,6 +43,10 @@ public:
         simple("PRAGMA journal_mode=WAL");
         simple("PRAGMA synchronous=FULL");
         simple("PRAGMA foreign_keys=ON");
+        // Reads come straight from the file's pages in the page cache, with no copy into
+        // SQLite's own cache; writes still go through write(). A school's store fits in 1 GiB
+        // of address space per connection (README: what an I/O error on a mapped page does).
+        simple("PRAGMA mmap_size=1073741824");
     }
 
     void waitForLocks(bool wait) override { sqlite3_busy_timeout(m_db.get(), wait ? 10000 : 0); }

@@ -2,7 +2,11 @@
 // message and a non-zero status, secrets and texts from standard input.
 #include "StoreTest.h"
 
+#include "server/admin/BenchSeed.h"
+#include "tests/support/ChildProcess.h"
+
 #include <set>
+#include <sstream>
 
 namespace sabora::test {
 namespace {
@@ -115,6 +119,55 @@ TEST_P(AdminTest, DemoLoadsOnceAndItsAccountsWork) {
             .post("/Verify_Credentials.php", {{"UserName", "demo.staff"}, {"Password", "staff123"}})
             .body.find("%a%"),
         std::string::npos);
+}
+
+// The load benchmark's school: each seeded session signs in as its own student alone, who reads
+// a year of marks; a second seed adds students after the first.
+TEST_P(AdminTest, BenchSeedGivesEachStudentASessionOfTheirOwn) {
+    ASSERT_EQ(server().admin({"demo"}).status, 0);
+    TempDir dir;
+    const std::string tokens = dir.path() + "/tokens";
+    auto seed = [&](const std::string& count) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        return server::runBenchSeed(server().db(), server().passwords(), server().clock(),
+                                    {"bench-seed", "--students", count, "--tokens", tokens},
+                                    server::AdminIo{in, out, err});
+    };
+    for (const char* bad : {"0", "x", "-3"})
+        EXPECT_EQ(seed(bad), 2) << bad;
+    ASSERT_EQ(seed("2"), 0);
+    ASSERT_EQ(seed("1"), 0);
+    std::istringstream lines(readFile(tokens));
+    std::vector<std::pair<std::string, std::string>> seeded;
+    std::string id, token;
+    while (lines >> id >> token)
+        seeded.emplace_back(id, token);
+    ASSERT_EQ(seeded.size(), 3u);
+    EXPECT_EQ(std::set<std::string>({seeded[0].first, seeded[1].first, seeded[2].first}).size(),
+              3u);
+    auto marks = [&](const std::string& session, const std::string& studentId) {
+        Browser b = server().browser();
+        b.setCookie("sabora_session=" + session);
+        return b.post("/Student_Mode.php", {{"Quiz1", "Quiz3_1"},
+                                            {"Quiz2", "Quiz3_2"},
+                                            {"Quiz3", "Quiz3_3"},
+                                            {"Quiz4", "Quiz3_4"},
+                                            {"Exam", "Monthly_Exam_3"},
+                                            {"ID", studentId},
+                                            {"Teacher", "Teacher_Alpha"}});
+    };
+    for (const auto& [studentId, session] : seeded) {
+        const Reply own = marks(session, studentId);
+        ASSERT_EQ(own.status, 200) << own.body;
+        EXPECT_EQ(std::count(own.body.begin(), own.body.end(), '%'), 4) << own.body;
+        EXPECT_EQ(own.body.find("%%"), std::string::npos) << own.body;
+        EXPECT_EQ(
+            marks(session, seeded[0].first == studentId ? seeded[1].first : seeded[0].first).status,
+            403);
+    }
+    // Only the hash of a token is stored.
+    EXPECT_EQ(server().snapshot().find(seeded[0].second), std::string::npos);
 }
 
 SABORA_ON_EVERY_STORE(AdminTest);
