@@ -1,8 +1,8 @@
 #include "server/accounts/DeviceCookies.h"
 
+#include "server/accounts/Sessions.h"
 #include "server/common/Digest.h"
 
-#include <sodium.h>
 
 namespace sabora::server {
 namespace {
@@ -10,42 +10,14 @@ namespace {
 constexpr std::string_view kLoginGuess = "login";
 constexpr std::string_view kDeviceGuess = "login-device";
 
-std::string newToken() {
-    unsigned char bytes[32];
-    randombytes_buf(bytes, sizeof bytes);
-    char text[sodium_base64_ENCODED_LEN(sizeof bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
-    sodium_bin2base64(text, sizeof text, bytes, sizeof bytes,
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    return text;
-}
-
-bool plausibleToken(std::string_view token) {
-    return token.size() == 43 &&
-           token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                   "0123456789-_") == std::string_view::npos;
-}
-
 // The hash of the call's device cookie, empty when it carries none worth looking up.
 std::string deviceHash(const Call& call) {
     const std::string token = cookieValue(call.cookies, kDeviceCookie);
-    return plausibleToken(token) ? hexDigest(token) : std::string();
+    // Tokens have the sessions' form; no other is ever looked up.
+    return plausibleSessionToken(token) ? hexDigest(token) : std::string();
 }
 
 } // namespace
-
-std::string cookieValue(std::string_view header, std::string_view name) {
-    while (!header.empty()) {
-        const std::size_t semi = header.find(';');
-        std::string_view part = header.substr(0, semi);
-        header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
-        while (!part.empty() && part.front() == ' ')
-            part.remove_prefix(1);
-        const std::size_t eq = part.find('=');
-        if (eq != std::string_view::npos && part.substr(0, eq) == name)
-            return std::string(part.substr(eq + 1));
-    }
-    return {};
-}
 
 bool hasDeviceCookie(Call& call, Connection& c, std::string_view userKey) {
     const std::string hash = deviceHash(call);

@@ -15,9 +15,6 @@ namespace sabora::server {
 
 inline constexpr std::string_view kDeviceCookie = "sabora_device";
 
-// The value of the named cookie in a Cookie header, empty when there is none.
-std::string cookieValue(std::string_view cookieHeader, std::string_view name);
-
 // The rules a login is counted under: per device cookie when the call carries a valid one for
 // that name; else per name and client address, and the name's ceiling.
 std::vector<GuessRule> loginGuessRules(Call& call, std::string_view userKey);

@@ -6,7 +6,6 @@
 #include <sodium.h>
 
 namespace sabora::server {
-namespace {
 
 std::string newToken() {
     unsigned char bytes[32];
@@ -17,7 +16,7 @@ std::string newToken() {
     return text;
 }
 
-} // namespace
+namespace {} // namespace
 
 bool plausibleSessionToken(std::string_view token) {
     return token.size() == 43 &&
@@ -25,7 +24,7 @@ bool plausibleSessionToken(std::string_view token) {
                                    "0123456789-_") == std::string_view::npos;
 }
 
-std::string sessionTokenFromCookies(std::string_view header) {
+std::string cookieValue(std::string_view header, std::string_view name) {
     while (!header.empty()) {
         const std::size_t semi = header.find(';');
         std::string_view part = header.substr(0, semi);
@@ -33,10 +32,14 @@ std::string sessionTokenFromCookies(std::string_view header) {
         while (!part.empty() && part.front() == ' ')
             part.remove_prefix(1);
         const std::size_t eq = part.find('=');
-        if (eq != std::string_view::npos && part.substr(0, eq) == kSessionCookie)
+        if (eq != std::string_view::npos && part.substr(0, eq) == name)
             return std::string(part.substr(eq + 1));
     }
     return {};
+}
+
+std::string sessionTokenFromCookies(std::string_view header) {
+    return cookieValue(header, kSessionCookie);
 }
 
 void startSession(Call& call, Connection& c, std::optional<std::int64_t> accountId, bool lasting) {

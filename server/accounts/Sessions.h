@@ -11,8 +11,15 @@ namespace sabora::server {
 
 inline constexpr std::string_view kSessionCookie = "sabora_session";
 
+// The value of the named cookie in a Cookie header, empty when there is none.
+std::string cookieValue(std::string_view cookieHeader, std::string_view name);
+
 // The session token of a Cookie header, empty when there is none.
 std::string sessionTokenFromCookies(std::string_view cookieHeader);
+
+// A new random 256-bit token, as a cookie carries it (Base64 for addresses, 43 characters): a
+// session's, or a device cookie's.
+std::string newToken();
 
 // Starts a session for the account (nullopt: a session with no one signed in, which can only
 // carry a password-reset grant) and sets the cookie on the call. A lasting one stays signed
