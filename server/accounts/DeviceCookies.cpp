@@ -3,7 +3,6 @@
 #include "server/accounts/Sessions.h"
 #include "server/common/Digest.h"
 
-
 namespace sabora::server {
 namespace {
 
