@@ -166,9 +166,11 @@ inline constexpr Endpoint ForgotPassword{"ForgotPassword.php",
                                           field::SQA}};
 inline constexpr Endpoint ChangePassword{
     "ChangePassword.php", Method::Post, {field::Password, field::ID}};
-// Sessions: who the session's cookie belongs to (the login reply's grammar), and its end.
+// Sessions: who the session's cookie belongs to (the login reply's grammar), and its end;
+// a browser subscribed to notifications sends its endpoint, deleted in the same write.
 inline constexpr Endpoint Who_Am_I{"Who_Am_I.php", Method::Post, {}};
-inline constexpr Endpoint Log_Out{"Log_Out.php", Method::Post, {}};
+inline constexpr Endpoint Log_Out{
+    "Log_Out.php", Method::Post, {{field::endpoint, FieldKind::Optional}}};
 
 // The student's exchanges.
 inline constexpr Endpoint Check_Code{

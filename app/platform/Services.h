@@ -79,6 +79,10 @@ public:
     // key (base64url); progress() says how it goes, read once a frame.
     virtual void subscribe(const std::string& /*serverKey*/) {}
     virtual PushProgress progress() const { return {}; }
+    // This device's subscription's endpoint, empty for none; and its end, on the user's log
+    // out, so the next account on the device is not told the last one's news.
+    virtual std::string subscribedEndpoint() const { return {}; }
+    virtual void unsubscribe() {}
 };
 
 // Turns logical-order text into its joined, right-to-left display form.

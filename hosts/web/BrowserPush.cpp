@@ -17,6 +17,11 @@ EM_JS(int, js_push_progress, (), {
     SaboraPush.held = SaboraPush.progressText();
     return lengthBytesUTF8(SaboraPush.held) + 1;
 });
+EM_JS(int, js_push_endpoint, (), {
+    SaboraPush.held = SaboraPush.endpoint();
+    return SaboraPush.held ? lengthBytesUTF8(SaboraPush.held) + 1 : 0;
+});
+EM_JS(void, js_push_unsubscribe, (), { SaboraPush.unsubscribe(); });
 EM_JS(void, js_push_held, (char* out, int size), { stringToUTF8(SaboraPush.held, out, size); });
 // clang-format on
 
@@ -82,6 +87,14 @@ PushProgress BrowserPushClient::progress() const {
         p.subscription = {f[1], f[2], f[3]};
     }
     return p;
+}
+
+std::string BrowserPushClient::subscribedEndpoint() const {
+    return held(js_push_endpoint());
+}
+
+void BrowserPushClient::unsubscribe() {
+    js_push_unsubscribe();
 }
 
 void BrowserPushClient::poll() {

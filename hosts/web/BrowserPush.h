@@ -17,6 +17,8 @@ public:
     PushOffer offer() const override;
     void subscribe(const std::string& serverKey) override;
     PushProgress progress() const override;
+    std::string subscribedEndpoint() const override;
+    void unsubscribe() override;
 
     // Raises the events the page has gathered since the last frame.
     void poll();

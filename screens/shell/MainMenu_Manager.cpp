@@ -4,6 +4,7 @@
 #include "app/Backend.h"
 #include "app/Screen.h"
 #include "app/Screens.h"
+#include "app/platform/Platform.h"
 #include "screens/ScreenTable.h"
 
 namespace sabora {
@@ -34,13 +35,25 @@ void MainMenu_Manager::ToMainMenu() {
 void MainMenu_Manager::backTo(int screen) {
     const int n = shown_screen();
     if (screen == StartScreen && (n == StaffMenuScreen || n == StudentHomeScreen))
-        backend().fire(wire::endpoint::Log_Out);
+        signOut();
     open(screen);
 }
 
 void MainMenu_Manager::LogOut() {
-    backend().fire(wire::endpoint::Log_Out);
+    signOut();
     open(StartScreen);
+}
+
+void MainMenu_Manager::signOut() {
+    // The subscription goes with the log-out, so the server deletes it in the same write that
+    // ends the session: two exchanges fired at once could arrive in either order.
+    PushClient& push = platform().push;
+    Form form;
+    if (const std::string endpoint = push.subscribedEndpoint(); !endpoint.empty()) {
+        form.add(wire::field::endpoint, endpoint);
+        push.unsubscribe();
+    }
+    backend().fire(wire::endpoint::Log_Out, form);
 }
 
 Panel* MainMenu_Manager::slot(Slot which) const {

@@ -39,7 +39,8 @@ public:
     // Every student's mark under one key at once (screen 24).
     void MarkSheet();
     // On either hub: ends the session on the server, without waiting for it, and opens the
-    // start screen. Back from a hub to the start screen does the same.
+    // start screen. Back from a hub to the start screen does the same. A browser subscribed
+    // to notifications is unsubscribed, and its subscription deleted with the session.
     void LogOut();
 
     Task CheckConnection();
@@ -51,6 +52,7 @@ private:
     void backOnPanels(int screen);
     // Opens a screen by the Back rule; leaving a hub for the start screen signs out.
     void backTo(int screen);
+    void signOut();
     Panel* slot(Slot which) const;
     bool anyShown(unsigned slots) const;
     void probeFinished(bool succeeded);

@@ -6,8 +6,12 @@
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/LoginReply.h"
+#include "server/push/Outbox.h"
 #include "server/store/Store.h"
 #include "wire/Endpoints.h"
+
+#include <optional>
+#include <string>
 
 namespace sabora::server {
 namespace {
@@ -51,9 +55,31 @@ std::string whoAmI(Call& call) {
     return loginReply(r.integer(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3), r.text(0, 4));
 }
 
+// The endpoint of the browser's subscription the log-out names, if it is to be deleted: only
+// a signed-in caller's own, and a faulty one never keeps the session from ending.
+std::optional<std::string> subscriptionToDelete(Call& call) {
+    constexpr std::size_t kEndpointBytes = 2000;
+    const std::optional<std::string_view> endpoint = call.form.find(wire::field::endpoint);
+    if (!endpoint || endpoint->empty() || endpoint->size() > kEndpointBytes)
+        return std::nullopt;
+    try {
+        checkAccess({Access::SignedIn}, call);
+    } catch (const Refusal&) {
+        return std::nullopt;
+    }
+    return std::string(*endpoint);
+}
+
 // Ends the caller's session and clears its cookie; with no session there is nothing to end.
+// The browser's subscription goes in the same write, so none outlives the session it was for.
 std::string logOut(Call& call) {
-    call.store.write([&](Connection& c) { endSession(call, c); });
+    const std::optional<std::string> endpoint = subscriptionToDelete(call);
+    const std::int64_t accountId = call.account.id;
+    call.store.write([&](Connection& c) {
+        if (endpoint)
+            push::removeSubscription(c, accountId, *endpoint);
+        endSession(call, c);
+    });
     return "Signed out.";
 }
 

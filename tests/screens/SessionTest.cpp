@@ -70,6 +70,31 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{"LoginBack", LoginScreen, {}, "back", StartScreen, 0}),
     [](const ::testing::TestParamInfo<LeaveCase>& p) { return std::string(p.param.name); });
 
+// A browser subscribed to notifications: the sign-out carries its endpoint (deleted with the
+// session, in one exchange, so no order between two can lose it) and the browser unsubscribes;
+// leaving without signing out keeps both.
+TEST_P(LeavingAHub, EndsTheBrowsersSubscriptionWithTheSession) {
+    const LeaveCase& c = GetParam();
+    TestApp t;
+    t.fake.push.endpoint = "https://push.example/send/abc";
+    t.openScreen(c.screen);
+    if (c.before)
+        c.before(t);
+    t.click(c.tap);
+    t.frames(1);
+    EXPECT_EQ(t.screen(), c.opens);
+    const auto sent = t.fake.http.to("Log_Out.php");
+    ASSERT_EQ(sent.size(), c.signOuts);
+    EXPECT_EQ(t.fake.push.unsubscribed, static_cast<int>(c.signOuts));
+    if (c.signOuts == 1) {
+        EXPECT_TRUE(sent[0]->abandoned);
+        EXPECT_EQ(sent[0]->fields,
+                  (std::vector<FormField>{{"endpoint", "https://push.example/send/abc"}}));
+        EXPECT_TRUE(t.fake.push.endpoint.empty());
+    }
+    EXPECT_TRUE(t.fake.http.to("Delete_Subscription.php").empty());
+}
+
 // The app on a host that keeps cookies across runs, as the browser does.
 struct CookieKeepingPlatform : FakePlatform {
     CookieKeepingPlatform() { http.keepsCookies = true; }

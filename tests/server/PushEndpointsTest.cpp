@@ -205,6 +205,27 @@ TEST_P(PushEndpointsTest, EachChangeQueuesItsTextForTheStudentsItConcerns) {
     EXPECT_EQ(queued(), Queued{}) << "the mark was there already";
 }
 
+// Logging out with the browser's endpoint deletes that subscription as the session ends; one
+// naming another account's endpoint, or with no session, deletes nothing.
+TEST_P(PushEndpointsTest, ALogOutWithItsEndpointLeavesNothingQueuedForThatBrowser) {
+    using Queued = std::vector<std::pair<std::int64_t, std::string>>;
+    const std::string text = "New announcement from Teacher Alpha";
+    EXPECT_EQ(
+        server().browser().post("/Log_Out.php", {{"endpoint", m_service->endpoint("mona")}}).body,
+        "Signed out.");
+    EXPECT_EQ(m_beta->post("/Log_Out.php", {{"endpoint", m_service->endpoint("mona")}}).status,
+              200);
+    ASSERT_EQ(asStaff("/Upload_Announcements.php", {{"announcement", "One%24-12-2025"}}).body,
+              "Published.");
+    EXPECT_EQ(queued(), (Queued{{m_studentId, text}, {m_omarId, text}}));
+
+    const Reply out = m_omar->post("/Log_Out.php", {{"endpoint", m_service->endpoint("omar")}});
+    EXPECT_EQ(out.body, "Signed out.");
+    ASSERT_EQ(asStaff("/Upload_Announcements.php", {{"announcement", "Two%24-12-2025"}}).body,
+              "Published.");
+    EXPECT_EQ(queued(), (Queued{{m_studentId, text}}));
+}
+
 TEST_P(PushEndpointsTest, ThePushKeyIsTheServersForAnySignedInAccount) {
     EXPECT_EQ(student().post("/Get_Push_Key.php", {}).body, m_vapid->publicKey());
     EXPECT_EQ(staff().post("/Get_Push_Key.php", {}).body, m_vapid->publicKey());

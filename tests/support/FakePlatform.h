@@ -60,6 +60,14 @@ public:
     PushOffer offer() const override { return offered; }
     void subscribe(const std::string& serverKey) override { subscribedWith.push_back(serverKey); }
     PushProgress progress() const override { return answer; }
+    // The subscription the host reports, until the app ends it.
+    std::string endpoint;
+    int unsubscribed = 0;
+    std::string subscribedEndpoint() const override { return endpoint; }
+    void unsubscribe() override {
+        ++unsubscribed;
+        endpoint.clear();
+    }
 };
 
 class MarkerShaper : public ArabicShaper {

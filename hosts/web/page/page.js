@@ -352,6 +352,7 @@
   let offer = Offer.unsupported;
   let progress = ['failed'];
   const events = []; // 't' and a subscription's endpoint, 'm' and a message's sender
+  let endpoint = ''; // this browser's subscription, as last seen
 
   function keyBytes(text) {
     const b64 = text.replace(/-/g, '+').replace(/_/g, '/');
@@ -372,6 +373,7 @@
     const s = await withTimeout(registration.pushManager.subscribe(
       { userVisibleOnly: true, applicationServerKey: keyBytes(key) }));
     const keys = s.toJSON().keys || {};
+    endpoint = s.endpoint;
     events.push('t' + s.endpoint);
     return ['done', s.endpoint, keys.p256dh || '', keys.auth || ''];
   }
@@ -384,6 +386,7 @@
       .then((s) => {
         if (!s || Notification.permission !== 'granted') return;
         offer = Offer.subscribed;
+        endpoint = s.endpoint;
         events.push('t' + s.endpoint);
       })
       .catch(() => {});
@@ -401,6 +404,17 @@
         console.log('notifications could not be turned on: ' + error);
         progress = ['failed'];
       });
+    },
+    endpoint() { return endpoint; },
+    // On log out: the next account on this browser must not get the last one's news.
+    unsubscribe() {
+      endpoint = '';
+      if (offer === Offer.subscribed) offer = Offer.available;
+      if (!supported) return;
+      navigator.serviceWorker.ready
+        .then((registration) => registration.pushManager.getSubscription())
+        .then((s) => s && s.unsubscribe())
+        .catch((error) => console.log('the subscription could not be ended: ' + error));
     },
     take() { return events.shift() || ''; },
     progressText() { return progress.join('\x1f'); },
