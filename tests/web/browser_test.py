@@ -120,6 +120,7 @@ class Page:
         self.app = app
         self.driver = driver
         self.server = server
+        self.size = size
         self.phone = size == sabora_page.PHONE
         self.shots = shots
 
@@ -748,6 +749,44 @@ def staying_signed_in_survives_a_reload(page):
     assert page.screen() == "StartScreen", page.screen()
 
 
+
+def staying_signed_in_survives_closing_the_browser(page):
+    """The browser closed and opened again on its profile, as a phone's is between days: a
+    lasting session lands on the hub; after "Log out", a reopen lands on the start screen."""
+    from selenium.webdriver.support.ui import Select
+
+    driver = sabora_page.chromium(page.size)
+    profile = driver.profile_dir
+    try:
+        own = Page(driver, page.server, page.size, None, page.app)
+
+        def reopen():
+            own.driver.quit()
+            own.driver = sabora_page.chromium(page.size, profile)
+            own.driver.get(page.server.origin + "/app/")
+            own.wait(lambda d: d.execute_script("return document.body.dataset.ready === '1'"),
+                     "the app's first frame")
+
+        own.open()
+        own.tap("MainMenu_Manager.LoginX")
+        own.wait_screen("LoginScreen")
+        own.type("login.usernameField", "demo.staff")
+        own.type("login.pwField", "staff123")
+        Select(own.element("login.StaySignedIn")).select_by_index(1)
+        own.tap("login.Login")
+        own.wait_screen("StaffMenuScreen")
+        reopen()
+        own.wait_screen("StaffMenuScreen")
+        own.tap("MainMenu_Manager.LogOut")
+        own.wait_screen("StartScreen")
+        own.wait(lambda d: d.get_cookie("sabora_session") is None, "the session cookie to go")
+        reopen()
+        own.wait_enabled("MainMenu_Manager.LoginX")
+        assert own.screen() == "StartScreen", own.screen()
+    finally:
+        sabora_page.quit(own.driver)
+
+
 SCENARIOS = [
     server_serves_the_app_and_the_probe,
     start_screen_probe_enables_login,
@@ -765,6 +804,7 @@ SCENARIOS = [
     loading_sign_until_the_first_frame,
     colours_follow_the_systems_preference,
     staying_signed_in_survives_a_reload,
+    staying_signed_in_survives_closing_the_browser,
     settings_file_is_optional_and_checked,
     # Last: it gives the demo student a mark in month 5, which the chart above shows as a gap.
     mark_sheet_reaches_the_students_chart,

@@ -88,13 +88,13 @@ class DemoServer:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def chromium(size):
-    """Headless Chromium with a fresh profile and no traffic of its own, its viewport `size`
-    CSS pixels (a phone's is a touch device)."""
+def chromium(size, profile=None):
+    """Headless Chromium with a fresh profile (or `profile`, a closed browser's, to reopen it)
+    and no traffic of its own, its viewport `size` CSS pixels (a phone's is a touch device)."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
-    profile = tempfile.mkdtemp(prefix="sabora-chromium-")
+    profile = profile or tempfile.mkdtemp(prefix="sabora-chromium-")
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
