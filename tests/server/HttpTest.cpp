@@ -436,6 +436,15 @@ std::size_t residentBytes() {
 
 constexpr std::size_t kMemoryBound = std::size_t{64} << 20;
 
+// Under AddressSanitizer freed memory waits in its quarantine (hundreds of MiB), so the
+// resident size then says nothing of what the server holds: the bound is checked in the
+// ordinary build, and the sanitized one checks the rest.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeTells = false;
+#else
+constexpr bool kResidentSizeTells = true;
+#endif
+
 TEST_F(HttpTest, AChunkLineOrTrailerThatNeverEndsIsRefusedAndHoldsNoMemory) {
     start();
     // What comes after the head, and the byte that then repeats without end.
@@ -462,7 +471,8 @@ TEST_F(HttpTest, AChunkLineOrTrailerThatNeverEndsIsRefusedAndHoldsNoMemory) {
         ASSERT_EQ(r.size(), 1u) << start;
         EXPECT_TRUE(r[0].status == 400 || r[0].status == 431) << start << r[0].status;
         EXPECT_TRUE(c.closedWithin(10s)) << start;
-        EXPECT_LT(most - before, kMemoryBound) << start;
+        if (kResidentSizeTells)
+            EXPECT_LT(most - before, kMemoryBound) << start;
     }
     EXPECT_EQ(m_server->browser().get("/").body, "ok");
 }
@@ -479,7 +489,8 @@ TEST_F(HttpTest, ClientsThatNeverReadTheLargePictureShareOneCopyOfIt) {
     // Each reply has begun: the server holds the rest of it.
     for (RawClient& c : unread)
         ASSERT_TRUE(c.received(16));
-    EXPECT_LT(residentBytes() - before, kMemoryBound);
+    if (kResidentSizeTells)
+        EXPECT_LT(residentBytes() - before, kMemoryBound);
     // The picture itself is whole for a client that reads.
     RawClient reader = connect("127.0.0.2");
     reader.send("GET /index.php HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -634,7 +645,8 @@ TEST(HttpServerTest, UnreadRepliesAreHeldOnlyWithinTheClientsShare) {
     }
     for (RawClient& c : unread)
         ASSERT_TRUE(c.received(16)); // each reply has begun
-    EXPECT_LT(residentBytes() - before, kMemoryBound);
+    if (kResidentSizeTells)
+        EXPECT_LT(residentBytes() - before, kMemoryBound);
     // Another client has a share of its own.
     RawClient reader(port, "127.0.0.2");
     reader.send(kProbe);
