@@ -471,8 +471,9 @@ TEST_F(HttpTest, AChunkLineOrTrailerThatNeverEndsIsRefusedAndHoldsNoMemory) {
         ASSERT_EQ(r.size(), 1u) << start;
         EXPECT_TRUE(r[0].status == 400 || r[0].status == 431) << start << r[0].status;
         EXPECT_TRUE(c.closedWithin(10s)) << start;
-        if (kResidentSizeTells)
+        if (kResidentSizeTells) {
             EXPECT_LT(most - before, kMemoryBound) << start;
+        }
     }
     EXPECT_EQ(m_server->browser().get("/").body, "ok");
 }
@@ -489,8 +490,9 @@ TEST_F(HttpTest, ClientsThatNeverReadTheLargePictureShareOneCopyOfIt) {
     // Each reply has begun: the server holds the rest of it.
     for (RawClient& c : unread)
         ASSERT_TRUE(c.received(16));
-    if (kResidentSizeTells)
+    if (kResidentSizeTells) {
         EXPECT_LT(residentBytes() - before, kMemoryBound);
+    }
     // The picture itself is whole for a client that reads.
     RawClient reader = connect("127.0.0.2");
     reader.send("GET /index.php HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -645,8 +647,9 @@ TEST(HttpServerTest, UnreadRepliesAreHeldOnlyWithinTheClientsShare) {
     }
     for (RawClient& c : unread)
         ASSERT_TRUE(c.received(16)); // each reply has begun
-    if (kResidentSizeTells)
+    if (kResidentSizeTells) {
         EXPECT_LT(residentBytes() - before, kMemoryBound);
+    }
     // Another client has a share of its own.
     RawClient reader(port, "127.0.0.2");
     reader.send(kProbe);
