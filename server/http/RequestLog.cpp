@@ -9,6 +9,13 @@
 namespace sabora::server {
 namespace {
 
+// How often the writer takes the lines that came, and how many wake it at once.
+constexpr auto kLookEvery = std::chrono::milliseconds(50);
+constexpr std::size_t kWakeAt = 256;
+
+} // namespace
+namespace {
+
 constexpr std::size_t kMostPathBytes = 256;
 
 // A path as the line shows it: bytes that could break the line or fool a reader of it
@@ -164,10 +171,10 @@ void RequestLog::add(std::string line) {
             ++m_dropped;
             return;
         }
-        // The writer sleeps only on an empty buffer: under load it takes what came meanwhile
-        // without a wake-up per line.
-        wake = m_lines.empty();
+        // The writer looks every kLookEvery, or at once when lines pile up: a wake-up per line
+        // would cost a loop a system call per request.
         m_lines.push_back(std::move(line));
+        wake = m_lines.size() == std::min(kWakeAt, m_capacity);
         ++m_added;
     }
     if (wake)
@@ -176,7 +183,10 @@ void RequestLog::add(std::string line) {
 
 void RequestLog::drain() {
     std::unique_lock lock(m_mutex);
+    m_draining = true;
+    m_wake.notify_one();
     m_written.wait(lock, [this] { return m_done == m_added; });
+    m_draining = false;
 }
 
 std::uint64_t RequestLog::dropped() const {
@@ -187,9 +197,14 @@ std::uint64_t RequestLog::dropped() const {
 void RequestLog::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_lines.empty(); });
+        m_wake.wait_for(lock, kLookEvery, [this] {
+            return m_stopping || m_lines.size() >= std::min(kWakeAt, m_capacity) ||
+                   (m_draining && !m_lines.empty());
+        });
         if (m_lines.empty() && m_stopping)
             return;
+        if (m_lines.empty())
+            continue;
         std::deque<std::string> batch;
         batch.swap(m_lines);
         lock.unlock();

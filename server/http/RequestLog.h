@@ -77,6 +77,7 @@ private:
     std::uint64_t m_done = 0;
     std::uint64_t m_dropped = 0;
     bool m_stopping = false;
+    bool m_draining = false; // someone waits for every line to be written
     std::thread m_thread;
 };
 
