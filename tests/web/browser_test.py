@@ -719,15 +719,9 @@ def server_serves_the_app_and_the_probe(page):
     assert status.startswith("text/plain")
 
 
-def staying_signed_in_survives_a_reload(page):
+def sign_in_staying(page):
+    """From the start screen, the demo staff member signs in with "Stay signed in" on."""
     from selenium.webdriver.support.ui import Select
-
-    def reload():
-        # The page again, its cookies kept, as a phone's browser opens it another day.
-        page.driver.get(page.server.origin + "/app/")
-        page.wait(lambda d: d.execute_script("return document.body.dataset.ready === '1'"),
-                  "the app's first frame")
-
     page.open()
     page.tap("MainMenu_Manager.LoginX")
     page.wait_screen("LoginScreen")
@@ -736,6 +730,17 @@ def staying_signed_in_survives_a_reload(page):
     Select(page.element("login.StaySignedIn")).select_by_index(1)
     page.tap("login.Login")
     page.wait_screen("StaffMenuScreen")
+
+
+def staying_signed_in_survives_a_reload(page):
+
+    def reload():
+        # The page again, its cookies kept, as a phone's browser opens it another day.
+        page.driver.get(page.server.origin + "/app/")
+        page.wait(lambda d: d.execute_script("return document.body.dataset.ready === '1'"),
+                  "the app's first frame")
+
+    sign_in_staying(page)
     session = page.driver.get_cookie("sabora_session")
     assert session and session.get("httpOnly") and "expiry" in session, session
     page.wait(lambda d: d.get_cookie("sabora_device"), "the device cookie")
@@ -753,7 +758,6 @@ def staying_signed_in_survives_a_reload(page):
 def staying_signed_in_survives_closing_the_browser(page):
     """The browser closed and opened again on its profile, as a phone's is between days: a
     lasting session lands on the hub; after "Log out", a reopen lands on the start screen."""
-    from selenium.webdriver.support.ui import Select
 
     driver = sabora_page.chromium(page.size)
     profile = driver.profile_dir
@@ -767,14 +771,7 @@ def staying_signed_in_survives_closing_the_browser(page):
             own.wait(lambda d: d.execute_script("return document.body.dataset.ready === '1'"),
                      "the app's first frame")
 
-        own.open()
-        own.tap("MainMenu_Manager.LoginX")
-        own.wait_screen("LoginScreen")
-        own.type("login.usernameField", "demo.staff")
-        own.type("login.pwField", "staff123")
-        Select(own.element("login.StaySignedIn")).select_by_index(1)
-        own.tap("login.Login")
-        own.wait_screen("StaffMenuScreen")
+        sign_in_staying(own)
         reopen()
         own.wait_screen("StaffMenuScreen")
         own.tap("MainMenu_Manager.LogOut")
