@@ -30,14 +30,17 @@ void turnAway(ip::tcp::socket& socket, bool tls) {
 } // namespace
 
 struct Ceilings::Place : std::enable_shared_from_this<Place> {
-    Place(const Key& k, std::string p) : key(k), peer(std::move(p)) {}
+    enum State { Busy, Idle, Closing }; // Closing: closed to make room, and no longer counted
+    Place(const Key& k, std::string p, boost::asio::any_io_executor l)
+        : key(k), peer(std::move(p)), loop(std::move(l)) {}
     const Key key;
     const std::string peer;
+    const boost::asio::any_io_executor loop;
+    // Set on the connection's loop, read by whoever closes it to make room.
+    std::atomic<State> state = Busy;
+    std::atomic<std::int64_t> idleSince = 0; // steady clock ticks
     // Guarded by the ceilings' mutex:
-    bool closing = false; // closed to make room, and no longer counted
-    bool idle = false;    // then it is in both idle lists, at these places
-    std::list<Place*>::iterator inAll, inClient;
-    std::optional<boost::asio::any_io_executor> loop;
+    std::list<Place*>::iterator inAll, inClient; // while counted
     std::size_t held = 0;
     // Touched on the connection's loop only: the socket to cancel while idle.
     ip::tcp::socket* socket = nullptr;
@@ -52,7 +55,8 @@ std::optional<Admission> Ceilings::admit(ip::tcp::socket& socket, bool tls,
     const ip::tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec || !socket.is_open())
         return std::nullopt;
-    std::shared_ptr<Place> place = admit(keyOf(peer.address()), peer.address().to_string());
+    std::shared_ptr<Place> place =
+        admit(keyOf(peer.address()), peer.address().to_string(), socket.get_executor());
     if (!place) {
         turnAway(socket, tls);
         tell(observer, {}, {}, peer.address().to_string(), 503, 12,
@@ -76,88 +80,93 @@ Ceilings::Key Ceilings::keyOf(const ip::address& a) {
     return k;
 }
 
-std::shared_ptr<Ceilings::Place> Ceilings::admit(const Key& k, std::string peer) {
+std::shared_ptr<Ceilings::Place> Ceilings::admit(const Key& k, std::string peer,
+                                                 boost::asio::any_io_executor loop) {
     std::lock_guard lock(m_mutex);
     Client& mine = m_clients[k];
     if (mine.open >= m_perAddress)
-        closeToMakeRoom(mine.idle);
+        closeToMakeRoom(mine.places);
     if (m_open >= m_total)
-        closeToMakeRoom(m_idle);
+        closeToMakeRoom(m_places);
     if (m_open >= m_total || mine.open >= m_perAddress) {
-        if (mine.open == 0)
+        if (mine.open == 0 && mine.places.empty())
             m_clients.erase(k);
         return nullptr;
     }
     ++mine.open;
     ++m_open;
-    return std::make_shared<Place>(k, std::move(peer));
+    auto place = std::make_shared<Place>(k, std::move(peer), std::move(loop));
+    place->inAll = m_places.insert(m_places.end(), place.get());
+    place->inClient = mine.places.insert(mine.places.end(), place.get());
+    return place;
 }
 
-// With the lock held: takes the oldest connection of the list out of the count and has its loop
-// cancel what it waits for, which ends it.
-void Ceilings::closeToMakeRoom(std::list<Place*>& idle) {
-    if (idle.empty())
+// With the lock held: takes the connection of the list idle the longest out of the count and
+// has its loop cancel what it waits for, which ends it. A connection going busy meanwhile is
+// passed over.
+void Ceilings::closeToMakeRoom(std::list<Place*>& places) {
+    for (;;) {
+        Place* oldest = nullptr;
+        for (Place* p : places)
+            if (p->state.load(std::memory_order_acquire) == Place::Idle &&
+                (!oldest || p->idleSince.load(std::memory_order_relaxed) <
+                                oldest->idleSince.load(std::memory_order_relaxed)))
+                oldest = p;
+        if (!oldest)
+            return;
+        Place::State idle = Place::Idle;
+        if (!oldest->state.compare_exchange_strong(idle, Place::Closing))
+            continue; // a request came to it just now
+        Place& p = *oldest;
+        Client& owner = m_clients[p.key];
+        m_places.erase(p.inAll);
+        owner.places.erase(p.inClient);
+        --m_open;
+        --owner.open; // erased once the admission being made has counted itself in, or by release
+        owner.held -= p.held;
+        boost::asio::post(p.loop, [weak = p.weak_from_this()] {
+            if (const auto place = weak.lock(); place && place->socket) {
+                error_code ec;
+                place->socket->cancel(ec);
+            }
+        });
         return;
-    Place& p = *idle.front();
-    Client& owner = m_clients[p.key];
-    m_idle.erase(p.inAll);
-    owner.idle.erase(p.inClient);
-    p.idle = false;
-    p.closing = true;
-    --m_open;
-    --owner.open; // erased once the admission being made has counted itself in, or by release
-    boost::asio::post(*p.loop, [weak = p.weak_from_this()] {
-        if (const auto place = weak.lock(); place && place->socket) {
-            error_code ec;
-            place->socket->cancel(ec);
-        }
-    });
+    }
 }
 
 void Ceilings::release(Place& p) {
     std::lock_guard lock(m_mutex);
     auto it = m_clients.find(p.key);
-    if (p.idle) {
-        m_idle.erase(p.inAll);
-        it->second.idle.erase(p.inClient);
-    }
-    if (!p.closing) {
+    if (p.state.load() != Place::Closing) {
+        m_places.erase(p.inAll);
+        it->second.places.erase(p.inClient);
         --m_open;
         --it->second.open;
         it->second.held -= p.held;
     }
-    if (it != m_clients.end() && it->second.open == 0 && it->second.idle.empty())
+    if (it != m_clients.end() && it->second.open == 0 && it->second.places.empty())
         m_clients.erase(it);
 }
 
 void Ceilings::setIdle(Place& p, ip::tcp::socket& socket) {
-    std::lock_guard lock(m_mutex);
-    if (p.closing || p.idle)
-        return;
-    Client& mine = m_clients[p.key];
-    p.idle = true;
     p.socket = &socket;
-    if (!p.loop)
-        p.loop.emplace(socket.get_executor());
-    p.inAll = m_idle.insert(m_idle.end(), &p);
-    p.inClient = mine.idle.insert(mine.idle.end(), &p);
+    p.idleSince.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                      std::memory_order_relaxed);
+    Place::State busy = Place::Busy;
+    p.state.compare_exchange_strong(busy, Place::Idle, std::memory_order_release);
 }
 
 bool Ceilings::setBusy(Place& p) {
-    std::lock_guard lock(m_mutex);
     p.socket = nullptr;
-    if (p.idle) {
-        Client& mine = m_clients[p.key];
-        m_idle.erase(p.inAll);
-        mine.idle.erase(p.inClient);
-        p.idle = false;
-    }
-    return !p.closing;
+    Place::State idle = Place::Idle;
+    if (p.state.compare_exchange_strong(idle, Place::Busy, std::memory_order_acq_rel))
+        return true;
+    return idle != Place::Closing;
 }
 
 bool Ceilings::hold(Place& p, std::size_t bytes) {
     std::lock_guard lock(m_mutex);
-    if (p.closing)
+    if (p.state.load() == Place::Closing)
         return bytes == 0;
     Client& mine = m_clients[p.key];
     const std::size_t others = mine.held - p.held;

@@ -5,6 +5,8 @@
 // At a ceiling the oldest idle connection under it (kept alive, no request in progress) is
 // closed to make room; only when none is idle is the new client turned away, at once. Each
 // admitted connection holds an Admission, which gives its place back when the connection ends.
+// Going idle and busy, which every request does twice, takes no lock: only admitting, ending
+// and closing to make room do.
 #include "server/http/Observed.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -12,6 +14,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -53,11 +56,11 @@ private:
     struct Client {
         std::size_t open = 0;
         std::size_t held = 0;
-        std::list<Place*> idle; // oldest first
+        std::list<Place*> places; // counted and not yet closed to make room
     };
 
-    std::shared_ptr<Place> admit(const Key& k, std::string peer);
-    void closeToMakeRoom(std::list<Place*>& idle);
+    std::shared_ptr<Place> admit(const Key& k, std::string peer, boost::asio::any_io_executor loop);
+    void closeToMakeRoom(std::list<Place*>& places);
     void release(Place& p);
     void setIdle(Place& p, boost::asio::ip::tcp::socket& socket);
     bool setBusy(Place& p);
@@ -67,7 +70,7 @@ private:
     const std::size_t m_perAddress;
     const std::size_t m_heldPerAddress;
     std::size_t m_open = 0;
-    std::list<Place*> m_idle; // every client's, oldest first
+    std::list<Place*> m_places; // every client's
     std::unordered_map<Key, Client, KeyHash> m_clients;
     std::mutex m_mutex;
 };

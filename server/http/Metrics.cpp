@@ -71,20 +71,68 @@ std::string formatNumber(double value) {
 }
 
 void Metrics::Counter::add(const LabelValues& labels, double by) {
-    std::lock_guard lock(m_mutex);
-    m_values[labels] += by;
+    auto& shard = m_shards.mine();
+    std::lock_guard lock(shard.mutex);
+    shard.value[labels] += by;
 }
 
-void Metrics::Histogram::observe(const LabelValues& labels, double value) {
+void Metrics::Counter::addLabels(LabelView labels, double by) {
+    auto& shard = m_shards.mine();
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.value.find(labels);
+    if (it == shard.value.end())
+        it = shard.value.emplace(LabelValues(labels.begin(), labels.end()), 0.0).first;
+    it->second += by;
+}
+
+Metrics::Counter::Values Metrics::Counter::sum() const {
+    Values all;
+    m_shards.each([&](const Values& mine) {
+        for (const auto& [labels, value] : mine)
+            all[labels] += value;
+    });
+    return all;
+}
+
+void Metrics::Histogram::count(Series& s, double value) const {
     const std::size_t bucket = static_cast<std::size_t>(
         std::lower_bound(m_bounds.begin(), m_bounds.end(), value) - m_bounds.begin());
-    std::lock_guard lock(m_mutex);
-    Series& s = m_series[labels];
     if (s.counts.empty())
         s.counts.assign(m_bounds.size() + 1, 0);
     ++s.counts[bucket];
     s.sum += value;
     ++s.count;
+}
+
+void Metrics::Histogram::observe(const LabelValues& labels, double value) {
+    auto& shard = m_shards.mine();
+    std::lock_guard lock(shard.mutex);
+    count(shard.value[labels], value);
+}
+
+void Metrics::Histogram::observeLabels(LabelView labels, double value) {
+    auto& shard = m_shards.mine();
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.value.find(labels);
+    if (it == shard.value.end())
+        it = shard.value.emplace(LabelValues(labels.begin(), labels.end()), Series{}).first;
+    count(it->second, value);
+}
+
+Metrics::Histogram::AllSeries Metrics::Histogram::sum() const {
+    AllSeries all;
+    m_shards.each([&](const AllSeries& mine) {
+        for (const auto& [labels, s] : mine) {
+            Series& to = all[labels];
+            if (to.counts.empty())
+                to.counts.assign(s.counts.size(), 0);
+            for (std::size_t i = 0; i < s.counts.size(); ++i)
+                to.counts[i] += s.counts[i];
+            to.sum += s.sum;
+            to.count += s.count;
+        }
+    });
+    return all;
 }
 
 Metrics::Counter& Metrics::counter(std::string name, std::string help,
@@ -115,15 +163,13 @@ void Metrics::sampled(std::string name, std::string help, Kind kind, std::functi
 void Metrics::renderFamily(const Family& f, std::string& out) const {
     if (f.counter) {
         header(out, f.name + "_total", f.help, "counter");
-        std::lock_guard lock(f.counter->m_mutex);
-        for (const auto& [labels, value] : f.counter->m_values)
+        for (const auto& [labels, value] : f.counter->sum())
             out += f.name + "_total" + labelText(f.labelNames, labels) + " " + formatNumber(value) +
                    "\n";
     } else if (f.histogram) {
         header(out, f.name, f.help, "histogram");
         const Histogram& h = *f.histogram;
-        std::lock_guard lock(f.histogram->m_mutex);
-        for (const auto& [labels, s] : h.m_series) {
+        for (const auto& [labels, s] : h.sum()) {
             std::uint64_t below = 0;
             for (std::size_t i = 0; i < s.counts.size(); ++i) {
                 below += s.counts[i];

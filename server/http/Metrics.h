@@ -2,11 +2,14 @@
 // Counters, gauges and histograms, and their text exposition for a Prometheus scrape (format
 // 0.0.4). Families print in the order they were made, their series in label order, so two
 // scrapes of the same state read alike.
+#include "server/http/ThreadShards.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,22 +23,40 @@ std::string escapeLabelValue(std::string_view value);
 std::string formatNumber(double value);
 
 using LabelValues = std::vector<std::string>; // in the order of the family's label names
+// Label values as a request counts them, without copying any: looked up as they are.
+using LabelView = std::span<const std::string_view>;
+
+// Orders label values whether held or only viewed, so a series is found without a copy.
+struct LabelLess {
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](std::string_view x, std::string_view y) { return x < y; });
+    }
+};
+
+// Each series of a counter or histogram is counted per thread (the loops count each request
+// without sharing a lock) and summed when the scrape reads it.
 
 class Metrics {
 public:
     class Counter {
     public:
         void add(const LabelValues& labels, double by = 1);
+        void addLabels(LabelView labels, double by = 1); // the same, without a copy
 
     private:
         friend class Metrics;
-        std::mutex m_mutex;
-        std::map<LabelValues, double> m_values;
+        using Values = std::map<LabelValues, double, LabelLess>;
+        Values sum() const;
+        mutable ThreadShards<Values> m_shards;
     };
 
     class Histogram {
     public:
         void observe(const LabelValues& labels, double value);
+        void observeLabels(LabelView labels, double value); // the same, without a copy
 
     private:
         friend class Metrics;
@@ -44,9 +65,11 @@ public:
             double sum = 0;
             std::uint64_t count = 0;
         };
+        using AllSeries = std::map<LabelValues, Series, LabelLess>;
+        void count(Series& s, double value) const;
+        AllSeries sum() const;
         std::vector<double> m_bounds;
-        std::mutex m_mutex;
-        std::map<LabelValues, Series> m_series;
+        mutable ThreadShards<AllSeries> m_shards;
     };
 
     // name without "_total": the exposition adds it.

@@ -2,6 +2,8 @@
 
 #include "server/http/RequestLog.h"
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 
 namespace sabora::server {
@@ -77,7 +79,11 @@ void Observability::knowPrefix(std::string prefix) {
 }
 
 std::string Observability::endpointOf(std::string_view path) const {
-    if (auto it = m_paths.find(std::string(path)); it != m_paths.end())
+    return std::string(labelOf(path));
+}
+
+std::string_view Observability::labelOf(std::string_view path) const {
+    if (auto it = m_paths.find(path); it != m_paths.end())
         return *it;
     for (const std::string& prefix : m_prefixes)
         if (path.starts_with(prefix))
@@ -85,15 +91,23 @@ std::string Observability::endpointOf(std::string_view path) const {
     return "other";
 }
 
+// On every request of every loop: no lock another loop holds, no allocation once a series is
+// counted.
 void Observability::record(const Observed& o) {
-    const std::string endpoint = endpointOf(o.path);
-    m_requests.add({endpoint, std::to_string(o.status)});
-    m_latency.observe({endpoint}, std::chrono::duration<double>(o.took).count());
+    const std::string_view endpoint = labelOf(o.path);
+    char status[16];
+    const auto end = std::to_chars(status, status + sizeof status, o.status).ptr;
+    const std::array<std::string_view, 2> requestLabels{
+        endpoint, std::string_view(status, static_cast<std::size_t>(end - status))};
+    m_requests.addLabels(LabelView(requestLabels));
+    m_latency.observeLabels(LabelView(&endpoint, 1), std::chrono::duration<double>(o.took).count());
     // /healthz's 503 is its answer (the store is down), not a refusal.
-    if (const char* reason = refusalOf(o.status); reason && endpoint != "/healthz")
-        m_refusals.add({reason});
+    if (const char* reason = refusalOf(o.status); reason && endpoint != "/healthz") {
+        const std::string_view why = reason;
+        m_refusals.addLabels(LabelView(&why, 1));
+    }
     if (m_log)
-        m_log->add(requestLogLine(o, std::chrono::system_clock::now()));
+        m_log->add(o, std::chrono::system_clock::now());
 }
 
 HttpReply Observability::metricsReply(const HttpRequest& request) const {

@@ -8,8 +8,9 @@
 #include "server/http/Observed.h"
 
 #include <memory>
+#include <set>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace sabora::server {
@@ -52,13 +53,15 @@ public:
 
 private:
     void record(const Observed& o);
+    // The label itself, held here: a request's path is labelled without a copy.
+    std::string_view labelOf(std::string_view path) const;
 
     AddressAllow m_allow;
     Metrics m_metrics;
     Metrics::Counter& m_requests;
     Metrics::Histogram& m_latency;
     Metrics::Counter& m_refusals;
-    std::unordered_set<std::string> m_paths;
+    std::set<std::string, std::less<>> m_paths;
     std::vector<std::string> m_prefixes;
     std::unique_ptr<RotatingFile> m_file;
     std::unique_ptr<RequestLog> m_log;

@@ -1,8 +1,8 @@
 #include "server/http/RequestLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -20,11 +20,12 @@ constexpr std::size_t kMostPathBytes = 256;
 
 // A path as the line shows it: bytes that could break the line or fool a reader of it
 // (spaces, controls, quotes, anything past ASCII) as %XX, and cut when it is long.
-std::string loggedPath(std::string_view path) {
-    if (path.empty())
-        return "-";
+void appendPath(std::string& out, std::string_view path) {
+    if (path.empty()) {
+        out += '-';
+        return;
+    }
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
     for (unsigned char c : path.substr(0, kMostPathBytes)) {
         if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\\') {
             out += '%';
@@ -36,39 +37,87 @@ std::string loggedPath(std::string_view path) {
     }
     if (path.size() > kMostPathBytes)
         out += "...";
-    return out;
 }
 
 // Only a method's token characters reach the line; the transport reads no other.
-std::string loggedMethod(std::string_view method) {
-    std::string out;
+void appendMethod(std::string& out, std::string_view method) {
+    if (method.empty()) {
+        out += '-';
+        return;
+    }
     for (char c : method.substr(0, 32))
         out += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ? c : '_';
-    return out.empty() ? "-" : out;
 }
 
-std::string isoTime(std::chrono::system_clock::time_point at) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(ms % 1000));
-    return buffer;
+// value in at least `width` digits, zeros in front.
+void appendDigits(std::string& out, std::uint64_t value, int width = 1) {
+    char buffer[24];
+    int n = 0;
+    do {
+        buffer[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out += buffer[--n];
+}
+
+// 2026-12-25T01:44:30.123Z, by calendar arithmetic: the C library's UTC conversion takes a
+// process-wide lock, which every loop would meet on every request.
+void appendIsoTime(std::string& out, std::chrono::system_clock::time_point at) {
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(at);
+    const auto day = floor<days>(ms);
+    const year_month_day date{day};
+    const hh_mm_ss time{ms - day};
+    appendDigits(out, static_cast<std::uint64_t>(static_cast<int>(date.year())), 4);
+    out += '-';
+    appendDigits(out, static_cast<unsigned>(date.month()), 2);
+    out += '-';
+    appendDigits(out, static_cast<unsigned>(date.day()), 2);
+    out += 'T';
+    appendDigits(out, static_cast<std::uint64_t>(time.hours().count()), 2);
+    out += ':';
+    appendDigits(out, static_cast<std::uint64_t>(time.minutes().count()), 2);
+    out += ':';
+    appendDigits(out, static_cast<std::uint64_t>(time.seconds().count()), 2);
+    out += '.';
+    appendDigits(out, static_cast<std::uint64_t>(time.subseconds().count()), 3);
+    out += 'Z';
+}
+
+// Milliseconds with three decimals, rounded to the nearest microsecond.
+void appendMilliseconds(std::string& out, std::chrono::steady_clock::duration took) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+    const auto us = static_cast<std::uint64_t>(ns < 0 ? 0 : (ns + 500) / 1000);
+    appendDigits(out, us / 1000);
+    out += '.';
+    appendDigits(out, us % 1000, 3);
 }
 
 } // namespace
 
+void appendRequestLogLine(std::string& out, const Observed& o,
+                          std::chrono::system_clock::time_point at) {
+    appendIsoTime(out, at);
+    out += ' ';
+    appendPath(out, o.clientAddress);
+    out += ' ';
+    appendMethod(out, o.method);
+    out += ' ';
+    appendPath(out, o.path);
+    out += ' ';
+    appendDigits(out, static_cast<std::uint64_t>(std::max(o.status, 0)));
+    out += ' ';
+    appendMilliseconds(out, o.took);
+    out += ' ';
+    appendDigits(out, o.replyBytes);
+    out += '\n';
+}
+
 std::string requestLogLine(const Observed& o, std::chrono::system_clock::time_point at) {
-    const double ms = std::chrono::duration<double, std::milli>(o.took).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "%.3f", ms);
-    const std::string address = o.clientAddress.empty() ? "-" : loggedPath(o.clientAddress);
-    return isoTime(at) + " " + address + " " + loggedMethod(o.method) + " " + loggedPath(o.path) +
-           " " + std::to_string(o.status) + " " + took + " " + std::to_string(o.replyBytes) + "\n";
+    std::string out;
+    appendRequestLogLine(out, o, at);
+    return out;
 }
 
 std::size_t parseByteSize(std::string_view text) {
@@ -163,58 +212,102 @@ RequestLog::~RequestLog() {
     m_thread.join();
 }
 
-void RequestLog::add(std::string line) {
+template <class Append> void RequestLog::addWith(Append&& append) {
     bool wake;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_lines.size() >= m_capacity) {
-            ++m_dropped;
+        auto& shard = m_shards.mine();
+        std::lock_guard lock(shard.mutex);
+        Waiting& w = shard.value;
+        if (w.lines >= m_capacity) {
+            ++w.dropped;
             return;
         }
+        append(w.text);
+        ++w.lines;
+        ++w.added;
         // The writer looks every kLookEvery, or at once when lines pile up: a wake-up per line
         // would cost a loop a system call per request.
-        m_lines.push_back(std::move(line));
-        wake = m_lines.size() == std::min(kWakeAt, m_capacity);
-        ++m_added;
+        wake = w.lines == std::min(kWakeAt, m_capacity);
     }
     if (wake)
-        m_wake.notify_one();
+        ask();
+}
+
+void RequestLog::add(std::string_view line) {
+    addWith([&](std::string& text) { text += line; });
+}
+
+void RequestLog::add(const Observed& o, std::chrono::system_clock::time_point at) {
+    addWith([&](std::string& text) { appendRequestLogLine(text, o, at); });
+}
+
+void RequestLog::ask() {
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_asked;
+    }
+    m_wake.notify_one();
 }
 
 void RequestLog::drain() {
+    std::uint64_t added = 0;
+    m_shards.each([&](const Waiting& w) { added += w.added; });
+    ask();
     std::unique_lock lock(m_mutex);
-    m_draining = true;
-    m_wake.notify_one();
-    m_written.wait(lock, [this] { return m_done == m_added; });
-    m_draining = false;
+    m_written.wait(lock, [&] { return m_done >= added; });
 }
 
 std::uint64_t RequestLog::dropped() const {
-    std::lock_guard lock(m_mutex);
-    return m_dropped;
+    std::uint64_t dropped = 0;
+    m_shards.each([&](const Waiting& w) { dropped += w.dropped; });
+    return dropped;
+}
+
+// Every shard's waiting lines, in one text, and how many lines that is.
+std::pair<std::string, std::uint64_t> RequestLog::takeWaiting() {
+    std::string batch;
+    std::uint64_t lines = 0;
+    m_shards.each([&](Waiting& w) {
+        if (batch.empty())
+            batch.swap(w.text);
+        else
+            batch += w.text;
+        w.text.clear();
+        lines += w.lines;
+        w.lines = 0;
+    });
+    return {std::move(batch), lines};
+}
+
+void RequestLog::writeLines(std::string_view batch) {
+    // Line by line, so a sink that turns files over never splits a line between two.
+    while (!batch.empty()) {
+        const std::size_t end = batch.find('\n');
+        const std::size_t n = end == std::string_view::npos ? batch.size() : end + 1;
+        m_write(batch.substr(0, n));
+        batch.remove_prefix(n);
+    }
 }
 
 void RequestLog::run() {
     std::unique_lock lock(m_mutex);
+    std::uint64_t seen = 0;
     for (;;) {
-        m_wake.wait_for(lock, kLookEvery, [this] {
-            return m_stopping || m_lines.size() >= std::min(kWakeAt, m_capacity) ||
-                   (m_draining && !m_lines.empty());
-        });
-        if (m_lines.empty() && m_stopping)
-            return;
-        if (m_lines.empty())
-            continue;
-        std::deque<std::string> batch;
-        batch.swap(m_lines);
+        m_wake.wait_for(lock, kLookEvery, [&] { return m_stopping || m_asked != seen; });
+        seen = m_asked;
+        const bool stopping = m_stopping;
         lock.unlock();
-        for (const std::string& line : batch)
-            m_write(line);
-        if (m_flush)
-            m_flush();
+        auto [batch, lines] = takeWaiting();
+        if (lines > 0) {
+            writeLines(batch);
+            if (m_flush)
+                m_flush();
+        }
         lock.lock();
-        m_done += batch.size();
+        m_done += lines;
         m_written.notify_all();
+        if (stopping && lines == 0)
+            return;
     }
 }
 

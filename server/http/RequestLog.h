@@ -5,22 +5,25 @@
 //   2026-12-25T01:44:30.123Z 127.0.0.1 POST /Login.php 200 3.214 17
 // Never a query, a body, a cookie or any other header.
 #include "server/http/Observed.h"
+#include "server/http/ThreadShards.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace sabora::server {
 
 // The line (with its newline) for one request at a wall-clock time.
 std::string requestLogLine(const Observed& o, std::chrono::system_clock::time_point at);
+void appendRequestLogLine(std::string& out, const Observed& o,
+                          std::chrono::system_clock::time_point at);
 
 // "10M", "512K", "1G" or plain bytes; throws std::invalid_argument otherwise.
 std::size_t parseByteSize(std::string_view text);
@@ -48,36 +51,51 @@ private:
     std::size_t m_size = 0;
 };
 
+// Lines wait in the shard of the thread that adds them, so loops never share a lock for the
+// log; the writer takes every shard's lines in turn. Lines of one loop keep their order; lines
+// of two loops may interleave a little out of time order.
 class RequestLog {
 public:
     using Sink = std::function<void(std::string_view text)>;
-    // sink: where the lines go (written on the log's thread, then flushed). capacity: the
-    // lines that may wait; past it a line is dropped and counted.
+    // sink: where the lines go, one call a line (written on the log's thread, then flushed).
+    // capacity: the lines that may wait for each adding thread; past it a line is dropped and
+    // counted.
     RequestLog(Sink write, std::function<void()> flush, std::size_t capacity = 8192);
     // Writes what waits, then ends the thread.
     ~RequestLog();
     RequestLog(const RequestLog&) = delete;
     RequestLog& operator=(const RequestLog&) = delete;
 
-    void add(std::string line);
+    void add(std::string_view line);
+    // The request's line, formatted where it waits.
+    void add(const Observed& o, std::chrono::system_clock::time_point at);
     // Returns once every line added so far is written (for tests and for the end).
     void drain();
     std::uint64_t dropped() const;
 
 private:
+    struct Waiting {
+        std::string text;
+        std::size_t lines = 0;
+        std::uint64_t added = 0;
+        std::uint64_t dropped = 0;
+    };
+    template <class Append> void addWith(Append&& append);
+    void ask();
+    std::pair<std::string, std::uint64_t> takeWaiting();
+    void writeLines(std::string_view batch);
     void run();
+
     Sink m_write;
     std::function<void()> m_flush;
     std::size_t m_capacity;
-    mutable std::mutex m_mutex;
+    mutable ThreadShards<Waiting> m_shards;
+    std::mutex m_mutex; // guards what follows
     std::condition_variable m_wake;
     std::condition_variable m_written;
-    std::deque<std::string> m_lines;
-    std::uint64_t m_added = 0;
+    std::uint64_t m_asked = 0; // bumped to have the writer look at once
     std::uint64_t m_done = 0;
-    std::uint64_t m_dropped = 0;
     bool m_stopping = false;
-    bool m_draining = false; // someone waits for every line to be written
     std::thread m_thread;
 };
 

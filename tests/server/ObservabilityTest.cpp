@@ -211,6 +211,74 @@ TEST(RequestLogLine, HoldsTheRequestAndNothingElse) {
     EXPECT_NE(cut.find("x... 404"), std::string::npos) << cut;
 }
 
+TEST(RequestLogLine, TimeIsUtcCalendarTime) {
+    // The time is worked out without the C library: a leap day, a year's end, the epoch.
+    const std::pair<std::chrono::milliseconds, const char*> cases[] = {
+        {1'709'251'199'999ms, "2024-02-29T23:59:59.999Z"},
+        {1'767'225'600'000ms, "2026-01-01T00:00:00.000Z"},
+        {0ms, "1970-01-01T00:00:00.000Z"},
+    };
+    for (const auto& [sinceEpoch, time] : cases) {
+        const std::string line =
+            server::requestLogLine({"GET", "/", "::1", 200, 999'499ns, 0},
+                                   std::chrono::system_clock::time_point(sinceEpoch));
+        EXPECT_EQ(line, std::string(time) + " ::1 GET / 200 0.999 0\n");
+    }
+}
+
+TEST(RequestLogWriter, EveryThreadsLinesAreWrittenInTheirOrder) {
+    std::mutex m;
+    std::vector<std::string> written;
+    constexpr int kThreads = 8, kLines = 500;
+    {
+        server::RequestLog log(
+            [&](std::string_view text) {
+                std::lock_guard lock(m);
+                written.emplace_back(text);
+            },
+            {});
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&log, t] {
+                for (int i = 0; i < kLines; ++i)
+                    log.add("t" + std::to_string(t) + " " + std::to_string(i) + "\n");
+            });
+        threads.clear();
+        log.drain();
+        std::lock_guard lock(m);
+        EXPECT_EQ(written.size(), std::size_t{kThreads * kLines});
+        EXPECT_EQ(log.dropped(), 0u);
+    }
+    std::map<std::string, int> next; // per thread, the line it should write next
+    for (const std::string& line : written) {
+        const std::string thread = line.substr(0, line.find(' '));
+        EXPECT_EQ(line, thread + " " + std::to_string(next[thread]++) + "\n");
+    }
+}
+
+TEST(Exposition, CountsFromManyThreadsSumInOneSeries) {
+    Metrics m;
+    auto& c = m.counter("t_things", "Things.", {"kind"});
+    auto& h = m.histogram("t_seconds", "Durations.", {"kind"}, {1});
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&] {
+                const std::string_view kind = "a";
+                for (int i = 0; i < 1000; ++i) {
+                    c.addLabels(server::LabelView(&kind, 1));
+                    h.observeLabels(server::LabelView(&kind, 1), 0.5);
+                }
+                c.add({"a"}, 0.5);
+            });
+    }
+    const auto samples = parseScrape(m.render());
+    EXPECT_EQ(valueOf(samples, "t_things_total", {{"kind", "a"}}), 8004);
+    EXPECT_EQ(valueOf(samples, "t_seconds_count", {{"kind", "a"}}), 8000);
+    EXPECT_EQ(valueOf(samples, "t_seconds_bucket", {{"kind", "a"}, {"le", "1"}}), 8000);
+    EXPECT_EQ(valueOf(samples, "t_seconds_sum", {{"kind", "a"}}), 4000);
+}
+
 TEST(RequestLogSize, ReadsSizesWithUnits) {
     const std::pair<const char*, std::size_t> good[] = {
         {"100", 100},
