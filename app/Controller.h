@@ -33,6 +33,9 @@ public:
     // Asked before the screen's Back rule runs: true keeps the screen open (the controller
     // shows why, and leaves later by its own choice).
     virtual bool holdsBack() { return false; }
+    // Opens a screen at the end of the frame (a hub's button that only opens its screen calls
+    // this from the layout, so the hub's controller needs no handler of its own for it).
+    void open(int screen);
 
 protected:
     App& app() { return m_app; }
@@ -51,8 +54,6 @@ protected:
     // Opens an external address; one the host refuses shows the screen's refusal notice (a
     // panel named kRefusedAddressPanel, where the layout gives one) for kRefusedAddressSeconds.
     bool openAddress(const std::string& address);
-    // Opens a screen at the end of the frame.
-    void open(int screen);
     int shown_screen() const;
 
 public:

@@ -129,9 +129,6 @@ void MainMenu_Manager::UploadLocations() {
 void MainMenu_Manager::UploadGrades() {
     open(GradesScreen);
 }
-void MainMenu_Manager::MarkSheet() {
-    open(MarkSheetScreen);
-}
 
 void MainMenu_Manager::update() {
     // `connected` is set before the probe is sent, so one probe runs at a time.

@@ -36,8 +36,6 @@ public:
     void UploadResources();
     void UploadLocations();
     void UploadGrades();
-    // Every student's mark under one key at once (screen 24).
-    void MarkSheet();
     // On either hub: ends the session on the server, without waiting for it, and opens the
     // start screen. Back from a hub to the start screen does the same. A browser subscribed
     // to notifications is unsubscribed, and its subscription deleted with the session.

@@ -22,7 +22,8 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
     struct Hub {
         const char* handler;
         const char* caption;
-        void (MainMenu_Manager::*open)();
+        void (MainMenu_Manager::*open)(); // the handler the widget is named after, or
+        int screen = -1;                  // only the screen the button opens
     };
     static constexpr std::array<Hub, 10> kHubs{{
         {"AddStudent", "Add student", &MainMenu_Manager::AddStudent},
@@ -34,7 +35,7 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
         {"UpdateSchedule", "Schedule", &MainMenu_Manager::UpdateSchedule},
         {"UploadResources", "Resources", &MainMenu_Manager::UploadResources},
         {"UploadLocations", "Locations", &MainMenu_Manager::UploadLocations},
-        {"MarkSheet", "Mark sheet", &MainMenu_Manager::MarkSheet},
+        {"MarkSheet", "Mark sheet", nullptr, MarkSheetScreen},
     }};
     // Three columns.
     for (std::size_t i = 0; i < kHubs.size(); ++i) {
@@ -42,7 +43,8 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
         const float y = 120 + static_cast<float>(i / 3) * 72;
         const Hub hub = kHubs[i];
         button(screen, nullptr, std::string("MainMenu_Manager.") + hub.handler, hub.caption,
-               {x, y, 210, 56}, [&nav, hub] { (nav.*hub.open)(); });
+               {x, y, 210, 56},
+               [&nav, hub] { hub.open ? (nav.*hub.open)() : nav.open(hub.screen); });
     }
 
     auto& fixer = screen.make<ArabicTextFixer>(app);

@@ -125,9 +125,6 @@ void ManageStudentAccount::FillInstructors(Dropdown& dropdown) {
 void ManageStudentAccount::QuizzesAndMarks() {
     open(MarksScreen);
 }
-void ManageStudentAccount::AllMarks() {
-    open(AllMarksScreen);
-}
 void ManageStudentAccount::GuideAnswers() {
     open(GuideAnswersScreen);
 }

@@ -86,8 +86,6 @@ public:
     void GetLocations();
     void LoadVideos();
     void ContactUs();
-    // Every month's marks of the chosen teacher at once (screen 23).
-    void AllMarks();
 
     // Subscribes this device to the school's notifications: the server's key, the host's
     // subscription made for it, and that subscription handed to the server.

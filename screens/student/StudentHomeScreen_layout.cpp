@@ -170,7 +170,8 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
     struct Hub {
         const char* handler;
         const char* caption;
-        void (ManageStudentAccount::*open)();
+        void (ManageStudentAccount::*open)(); // the handler the widget is named after, or
+        int screen = -1;                      // only the screen the button opens
     };
     static constexpr std::array<Hub, 10> kHubs{{
         {"QuizzesAndMarks", "Marks", &ManageStudentAccount::QuizzesAndMarks},
@@ -182,14 +183,15 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
         {"LoadVideos", "Videos", &ManageStudentAccount::LoadVideos},
         {"GetLocations", "Locations", &ManageStudentAccount::GetLocations},
         {"ContactUs", "Contact us", &ManageStudentAccount::ContactUs},
-        {"AllMarks", "All my marks", &ManageStudentAccount::AllMarks},
+        {"AllMarks", "All my marks", nullptr, AllMarksScreen},
     }};
     for (std::size_t i = 0; i < kHubs.size(); ++i) {
         const float x = 172 + static_cast<float>(i % 3) * 230;
         const float y = 180 + static_cast<float>(i / 3) * 80;
         const Hub hub = kHubs[i];
         button(screen, &operations, std::string("ManageStudentAccount.") + hub.handler, hub.caption,
-               {x, y, 190, 60}, [&home, hub] { (home.*hub.open)(); });
+               {x, y, 190, 60},
+               [&home, hub] { hub.open ? (home.*hub.open)() : home.open(hub.screen); });
     }
     return {&caption};
 }
