@@ -221,7 +221,11 @@ void Mark_Sheet::takePicked() {
     m_picking = false;
     switch (file.state) {
     case State::Done:
-        run(Import_Sheet(std::move(file.name), std::move(file.text)));
+        // Marks typed while the user was choosing would be dropped by the reload.
+        if (anyChanged())
+            Status->text = "Not imported: save or undo the typed marks first.";
+        else
+            run(Import_Sheet(std::move(file.name), std::move(file.text)));
         break;
     case State::TooLarge:
         Status->text = "Not imported: the file is larger than 1 MB.";

@@ -273,6 +273,15 @@ TEST_F(MarkSheet, ImportWaitsForTypedMarksAndTheFileControlsHideWithoutFiles) {
     EXPECT_FALSE(button("Mark_Sheet.ImportMarks").interactable) << "a reload would drop it";
     EXPECT_TRUE(button("Mark_Sheet.ExportMarks").interactable);
     EXPECT_TRUE(shown("Mark_Sheet.ExportMarks"));
+    // Typed while the user was choosing the file: kept, and nothing sent.
+    type(0, "8");
+    t.click("Mark_Sheet.ImportMarks");
+    type(0, "7");
+    t.fake.files.next = {PickedFile::State::Done, "m.csv", "id,name\r\n"};
+    t.frames(1);
+    EXPECT_TRUE(t.fake.http.to("Import_Marks.php").empty());
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Not imported: save or undo the typed marks first.");
+    EXPECT_EQ(row(0), "Mona|1001|8|7|" + std::string(Mark_Sheet::kChangedNote));
 
     t.fake.files.has = false;
     t.openScreen(MarkSheetScreen);
