@@ -198,20 +198,39 @@ std::string notOfTeacher(Connection& c, std::int64_t id, std::string_view teache
     return "student " + std::to_string(id) + " is not a student of " + std::string(teacher);
 }
 
+// The marks of one student of the teacher; nullopt when the id is no student of theirs. A
+// look-up per row of the sheet, not the whole class: an endpoint's import runs where every
+// other write waits for it, so its cost follows the sheet's size.
+std::optional<StudentMarks> studentOf(Connection& c, std::int64_t teacherId, std::int64_t id) {
+    const Rows r =
+        c.exec("SELECT a.name, m.mark_key, m.value FROM links l "
+               "JOIN accounts a ON a.id = l.student_id "
+               "LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = l.teacher_id "
+               "WHERE l.student_id = $1 AND l.teacher_id = $2 AND a.kind = 's'",
+               {id, teacherId});
+    if (r.empty())
+        return std::nullopt;
+    StudentMarks student;
+    student.name = r.text(0, 0);
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i][1])
+            student.marks[r.text(i, 1)] = r.text(i, 2);
+    return student;
+}
+
 MarksImport plan(Connection& c, std::int64_t teacherId, std::string_view teacher,
                  const Sheet& sheet) {
     std::vector<Problem> problems = sheet.problems;
-    const Roster roster = rosterOf(c, teacherId);
     std::vector<MarkChange> changes;
     for (const SheetRow& row : sheet.rows) {
-        const auto student = roster.find(row.id);
-        if (student == roster.end()) {
+        const std::optional<StudentMarks> student = studentOf(c, teacherId, row.id);
+        if (!student) {
             problems.push_back({row.line, notOfTeacher(c, row.id, teacher)});
             continue;
         }
         for (const auto& [key, mark] : row.marks) {
-            const auto stored = student->second.marks.find(key);
-            const std::string old = stored == student->second.marks.end() ? "" : stored->second;
+            const auto stored = student->marks.find(key);
+            const std::string old = stored == student->marks.end() ? "" : stored->second;
             if (old != mark)
                 changes.push_back({row.id, key, old, mark});
         }
