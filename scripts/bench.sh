@@ -45,6 +45,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The marks rows (Get_All_Marks.php, a 200-row Save_Mark_Sheet.php).
+source "$(dirname "$0")/bench-marks.sh"
 
 # The server takes a free port at each start; nginx a random one (other developers' benches
 # may run on this machine at the same time).
@@ -305,6 +307,7 @@ bench_store() { # STORE DB_URL
   register_bench_users
   lua_logins "$work/login.lua"
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
+  bench_marks_reads "$1" "$student"
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
   local syncs_before="" syncs="-" write_rps nrps perf_pid=""
   [ "$1" = postgres ] && syncs_before=$(pg_syncs "$2")
@@ -347,6 +350,7 @@ bench_store() { # STORE DB_URL
   wait "$logins"
   raw_request "$work/feed.req" Get_Announcements.php "$student" "teacher=Teacher_Alpha"
   run_crowds "$1" "$work/feed.req"
+  bench_marks_save "$1" "$2" "$staff"
   bench_school "$1" "$2"
   stop_server
 }

@@ -118,6 +118,8 @@ inline constexpr std::string_view ExamNum = "ExamNum";
 inline constexpr std::string_view Key = "Key";
 inline constexpr std::string_view Count = "Count";
 inline constexpr std::string_view Mark = "Mark";
+// A whole mark sheet as CSV text, uploaded for import.
+inline constexpr std::string_view CSV = "CSV";
 // Publishing.
 inline constexpr std::string_view announcement = "announcement";
 inline constexpr std::string_view day = "day";
@@ -253,6 +255,11 @@ inline constexpr Endpoint Save_Mark_Sheet{"Save_Mark_Sheet.php",
                                            field::Count,
                                            {field::ID, FieldKind::Numbered},
                                            {field::Mark, FieldKind::Numbered}}};
+// The teacher's marks as CSV (a row per student, a column per key), and an import of such a
+// sheet that writes every change or, with any bad row, nothing.
+inline constexpr Endpoint Export_Marks{"Export_Marks.php", Method::Post, {field::AdminID}};
+inline constexpr Endpoint Import_Marks{
+    "Import_Marks.php", Method::Post, {field::AdminID, field::CSV}};
 // Opened as an address, not an exchange: the student home's schedule button, with the chosen
 // teacher in the query ("?teacher="); it leads to the schedule the teacher's staff published.
 inline constexpr Endpoint Open_Schedule{"Open_Schedule.php", Method::Get, {}};
@@ -305,6 +312,8 @@ inline constexpr std::array kEndpoints{
     &endpoint::Get_All_Marks,
     &endpoint::Get_Mark_Sheet,
     &endpoint::Save_Mark_Sheet,
+    &endpoint::Export_Marks,
+    &endpoint::Import_Marks,
     &endpoint::Open_Schedule,
     &endpoint::Get_Push_Key,
     &endpoint::Save_Subscription,

@@ -1,5 +1,6 @@
 #pragma once
 // Everything a host supplies to the app, borrowed for the whole run.
+#include "app/platform/Files.h"
 #include "app/platform/Http.h"
 #include "app/platform/Pictures.h"
 #include "app/platform/Services.h"
@@ -15,6 +16,7 @@ struct Platform {
     PushClient& push;
     ArabicShaper& shaper;
     PictureCodec& pictures;
+    UserFiles& files;
 };
 
 } // namespace sabora

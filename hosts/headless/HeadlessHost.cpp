@@ -2,9 +2,11 @@
 
 #include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "hosts/shared/Launch.h"
 #include "screens/Layouts.h"
+#include "wire/Text.h"
 
 namespace sabora {
 namespace {
@@ -19,6 +21,24 @@ int drive(Driver& driver, std::istream& in) {
 }
 
 } // namespace
+
+std::map<std::string, DriverCommand, std::less<>> HeadlessHost::commands() {
+    ScriptedFiles& files = m_platform.scriptedFiles;
+    return {{"saved",
+             [&files](std::string_view) {
+                 nlohmann::ordered_json saved = nlohmann::ordered_json::array();
+                 for (const SavedFile& f : files.takeSaved())
+                     saved.push_back({{"name", f.name}, {"type", f.mediaType}, {"text", f.text}});
+                 nlohmann::ordered_json j;
+                 j["saved"] = std::move(saved);
+                 j["picking"] = files.picking();
+                 return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+             }},
+            {"pick", [&files](std::string_view rest) {
+                 const std::string why = files.choose(std::string(trimBlanks(rest)));
+                 return why.empty() ? std::string("ok") : "! " + why;
+             }}};
+}
 
 void HeadlessHost::runFrame(double seconds) {
     giveNetworkTime();

@@ -12,6 +12,8 @@ HostPlatform::HostPlatform(const std::optional<std::string>& logFile, Opening op
                               log,
                               push,
                               shaper,
-                              pictures} {}
+                              pictures,
+                              opening == Opening::Record ? static_cast<UserFiles&>(scriptedFiles)
+                                                         : noFiles} {}
 
 } // namespace sabora

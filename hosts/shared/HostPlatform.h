@@ -11,6 +11,7 @@
 #include "hosts/common/PictureDecoder.h"
 #include "hosts/common/RecordingOpener.h"
 #include "hosts/common/RememberingShaper.h"
+#include "hosts/common/ScriptedFiles.h"
 #include "hosts/common/StdRandom.h"
 #include "hosts/common/SystemCalendar.h"
 #include "hosts/common/XdgOpener.h"
@@ -33,6 +34,8 @@ public:
     PictureDecoder pictures;
     RecordingOpener recorded;
     XdgOpener launched;
+    ScriptedFiles scriptedFiles; // the driver's: saves kept, picks answered by the script
+    UserFiles noFiles;           // the window's: no downloads or file picker there
     Platform platform;
 };
 

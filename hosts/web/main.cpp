@@ -11,6 +11,7 @@
 #include "app/platform/Platform.h"
 #include "hosts/common/RememberingShaper.h"
 #include "hosts/common/StdRandom.h"
+#include "hosts/web/BrowserFiles.h"
 #include "hosts/web/BrowserPush.h"
 #include "hosts/web/BrowserServices.h"
 #include "hosts/web/FetchHttp.h"
@@ -60,7 +61,7 @@ std::optional<std::string> readSettings(const std::string& origin, const HttpReq
 struct WebRun {
     explicit WebRun(const std::string& pageOrigin)
         : origin(pageOrigin), http(pageOrigin),
-          opener(log), platform{http, calendar, opener, random, log, push, shaper, pictures},
+          opener(log), platform{http, calendar, opener, random, log, push, shaper, pictures, files},
           conf(http.get(pageOrigin + "/app/sabora.conf")) {}
 
     // False, with the reason shown in the page, when the settings are wrong.
@@ -86,6 +87,7 @@ struct WebRun {
     BrowserPushClient push;
     RememberingShaper shaper; // the page is given the logical text of what the app shaped
     WebPictureDecoder pictures;
+    BrowserFiles files;
     Platform platform;
     std::unique_ptr<HttpRequest> conf;
     std::unique_ptr<App> app;

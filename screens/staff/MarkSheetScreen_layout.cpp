@@ -20,6 +20,11 @@ void buildMarkSheetScreen(Screen& screen, App& app) {
     sheet.Search =
         &field(screen, nullptr, "Mark_Sheet.Search", "Search by name or id", {360, 64, 340, 40});
     sheet.Search->on_change.push_back([&sheet] { sheet.Filter(); });
+    // The whole sheet as a CSV file, out and in (hidden where the host has no files).
+    sheet.ExportMarks = &button(screen, nullptr, "Mark_Sheet.ExportMarks", "Export CSV",
+                                {716, 64, 130, 40}, [&sheet] { sheet.CallExport(); });
+    sheet.ImportMarks = &button(screen, nullptr, "Mark_Sheet.ImportMarks", "Import CSV",
+                                {854, 64, 130, 40}, [&sheet] { sheet.CallImport(); });
 
     // The columns: name, id, stored mark, the mark typed, and the row's note.
     struct Column {
@@ -68,6 +73,14 @@ void buildMarkSheetScreen(Screen& screen, App& app) {
                           {624, 500, 170, 56}, [&sheet] { sheet.LeaveSheet(); });
     sheet.Stay = &button(screen, sheet.LeavePanel, "Mark_Sheet.Stay", "Stay", {810, 500, 170, 56},
                          [&sheet] { sheet.StayOnSheet(); });
+    // Over the rows: what a refused import found wrong.
+    sheet.ImportPanel =
+        &panel(screen, nullptr, "Mark_Sheet.ImportPanel", {24, 112, 976, 356}, false);
+    sheet.ImportPanel->opaque = true;
+    sheet.ImportText = &label(screen, sheet.ImportPanel, "Mark_Sheet.ImportText", "",
+                              {48, 124, 928, 268}, TextStyle{TextStyle::Align::Start, 0.9f, false});
+    sheet.ImportDone = &button(screen, sheet.ImportPanel, "Mark_Sheet.ImportDone", "OK",
+                               {810, 404, 170, 52}, [&sheet] { sheet.CloseImport(); });
     sheet.LoadingScreen = &loadingOverlay(screen, "Mark_Sheet.LoadingScreen");
 }
 

@@ -6,6 +6,7 @@
 #include "app/Backend.h"
 #include "app/Screen.h"
 #include "app/UserContext.h"
+#include "app/platform/Platform.h"
 #include "wire/AssessmentKey.h"
 #include "wire/Endpoints.h"
 #include "wire/Marks.h"
@@ -52,6 +53,9 @@ std::string Mark_Sheet::keyCaption(std::string_view key) {
 }
 
 void Mark_Sheet::start() {
+    const bool files = platform().files.available();
+    ExportMarks->set_shown(files);
+    ImportMarks->set_shown(files);
     Filter(); // an empty sheet until a key is picked
 }
 
@@ -91,6 +95,8 @@ std::size_t Mark_Sheet::pages() const {
 }
 
 void Mark_Sheet::update() {
+    if (m_picking)
+        takePicked();
     refreshControls();
 }
 
@@ -98,7 +104,7 @@ void Mark_Sheet::refreshControls() {
     // Another key would drop what is typed: it waits until the changes are saved or undone.
     // While Back asks whether to leave, the sheet waits for the answer.
     const bool changed = anyChanged();
-    const bool asking = LeavePanel->shown();
+    const bool asking = LeavePanel->shown() || ImportPanel->shown();
     Keys->interactable = !changed && !asking;
     Search->interactable = !asking;
     for (TextField* mark : Marks)
@@ -107,6 +113,9 @@ void Mark_Sheet::refreshControls() {
     SaveAll->interactable = changed && !asking;
     PreviousPage->interactable = Page > 0 && !asking;
     NextPage->interactable = Page + 1 < pages() && !asking;
+    ExportMarks->interactable = !asking;
+    // An import reloads the sheet, which would drop what is typed.
+    ImportMarks->interactable = !changed && !asking;
 }
 
 void Mark_Sheet::PickKey() {
@@ -187,6 +196,58 @@ void Mark_Sheet::Undo() {
 
 void Mark_Sheet::CallSave() {
     run(Save_Sheet());
+}
+
+void Mark_Sheet::CallExport() {
+    run(Export_Sheet());
+}
+
+void Mark_Sheet::CallImport() {
+    platform().files.pick(".csv,text/csv", kMostPickBytes);
+    m_picking = true;
+    Status->text = "Choose a CSV file of marks to import.";
+}
+
+void Mark_Sheet::CloseImport() {
+    ImportPanel->set_shown(false);
+    refreshControls();
+}
+
+void Mark_Sheet::takePicked() {
+    PickedFile file = platform().files.taken();
+    using State = PickedFile::State;
+    if (file.state == State::Waiting)
+        return;
+    m_picking = false;
+    switch (file.state) {
+    case State::Done:
+        // Marks typed while the user was choosing would be dropped by the reload.
+        if (anyChanged())
+            Status->text = "Not imported: save or undo the typed marks first.";
+        else
+            run(Import_Sheet(std::move(file.name), std::move(file.text)));
+        break;
+    case State::TooLarge:
+        Status->text = "Not imported: the file is larger than 1 MB.";
+        break;
+    case State::Failed:
+        Status->text = "Not imported: the file could not be read.";
+        break;
+    default:
+        Status->text = "No file was chosen.";
+        break;
+    }
+}
+
+void Mark_Sheet::showImportProblems(const std::vector<std::string>& problems) {
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < kShownProblems; ++i)
+        text += (i > 0 ? "\n" : "") + problems[i];
+    if (problems.size() > kShownProblems)
+        text += "\nand " + counted(problems.size() - kShownProblems, "more problem");
+    ImportText->text = std::move(text);
+    ImportPanel->set_shown(true);
+    refreshControls();
 }
 
 Task Mark_Sheet::Fill_Sheet(std::string key, std::string saved) {
@@ -272,6 +333,60 @@ Task Mark_Sheet::Save_Sheet() {
     }
     Status->text = "Nothing was saved: " + counted(named, "row") + " with errors.";
     showPage();
+}
+
+Task Mark_Sheet::Export_Sheet() {
+    Form form;
+    form.add(wire::field::AdminID, user().id);
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Export_Marks, form, LoadingScreen);
+    if (reply.failed) {
+        Status->text = "The marks could not be exported.";
+        co_return;
+    }
+    Status->text = platform().files.save(kCsvFileName, "text/csv", reply.text)
+                       ? std::string("Every mark was saved as ") + kCsvFileName + "."
+                       : std::string("This device could not save the file.");
+}
+
+Task Mark_Sheet::Import_Sheet(std::string fileName, std::string csv) {
+    Form form;
+    form.add(wire::field::AdminID, user().id).add(wire::field::CSV, std::move(csv));
+    const Reply reply =
+        co_await backend().checked(wire::endpoint::Import_Marks, form, LoadingScreen);
+    if (reply.failed) {
+        // The server's limit on one request: the rows may go in parts, each checked whole.
+        Status->text = reply.error.starts_with("HTTP 413")
+                           ? "Not imported: the file is too large for one upload; import its "
+                             "rows in parts."
+                           : "Not imported: the server could not be reached or refused the file.";
+        co_return;
+    }
+    // "Imported%" count "%" changes, or "Not imported%" and each problem followed by "@".
+    const auto fields = splitReply(reply.text, '%');
+    if (fields[0] == "Imported" && fields.size() > 1) {
+        const auto changes =
+            static_cast<std::size_t>(std::max(0, parseInt32(fields[1]).value_or(0)));
+        const std::string done =
+            "Imported " + fileName + ": " + counted(changes, "changed mark") + ".";
+        if (SheetKey.empty())
+            Status->text = done;
+        else // read again, so that what shows is what is stored
+            run(Fill_Sheet(SheetKey, done));
+        co_return;
+    }
+    if (fields[0] != "Not imported") {
+        Status->text = "The server's answer could not be read: reload the sheet to see what is "
+                       "stored.";
+        co_return;
+    }
+    std::vector<std::string> problems;
+    for (const auto& problem : splitReply(fields.size() > 1 ? fields[1] : "", '@'))
+        if (!problem.empty())
+            problems.emplace_back(problem);
+    Status->text =
+        "Nothing was imported: " + fileName + " has " + counted(problems.size(), "problem") + ".";
+    showImportProblems(problems);
 }
 
 } // namespace sabora

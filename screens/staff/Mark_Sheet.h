@@ -1,6 +1,8 @@
 #pragma once
 // Screen 24: every student of the teacher with the mark under one quiz or exam key, marks typed
 // in a column and saved at once. A page shows kRowsOnPage students of those the search finds.
+// Where the host has files, the whole sheet (every student, every key) goes out as a CSV file
+// and comes back in from one the user picks, checked whole by the server.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -37,6 +39,13 @@ public:
     Label* LeaveText{};
     Button* Leave{};
     Button* Stay{};
+    // The CSV file of the whole sheet; left out where the host has no files.
+    Button* ExportMarks{};
+    Button* ImportMarks{};
+    // What a refused import found wrong, line by line, until OK.
+    Panel* ImportPanel{};
+    Label* ImportText{};
+    Button* ImportDone{};
 
     struct Row {
         std::string id;
@@ -53,6 +62,11 @@ public:
 
     static constexpr const char* kChooseKey = "Choose a quiz or exam";
     static constexpr const char* kChangedNote = "\xE2\x80\xA2 changed";
+    static constexpr const char* kCsvFileName = "marks.csv";
+    // A picked file larger than this is not read (the server takes far less in one request).
+    static constexpr std::size_t kMostPickBytes = std::size_t{1} << 20;
+    // The problems of a refused import the panel lists; more are counted.
+    static constexpr std::size_t kShownProblems = 8;
 
     // The options of Keys: kChooseKey, then the quiz keys, then the exam keys.
     static std::vector<std::string> keyOptions();
@@ -73,10 +87,15 @@ public:
     void CallSave();
     void LeaveSheet(); // leaves through Back, dropping what was typed
     void StayOnSheet();
+    void CallExport();
+    void CallImport(); // asks the host for a file; the import starts once one is picked
+    void CloseImport();
 
     // Reads the key's sheet; `saved`, when given, is the status to show once it is read.
     Task Fill_Sheet(std::string key, std::string saved = {});
     Task Save_Sheet();
+    Task Export_Sheet();
+    Task Import_Sheet(std::string fileName, std::string csv);
 
 private:
     bool anyChanged() const;
@@ -85,8 +104,12 @@ private:
     void refreshControls();
     std::size_t pages() const;
     void showPage();
+    // The outcome of a pick the user is making, once a frame.
+    void takePicked();
+    void showImportProblems(const std::vector<std::string>& problems);
 
     bool m_leaving = false; // Leave was chosen: Back is no longer held
+    bool m_picking = false; // a file was asked for and its outcome not yet taken
 };
 
 } // namespace sabora

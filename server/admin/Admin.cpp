@@ -1,5 +1,5 @@
 #include "server/admin/Admin.h"
-#include "server/admin/MarksCsv.h"
+#include "server/admin/MarksCommands.h"
 
 #include "server/accounts/AccountIds.h"
 

@@ -1,9 +1,11 @@
 // The student's own marks: of a month, and of every month at once. Staff's mark sheet: every
-// student of the teacher under one key, read and saved at once.
+// student of the teacher under one key, read and saved at once; and every key at once as CSV,
+// exported and imported.
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
 #include "server/endpoints/Notify.h"
+#include "server/marks/MarksCsv.h"
 #include "server/store/Store.h"
 #include "wire/Marks.h"
 #include "wire/Separators.h"
@@ -231,6 +233,50 @@ std::string saveMarkSheet(Call& call) {
     return out;
 }
 
+// The staff member's teacher's marks, a row per student and a column per key with a mark.
+std::string exportMarks(Call& call) {
+    const std::int64_t teacherId = call.account.teacherId;
+    return call.store.read([&](Connection& c) { return marksCsvOf(c, teacherId, {}); });
+}
+
+// "Imported%" and the number of changes, "%", and each change as student "^" key "^" old mark
+// "^" new mark, followed by "@"; or "Not imported%" and each problem ("line N: reason")
+// followed by "@". Nothing of a sheet with a problem is stored. The upload is bounded by the
+// server's request body limit.
+std::string importMarks(Call& call) {
+    const std::int64_t teacherId = call.account.teacherId;
+    const std::string csv(call.form.require(wire::field::CSV));
+    const MarksImport result = call.store.write([&](Connection& c) {
+        MarksImport plan = planMarksImport(c, teacherId, "your teacher", csv);
+        writeMarkChanges(c, teacherId, plan.changes);
+        // A student is told once, however many of their marks the sheet changed.
+        std::set<std::int64_t> told;
+        for (const MarkChange& change : plan.changes)
+            if (!change.to.empty() && told.insert(change.student).second)
+                notifyStudent(c, teacherId, change.student, push::PushEvent::Mark);
+        return plan;
+    });
+    if (!result.problems.empty()) {
+        std::string out = "Not imported%";
+        for (const std::string& problem : result.problems) {
+            appendClean(out, problem, "%@");
+            out += '@';
+        }
+        return out;
+    }
+    if (!result.changes.empty())
+        wakePushSender(call);
+    std::string out = "Imported%" + std::to_string(result.changes.size()) + "%";
+    for (const MarkChange& change : result.changes) {
+        out += std::to_string(change.student) + "^" + change.key + "^";
+        appendClean(out, change.from, "%^@");
+        out += '^';
+        appendClean(out, change.to, "%^@");
+        out += '@';
+    }
+    return out;
+}
+
 } // namespace
 
 void addMarkEndpoints(Endpoints& out) {
@@ -239,6 +285,8 @@ void addMarkEndpoints(Endpoints& out) {
     out.push_back(row(wire::endpoint::Get_Mark_Sheet, {Access::Staff}, Lane::Read, markSheet));
     out.push_back(
         row(wire::endpoint::Save_Mark_Sheet, {Access::Staff}, Lane::Write, saveMarkSheet));
+    out.push_back(row(wire::endpoint::Export_Marks, {Access::Staff}, Lane::Read, exportMarks));
+    out.push_back(row(wire::endpoint::Import_Marks, {Access::Staff}, Lane::Write, importMarks));
 }
 
 } // namespace sabora::server

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "tests/headless/RunSabora.h"
 #include "tests/support/LocalServer.h"
@@ -136,6 +140,62 @@ TEST_P(HeadlessLogin, TypedCredentialsOpenTheScreenOfTheAccountKind) {
 INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessLogin,
                          ::testing::Values(LoginCase{"8%s%Sara%01000000000%Centre", 8},
                                            LoginCase{"7%a%Staff%01000000001%Centre", 4}));
+
+TEST(HeadlessRun, TheMarkSheetsFileControlsAreDrivenBySavedAndPick) {
+    const std::string csv = "id,name,Quiz1_1\r\n1001,\"Ali, Jr\",8\r\n";
+    std::mutex lock;
+    std::string uploaded; // the CSV field of the import, as the stand-in got it
+    test::LocalServer server([&](httplib::Server& s, test::Gate&) {
+        s.Get("/", [](const auto&, auto& res) { res.set_content("ok", "text/plain"); });
+        s.Post("/Verify_Credentials.php", [](const auto&, auto& res) {
+            res.set_content("7%a%Staff%01000000001%Centre", "text/plain");
+        });
+        s.Post("/Export_Marks.php",
+               [csv](const auto&, auto& res) { res.set_content(csv, "text/plain"); });
+        s.Post("/Import_Marks.php", [&](const httplib::Request& req, auto& res) {
+            const std::lock_guard held(lock);
+            uploaded = req.get_param_value("CSV");
+            res.set_content("Imported%1%1001^Quiz1_1^8^9@", "text/plain");
+        });
+    });
+    const std::string file = (std::filesystem::path(::testing::TempDir()) /
+                              ("sabora-pick-" + std::to_string(getpid()) + ".csv"))
+                                 .string();
+    const std::string picked = "id,name,Quiz1_1\r\n1001,Ali,9\r\n";
+    std::ofstream(file, std::ios::binary) << picked;
+    const std::vector<std::string> settings{"--headless", "--set",
+                                            "ProbeAddress=" + server.address("/"), "--set",
+                                            "ServerBaseAddress=" + server.address("")};
+    const auto run = runSabora(settings, "settle\nclick MainMenu_Manager.LoginX\nframes 2\n"
+                                         "type login.usernameField staff\n"
+                                         "type login.pwField s3cret-Pass\nframes 1\n"
+                                         "click login.Login\nsettle\n"
+                                         "click MainMenu_Manager.MarkSheet\nsettle\n"
+                                         "pick " +
+                                             file +
+                                             "\n"
+                                             "click Mark_Sheet.ExportMarks\nsettle\nsaved\n"
+                                             "click Mark_Sheet.ImportMarks\nframes 1\nsaved\n"
+                                             "pick " +
+                                             file + "\nsettle\nshow\nsaved\n");
+    std::filesystem::remove(file);
+    ASSERT_EQ(run.lines.size(), 21u) << run.errors;
+    EXPECT_EQ(run.lines[10], "! no file was asked for");
+    const Json exported = Json::parse(run.lines[13]);
+    ASSERT_EQ(exported["saved"].size(), 1u) << run.lines[13];
+    EXPECT_EQ(exported["saved"][0]["name"], "marks.csv");
+    EXPECT_EQ(exported["saved"][0]["type"], "text/csv");
+    EXPECT_EQ(exported["saved"][0]["text"], csv);
+    EXPECT_EQ(exported["picking"], false);
+    EXPECT_EQ(Json::parse(run.lines[16])["picking"], true);
+    EXPECT_EQ(run.lines[17], "ok");
+    const Json shown = Json::parse(run.lines[19]);
+    EXPECT_EQ(shown["widgets"]["Mark_Sheet.Status"]["text"],
+              "Imported " + std::filesystem::path(file).filename().string() + ": 1 changed mark.");
+    EXPECT_EQ(Json::parse(run.lines[20])["saved"].size(), 0u) << "taken once";
+    const std::lock_guard held(lock);
+    EXPECT_EQ(uploaded, picked);
+}
 
 TEST(HeadlessRun, WithoutAServerTheButtonsStayDisabledWithTheMessage) {
     const auto run = runSabora({"--headless", "--set", "ProbeAddress=http://127.0.0.1:9/"},

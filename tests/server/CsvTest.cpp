@@ -1,6 +1,6 @@
 // CSV as spreadsheets write it: fields quoted where they must be, records and the lines they
 // start on, and the malformed records named with their problem.
-#include "server/admin/Csv.h"
+#include "server/marks/Csv.h"
 
 #include <gtest/gtest.h>
 

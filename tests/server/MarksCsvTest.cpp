@@ -1,5 +1,5 @@
-// A teacher's marks as CSV through the admin commands: the sheet that export writes, and an
-// import that checks every row and then writes all of it or nothing.
+// A teacher's marks as CSV through the admin commands and the staff endpoints: the sheet that
+// export writes, and an import that checks every row and then writes all of it or nothing.
 #include "StoreTest.h"
 #include "tests/support/ChildProcess.h"
 
@@ -66,6 +66,14 @@ protected:
     }
 
     std::string mona() const { return std::to_string(m_studentId); }
+
+    // The mark sheet's export and import, as the signed-in staff member sends them.
+    Reply exportBy(Browser& who, std::int64_t admin) {
+        return who.post("/Export_Marks.php", {{"AdminID", std::to_string(admin)}});
+    }
+    Reply importBy(Browser& who, std::int64_t admin, const std::string& csv) {
+        return who.post("/Import_Marks.php", {{"AdminID", std::to_string(admin)}, {"CSV", csv}});
+    }
 
     // The sheet of the fixture: the keys with a mark in month order, then the cells.
     std::string sheet() const {
@@ -270,6 +278,60 @@ TEST_P(MarksCsvTest, CommandsGivenWronglyAreRefusedAndChangeNothing) {
         EXPECT_NE(r.status, 0) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << ": " << r.err;
     }
+    EXPECT_EQ(server().snapshot(), before);
+}
+
+TEST_P(MarksCsvTest, TheStaffEndpointsExportAndImportTheSameSheetAsTheCommands) {
+    const Reply exported = exportBy(staff(), m_staffId);
+    ASSERT_EQ(exported.status, 200) << exported.body;
+    EXPECT_EQ(exported.body, sheet());
+    const std::string before = server().snapshot();
+    EXPECT_EQ(importBy(staff(), m_staffId, exported.body).body, "Imported%0%");
+    EXPECT_EQ(server().snapshot(), before);
+
+    const Reply imported =
+        importBy(staff(), m_staffId,
+                 "id,name,Quiz1_1,Monthly_Exam_1\r\n" + mona() + ",m,9,\r\n2002,b,10,50\r\n");
+    EXPECT_EQ(imported.body, "Imported%3%" + mona() + "^Quiz1_1^8^9@" + mona() +
+                                 "^Monthly_Exam_1^45^@2002^Monthly_Exam_1^^50@");
+    EXPECT_EQ(quiz(m_studentId, "Quiz1_1"), "Student mona%9");
+    EXPECT_EQ(staff()
+                  .post("/Get_Exam.php", {{"ID", "2002"},
+                                          {"AdminID", std::to_string(m_staffId)},
+                                          {"ExamNum", "Monthly_Exam_1"}})
+                  .body,
+              "Ali, \"Junior\"%50");
+}
+
+TEST_P(MarksCsvTest, AnUploadWithABadRowChangesNothingAndListsEveryProblemLine) {
+    const std::string before = server().snapshot();
+    const Reply r = importBy(staff(), m_staffId,
+                             "id,name,Quiz1_1\r\n" + mona() +
+                                 ",m,7\r\n3001,Beta Student,5\r\n2001,a,50%\r\n2002,b,9\r\n");
+    ASSERT_EQ(r.status, 200) << r.body;
+    // The student's own text comes back with look-alikes for the reply's separators.
+    EXPECT_EQ(r.body, "Not imported%line 3: student 3001 is not a student of your teacher@"
+                      "line 4: Quiz1_1 \"50\xEF\xBC\x85\" is not a mark: a number from 0 to 100, "
+                      "or blank@");
+    EXPECT_EQ(server().snapshot(), before);
+    // A sheet past the server's body limit is refused whole.
+    const std::string big = "id,name,Quiz1_1\r\n" + std::string(20000, '\n');
+    EXPECT_EQ(importBy(staff(), m_staffId, big).status, 413);
+    EXPECT_EQ(server().snapshot(), before);
+}
+
+TEST_P(MarksCsvTest, StaffReachOnlyTheirOwnTeachersSheetAndStudentsNone) {
+    auto [beta, betaId] = server().staff("Teacher_Beta", "beta.staff");
+    EXPECT_EQ(exportBy(beta, betaId).body, "id,name\r\n3001,Beta Student\r\n");
+    const std::string before = server().snapshot();
+    EXPECT_EQ(importBy(beta, betaId, "id,name,Quiz1_1\r\n" + mona() + ",m,1\r\n").body,
+              "Not imported%line 2: student " + mona() + " is not a student of your teacher@");
+    // Another staff member's id, or a student's, is refused before anything is read.
+    const std::string csv = "id,name,Quiz1_1\r\n3001,b,1\r\n";
+    EXPECT_EQ(exportBy(beta, m_staffId).status, 403);
+    EXPECT_EQ(importBy(beta, m_staffId, csv).status, 403);
+    EXPECT_EQ(exportBy(student(), m_studentId).status, 403);
+    EXPECT_EQ(importBy(student(), m_studentId, csv).status, 403);
     EXPECT_EQ(server().snapshot(), before);
 }
 

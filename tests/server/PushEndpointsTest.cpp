@@ -182,6 +182,10 @@ TEST_P(PushEndpointsTest, EachChangeQueuesItsTextForTheStudentsItConcerns) {
           {"Mark1", "8"},
           {"Mark2", ""}}, // a mark cleared is no news
          {{m_omarId, markText}}},
+        // Two new marks of omar's are one message; a blank cell where none was is no change.
+        {"/Import_Marks.php",
+         {{"CSV", "id,name,Quiz1_3,Quiz1_4\r\n" + omar + ",o,5,6\r\n" + mona + ",m,,\r\n"}},
+         {{m_omarId, markText}}},
         // Nothing that is no news to a student: a record column, a cleared mark, a location.
         {"/Update_Student.php",
          {{"NewValue", "Giza"}, {"UPDATEx", "Location"}, {"Location", "Location"}, {"ID", mona}},

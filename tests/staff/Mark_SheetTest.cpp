@@ -160,6 +160,135 @@ TEST_F(MarkSheet, SearchFindsByNameOrIdAndKeepsWhatIsTyped) {
     EXPECT_EQ(row(2), "Student C|1003|2|3|" + std::string(Mark_Sheet::kChangedNote));
 }
 
+TEST_F(MarkSheet, ExportSavesTheTeachersSheetAsACsvFile) {
+    t.click("Mark_Sheet.ExportMarks");
+    const auto sent = t.fake.http.to("Export_Marks.php");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(fieldsOf(*sent[0]), (Fields{{"AdminID", "9001"}}));
+    const std::string csv = "id,name,Quiz1_1\r\n1001,\"Ali, Jr\",8\r\n";
+    answer(*sent[0], csv);
+    ASSERT_EQ(t.fake.files.saved.size(), 1u);
+    EXPECT_EQ(t.fake.files.saved[0].name, "marks.csv");
+    EXPECT_EQ(t.fake.files.saved[0].mediaType, "text/csv");
+    EXPECT_EQ(t.fake.files.saved[0].text, csv);
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Every mark was saved as marks.csv.");
+
+    // Neither a failed export nor a host that could not save reads as saved.
+    t.click("Mark_Sheet.ExportMarks");
+    t.fake.http.last().failHttp(500);
+    t.frames(2);
+    EXPECT_EQ(text("Mark_Sheet.Status"), "The marks could not be exported.");
+    t.fake.files.saves = false;
+    t.click("Mark_Sheet.ExportMarks");
+    answer(t.fake.http.last(), csv);
+    EXPECT_EQ(text("Mark_Sheet.Status"), "This device could not save the file.");
+    EXPECT_EQ(t.fake.files.saved.size(), 1u);
+}
+
+TEST_F(MarkSheet, ImportSendsThePickedFileThenReloadsAndSaysWhatChanged) {
+    load("Quiz 1.1", "1001%Mona%8@");
+    t.click("Mark_Sheet.ImportMarks");
+    ASSERT_EQ(t.fake.files.picks.size(), 1u);
+    EXPECT_EQ(t.fake.files.picks[0].accept, ".csv,text/csv");
+    t.frames(3); // the user is still choosing
+    EXPECT_TRUE(t.fake.http.to("Import_Marks.php").empty());
+    const std::string csv = "id,name,Quiz1_1\r\n1001,Mona,9\r\n";
+    t.fake.files.next = {PickedFile::State::Done, "term.csv", csv};
+    t.frames(1);
+    const auto sent = t.fake.http.to("Import_Marks.php");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(fieldsOf(*sent[0]), (Fields{{"AdminID", "9001"}, {"CSV", csv}}));
+    answer(*sent[0], "Imported%1%1001^Quiz1_1^8^9@");
+    // The sheet on view is read again, so what shows is what is stored.
+    ASSERT_EQ(t.fake.http.to("Get_Mark_Sheet.php").size(), 2u);
+    answer(t.fake.http.last(), "1001%Mona%9@");
+    EXPECT_EQ(row(0), "Mona|1001|9|9|");
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Imported term.csv: 1 changed mark.");
+    EXPECT_EQ(t.fake.http.to("Import_Marks.php").size(), 1u) << "one pick, one upload";
+}
+
+TEST_F(MarkSheet, ARefusedImportListsItsProblemLinesUntilOk) {
+    t.click("Mark_Sheet.ImportMarks");
+    t.fake.files.next = {PickedFile::State::Done, "term.csv", "id,name\r\n"};
+    t.frames(1);
+    std::string reply = "Not imported%";
+    for (int line = 2; line <= 11; ++line)
+        reply += "line " + std::to_string(line) + ": no student with id 9" + "@";
+    answer(t.fake.http.last(), reply);
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Nothing was imported: term.csv has 10 problems.");
+    ASSERT_TRUE(shown("Mark_Sheet.ImportPanel"));
+    const std::string& listed = text("Mark_Sheet.ImportText");
+    EXPECT_EQ(listed.substr(0, listed.find('\n')), "line 2: no student with id 9");
+    EXPECT_NE(listed.find("line 9: no student"), std::string::npos);
+    EXPECT_EQ(listed.find("line 10: no student"), std::string::npos);
+    EXPECT_NE(listed.find("and 2 more problems"), std::string::npos);
+    EXPECT_FALSE(button("Mark_Sheet.ImportMarks").interactable);
+    EXPECT_TRUE(t.fake.http.to("Get_Mark_Sheet.php").empty()) << "nothing changed to reload";
+    t.click("Mark_Sheet.ImportDone");
+    t.frames(1);
+    EXPECT_FALSE(shown("Mark_Sheet.ImportPanel"));
+    EXPECT_TRUE(button("Mark_Sheet.ImportMarks").interactable);
+}
+
+TEST_F(MarkSheet, APickThatGivesNoFileOrAnUploadRefusedWholeSaysSo) {
+    using State = PickedFile::State;
+    const std::pair<State, std::string> picks[] = {
+        {State::Cancelled, "No file was chosen."},
+        {State::TooLarge, "Not imported: the file is larger than 1 MB."},
+        {State::Failed, "Not imported: the file could not be read."},
+    };
+    for (const auto& [state, status] : picks) {
+        t.click("Mark_Sheet.ImportMarks");
+        t.fake.files.next = {state, "big.csv", {}};
+        t.frames(1);
+        EXPECT_EQ(text("Mark_Sheet.Status"), status);
+    }
+    EXPECT_TRUE(t.fake.http.to("Import_Marks.php").empty());
+    const std::pair<int, std::string> refusals[] = {
+        {413, "Not imported: the file is too large for one upload; import its rows in parts."},
+        {500, "Not imported: the server could not be reached or refused the file."},
+    };
+    for (const auto& [status, text_] : refusals) {
+        t.click("Mark_Sheet.ImportMarks");
+        t.fake.files.next = {State::Done, "m.csv", "id,name\r\n"};
+        t.frames(1);
+        t.fake.http.last().failHttp(status);
+        t.frames(2);
+        EXPECT_EQ(text("Mark_Sheet.Status"), text_) << status;
+    }
+    for (const std::string& reply : test::hostileReplies()) {
+        t.click("Mark_Sheet.ImportMarks");
+        t.fake.files.next = {State::Done, "m.csv", "id,name\r\n"};
+        t.frames(1);
+        answer(t.fake.http.last(), reply);
+        t.click("Mark_Sheet.ImportDone");
+    }
+    EXPECT_EQ(t.app.shownScreen(), MarkSheetScreen);
+}
+
+TEST_F(MarkSheet, ImportWaitsForTypedMarksAndTheFileControlsHideWithoutFiles) {
+    load("Quiz 1.1", "1001%Mona%8@");
+    EXPECT_TRUE(button("Mark_Sheet.ImportMarks").interactable);
+    type(0, "9");
+    EXPECT_FALSE(button("Mark_Sheet.ImportMarks").interactable) << "a reload would drop it";
+    EXPECT_TRUE(button("Mark_Sheet.ExportMarks").interactable);
+    EXPECT_TRUE(shown("Mark_Sheet.ExportMarks"));
+    // Typed while the user was choosing the file: kept, and nothing sent.
+    type(0, "8");
+    t.click("Mark_Sheet.ImportMarks");
+    type(0, "7");
+    t.fake.files.next = {PickedFile::State::Done, "m.csv", "id,name\r\n"};
+    t.frames(1);
+    EXPECT_TRUE(t.fake.http.to("Import_Marks.php").empty());
+    EXPECT_EQ(text("Mark_Sheet.Status"), "Not imported: save or undo the typed marks first.");
+    EXPECT_EQ(row(0), "Mona|1001|8|7|" + std::string(Mark_Sheet::kChangedNote));
+
+    t.fake.files.has = false;
+    t.openScreen(MarkSheetScreen);
+    EXPECT_FALSE(shown("Mark_Sheet.ExportMarks"));
+    EXPECT_FALSE(shown("Mark_Sheet.ImportMarks"));
+}
+
 TEST_F(MarkSheet, NoReplyCrashesTheSheet) {
     for (const std::string& reply : test::hostileReplies()) {
         t.openScreen(MarkSheetScreen);

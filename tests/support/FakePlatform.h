@@ -4,6 +4,7 @@
 // which texts were shaped ("shaped(" + text + ")").
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform/Platform.h"
@@ -82,6 +83,41 @@ public:
     bool decodeImage(const std::vector<std::uint8_t>& bytes, Picture& into) const override;
 };
 
+// The user's files as the test sets them: whether the host has them, what was saved, what
+// the picks asked for, and the outcome the next taken() hands over (Waiting until the test
+// sets another).
+class FakeFiles : public UserFiles {
+public:
+    bool has = true;
+    struct Saved {
+        std::string name, mediaType, text;
+    };
+    std::vector<Saved> saved;
+    bool saves = true; // false: save fails, as a host that could not hand the file over
+    struct Pick {
+        std::string accept;
+        std::size_t maxBytes;
+    };
+    std::vector<Pick> picks;
+    PickedFile next;
+
+    bool available() const override { return has; }
+    bool save(const std::string& name, const std::string& type, const std::string& text) override {
+        if (saves)
+            saved.push_back({name, type, text});
+        return saves;
+    }
+    void pick(const std::string& accept, std::size_t maxBytes) override {
+        picks.push_back({accept, maxBytes});
+        next = {PickedFile::State::Waiting, {}, {}};
+    }
+    PickedFile taken() override {
+        if (next.state == PickedFile::State::Waiting)
+            return next;
+        return std::exchange(next, {});
+    }
+};
+
 struct FakePlatform {
     FakeHttp http;
     FakeCalendar calendar;
@@ -91,7 +127,8 @@ struct FakePlatform {
     FakePush push;
     MarkerShaper shaper;
     FakePictures pictures;
-    Platform platform{http, calendar, opener, random, log, push, shaper, pictures};
+    FakeFiles files;
+    Platform platform{http, calendar, opener, random, log, push, shaper, pictures, files};
 };
 
 } // namespace sabora::test

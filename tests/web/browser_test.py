@@ -708,6 +708,63 @@ def mark_sheet_reaches_the_students_chart(page):
     page.shot("all-marks-after-sheet")
 
 
+def mark_sheet_exports_and_imports_csv(page):
+    """Staff download the teacher's marks as a CSV file, then upload one: its changes show on
+    the reloaded sheet, and a file with a bad row changes nothing and lists the row's line."""
+    import tempfile
+    import time
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    page.log_in("demo.staff", "staff123")
+    page.wait_screen("StaffMenuScreen")
+    page.tap("MainMenu_Manager.MarkSheet")
+    page.wait_screen("MarkSheetScreen")
+    Select(page.element("Mark_Sheet.Keys")).select_by_visible_text("Quiz 6.1")
+    page.wait(lambda d: page.element("Mark_Sheet.Ids[0]").text == "1001", "the sheet's rows")
+    new = "8" if page.element("Mark_Sheet.Current[0]").text != "8" else "9"
+
+    with tempfile.TemporaryDirectory(prefix="sabora-csv-") as folder:
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": folder})
+        page.tap("Mark_Sheet.ExportMarks")
+        page.wait(lambda d: page.element("Mark_Sheet.Status").text ==
+                  "Every mark was saved as marks.csv.", "the export")
+        saved = os.path.join(folder, "marks.csv")
+        deadline = time.monotonic() + 30
+        while not os.path.exists(saved) and time.monotonic() < deadline:
+            time.sleep(0.05)  # the browser writes the download on its own
+        with open(saved, "rb") as f:
+            exported = f.read().decode("utf-8")
+        assert exported.startswith("id,name,"), exported[:80]
+        assert "\r\n1001," in exported, exported[:200]
+
+        def upload(name, text):
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(text.encode("utf-8"))
+            page.tap("Mark_Sheet.ImportMarks")
+            page.wait(lambda d: d.find_elements(By.ID, "sabora-file-pick"), "the file picker")
+            page.driver.find_element(By.ID, "sabora-file-pick").send_keys(path)
+
+        upload("changed.csv", f"id,name,Quiz6_1\r\n1001,Demo,{new}\r\n")
+        page.wait(lambda d: page.element("Mark_Sheet.Status").text ==
+                  "Imported changed.csv: 1 changed mark.", "the import")
+        page.wait(lambda d: page.element("Mark_Sheet.Current[0]").text == new, "the reload")
+        page.check_layout("the mark sheet, a file imported")
+        page.shot("mark-sheet-csv")
+
+        upload("bad.csv", "id,name,Quiz6_1\r\n1001,Demo,10\r\n999999,Nobody,5\r\n")
+        page.wait(lambda d: page.element("Mark_Sheet.ImportPanel").is_displayed(), "the problems")
+        assert page.element("Mark_Sheet.ImportText").text == "line 3: no student with id 999999"
+        assert page.element("Mark_Sheet.Status").text == \
+            "Nothing was imported: bad.csv has 1 problem."
+        page.check_layout("the mark sheet, a file refused")
+        page.shot("mark-sheet-csv-refused")
+        page.tap("Mark_Sheet.ImportDone")
+        page.wait(lambda d: not page.element("Mark_Sheet.ImportPanel").is_displayed(), "OK")
+        assert page.element("Mark_Sheet.Current[0]").text == new, "nothing of the bad file kept"
+
+
 def server_serves_the_app_and_the_probe(page):
     def get(path):
         with urllib.request.urlopen(page.server.origin + path) as reply:
@@ -803,8 +860,10 @@ SCENARIOS = [
     staying_signed_in_survives_a_reload,
     staying_signed_in_survives_closing_the_browser,
     settings_file_is_optional_and_checked,
-    # Last: it gives the demo student a mark in month 5, which the chart above shows as a gap.
+    # Last: they give the demo student marks in months 5 and 6, which the chart above shows as
+    # gaps.
     mark_sheet_reaches_the_students_chart,
+    mark_sheet_exports_and_imports_csv,
 ]
 
 

@@ -420,3 +420,57 @@
     progressText() { return progress.join('\x1f'); },
   };
 })();
+
+// The user's files: a text the app saves is a download of a Blob under the name it gives, and
+// a pick is a file input the app's tap opens (a tap is what lets a page open the picker); the
+// chosen file is read as UTF-8 text and kept until the app's side (BrowserFiles.cpp) takes it.
+(function () {
+  let picked = ['none']; // state, the file's name, its text
+  let input = null; // the newest pick's; an older one's answer is dropped
+
+  window.SaboraFiles = {
+    held: '',
+    save(name, type, text) {
+      try {
+        const url = URL.createObjectURL(new Blob([text], { type }));
+        const a = document.createElement('a');
+        a.href = url;
+        a.download = name;
+        a.hidden = true;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 60000);
+        return 1;
+      } catch (error) {
+        console.log('the file could not be saved: ' + error);
+        return 0;
+      }
+    },
+    pick(accept, maxBytes) {
+      if (input) input.remove();
+      const mine = document.createElement('input');
+      input = mine;
+      mine.type = 'file';
+      mine.accept = accept;
+      mine.id = 'sabora-file-pick';
+      mine.hidden = true;
+      picked = ['waiting'];
+      mine.addEventListener('change', () => {
+        const file = mine.files && mine.files[0];
+        if (mine !== input) return;
+        if (!file) picked = ['cancelled'];
+        else if (file.size > maxBytes) picked = ['toolarge', file.name];
+        else file.text().then((text) => { if (mine === input) picked = ['done', file.name, text]; },
+          () => { if (mine === input) picked = ['failed', file.name]; });
+      });
+      document.body.appendChild(mine);
+      mine.click();
+    },
+    taken() {
+      const out = picked;
+      if (picked[0] !== 'waiting') picked = ['none'];
+      return out.join('\x1f');
+    },
+  };
+})();

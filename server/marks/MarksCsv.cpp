@@ -1,17 +1,13 @@
-#include "server/admin/MarksCsv.h"
+#include "server/marks/MarksCsv.h"
 
-#include "server/admin/Csv.h"
+#include "server/marks/Csv.h"
 #include "wire/AssessmentKey.h"
 #include "wire/Marks.h"
 #include "wire/Text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <istream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <utility>
 
@@ -195,27 +191,46 @@ Sheet readSheet(std::string_view csv) {
 // ---- Import: the sheet against the store.
 
 // Why a student of the sheet cannot be written to.
-std::string notOfTeacher(Connection& c, std::int64_t id, const std::string& teacher) {
+std::string notOfTeacher(Connection& c, std::int64_t id, std::string_view teacher) {
     const Rows r = c.exec("SELECT 1 FROM accounts WHERE id = $1 AND kind = 's'", {id});
     if (r.empty())
         return "no student with id " + std::to_string(id);
-    return "student " + std::to_string(id) + " is not a student of " + teacher;
+    return "student " + std::to_string(id) + " is not a student of " + std::string(teacher);
 }
 
-MarksImport plan(Connection& c, std::int64_t teacherId, const std::string& teacher,
+// The marks of one student of the teacher; nullopt when the id is no student of theirs. A
+// look-up per row of the sheet, not the whole class: an endpoint's import runs where every
+// other write waits for it, so its cost follows the sheet's size.
+std::optional<StudentMarks> studentOf(Connection& c, std::int64_t teacherId, std::int64_t id) {
+    const Rows r =
+        c.exec("SELECT a.name, m.mark_key, m.value FROM links l "
+               "JOIN accounts a ON a.id = l.student_id "
+               "LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = l.teacher_id "
+               "WHERE l.student_id = $1 AND l.teacher_id = $2 AND a.kind = 's'",
+               {id, teacherId});
+    if (r.empty())
+        return std::nullopt;
+    StudentMarks student;
+    student.name = r.text(0, 0);
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i][1])
+            student.marks[r.text(i, 1)] = r.text(i, 2);
+    return student;
+}
+
+MarksImport plan(Connection& c, std::int64_t teacherId, std::string_view teacher,
                  const Sheet& sheet) {
     std::vector<Problem> problems = sheet.problems;
-    const Roster roster = rosterOf(c, teacherId);
     std::vector<MarkChange> changes;
     for (const SheetRow& row : sheet.rows) {
-        const auto student = roster.find(row.id);
-        if (student == roster.end()) {
+        const std::optional<StudentMarks> student = studentOf(c, teacherId, row.id);
+        if (!student) {
             problems.push_back({row.line, notOfTeacher(c, row.id, teacher)});
             continue;
         }
         for (const auto& [key, mark] : row.marks) {
-            const auto stored = student->second.marks.find(key);
-            const std::string old = stored == student->second.marks.end() ? "" : stored->second;
+            const auto stored = student->marks.find(key);
+            const std::string old = stored == student->marks.end() ? "" : stored->second;
             if (old != mark)
                 changes.push_back({row.id, key, old, mark});
         }
@@ -230,101 +245,6 @@ MarksImport plan(Connection& c, std::int64_t teacherId, const std::string& teach
     }
     out.changes = std::move(changes);
     return out;
-}
-
-// ---- The commands.
-
-struct CommandLine {
-    std::string teacher;
-    std::vector<std::string> keys;
-    bool dryRun = false;
-    std::vector<std::string> files;
-};
-
-CommandLine parseCommandLine(const std::vector<std::string>& args, bool import) {
-    CommandLine line;
-    bool teacherGiven = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool valued = arg == "--teacher" || (!import && arg == "--key");
-        if (valued && i + 1 >= args.size())
-            throw MarksCsvRefusal("option " + arg + " needs a value");
-        if (arg == "--teacher") {
-            line.teacher = args[++i];
-            teacherGiven = true;
-        } else if (valued) {
-            line.keys.push_back(args[++i]);
-        } else if (import && arg == "--dry-run") {
-            line.dryRun = true;
-        } else if (arg.starts_with("--")) {
-            throw MarksCsvRefusal("unknown option " + arg + " for " + args[0]);
-        } else {
-            line.files.push_back(arg);
-        }
-    }
-    if (!teacherGiven)
-        throw MarksCsvRefusal(args[0] + " needs --teacher");
-    if (line.files.size() > 1 || (import && line.files.empty()))
-        throw MarksCsvRefusal(args[0] + (import ? " needs one FILE" : " takes at most one FILE"));
-    return line;
-}
-
-int exportCommand(Db& db, const std::vector<std::string>& args, AdminIo io) {
-    const CommandLine line = parseCommandLine(args, false);
-    const std::string csv = exportMarksCsv(db, line.teacher, line.keys);
-    if (line.files.empty() || line.files[0] == "-") {
-        io.out << csv << std::flush;
-        return 0;
-    }
-    std::ofstream file(line.files[0], std::ios::binary | std::ios::trunc);
-    file << csv;
-    file.close();
-    if (!file)
-        throw std::runtime_error("cannot write " + line.files[0]);
-    io.out << "Wrote the marks of " << line.teacher << " to " << line.files[0] << ".\n";
-    return 0;
-}
-
-std::string readAll(std::istream& in) {
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string changeCount(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " change" : " changes");
-}
-
-std::string shown(const std::string& mark) {
-    return mark.empty() ? "(blank)" : mark;
-}
-
-int importCommand(Db& db, const std::vector<std::string>& args, AdminIo io) {
-    const CommandLine line = parseCommandLine(args, true);
-    const std::string& path = line.files[0];
-    std::string csv;
-    if (path == "-") {
-        csv = readAll(io.in);
-    } else {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            throw std::runtime_error("cannot read " + path);
-        csv = readAll(file);
-    }
-    const MarksImport result = importMarksCsv(db, line.teacher, csv, line.dryRun);
-    if (!result.problems.empty()) {
-        io.err << "sabora-server admin: nothing imported; "
-               << (path == "-" ? std::string("standard input") : path) << " has "
-               << result.problems.size() << (result.problems.size() == 1 ? " problem" : " problems")
-               << ":\n";
-        for (const std::string& p : result.problems)
-            io.err << p << "\n";
-        return 1;
-    }
-    for (const MarkChange& c : result.changes)
-        io.out << c.student << " " << c.key << ": " << shown(c.from) << " -> " << shown(c.to)
-               << "\n";
-    io.out << changeCount(result.changes.size())
-           << (line.dryRun ? " (dry run: nothing written).\n" : ".\n");
-    return 0;
 }
 
 } // namespace
@@ -351,11 +271,10 @@ std::string inertName(const std::string& name) {
     return name;
 }
 
-std::string exportMarksCsv(Db& db, const std::string& teacher,
-                           const std::vector<std::string>& keys) {
+std::string marksCsvOf(Connection& c, std::int64_t teacherId,
+                       const std::vector<std::string>& keys) {
     checkKeys(keys);
-    const Roster roster =
-        db.read([&](Connection& c) { return rosterOf(c, teacherIdOf(c, teacher)); });
+    const Roster roster = rosterOf(c, teacherId);
     const std::vector<std::string> columns = keys.empty() ? keysWithMarks(roster) : keys;
     std::vector<std::string> fields{std::string(kIdColumn), std::string(kNameColumn)};
     fields.insert(fields.end(), columns.begin(), columns.end());
@@ -372,6 +291,23 @@ std::string exportMarksCsv(Db& db, const std::string& teacher,
     return out;
 }
 
+MarksImport planMarksImport(Connection& c, std::int64_t teacherId, std::string_view teacherName,
+                            std::string_view csv) {
+    return plan(c, teacherId, teacherName, readSheet(csv));
+}
+
+void writeMarkChanges(Connection& c, std::int64_t teacherId,
+                      const std::vector<MarkChange>& changes) {
+    for (const MarkChange& change : changes)
+        c.exec(kWriteMark, {change.student, teacherId, change.key, change.to});
+}
+
+std::string exportMarksCsv(Db& db, const std::string& teacher,
+                           const std::vector<std::string>& keys) {
+    checkKeys(keys);
+    return db.read([&](Connection& c) { return marksCsvOf(c, teacherIdOf(c, teacher), keys); });
+}
+
 MarksImport importMarksCsv(Db& db, const std::string& teacher, std::string_view csv, bool dryRun) {
     const Sheet sheet = readSheet(csv);
     if (dryRun)
@@ -381,20 +317,9 @@ MarksImport importMarksCsv(Db& db, const std::string& teacher, std::string_view 
     return db.write([&](Connection& c) {
         const std::int64_t teacherId = teacherIdOf(c, teacher);
         MarksImport result = plan(c, teacherId, teacher, sheet);
-        for (const MarkChange& change : result.changes)
-            c.exec(kWriteMark, {change.student, teacherId, change.key, change.to});
+        writeMarkChanges(c, teacherId, result.changes);
         return result;
     });
-}
-
-int runMarksCsvCommand(Db& db, const std::vector<std::string>& args, AdminIo io) {
-    try {
-        return args.at(0) == "import-marks" ? importCommand(db, args, io)
-                                            : exportCommand(db, args, io);
-    } catch (const MarksCsvRefusal& refusal) {
-        io.err << "sabora-server admin: " << refusal.what() << "\n";
-        return 2;
-    }
 }
 
 } // namespace sabora::server

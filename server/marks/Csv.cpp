@@ -1,4 +1,4 @@
-#include "server/admin/Csv.h"
+#include "server/marks/Csv.h"
 
 namespace sabora::server {
 namespace {
