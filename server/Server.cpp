@@ -258,16 +258,43 @@ private:
 
     // On a local store, the loop's own connection inside a read transaction no older than the
     // last commit; nullptr on a remote store, or when the connection cannot be had.
-    Connection* reading() { return readingOn(m_reads, false); }
+    Connection* reading() {
+        Connection* own = ownConnection(m_reads, false);
+        if (!own)
+            return nullptr;
+        LoopConnection& local = *m_reads;
+        const std::uint64_t commits = db().commitCount();
+        if (local.reading && commits == local.commitsSeen)
+            return own;
+        local.endRead();
+        try {
+            own->exec("BEGIN");
+        } catch (const std::exception& e) {
+            std::cerr << "sabora-server: starting a loop's read: " << e.what() << "\n";
+            return own;
+        }
+        local.reading = true;
+        local.commitsSeen = commits;
+        // Runs after what the loop has ready now: the end of this turn.
+        boost::asio::post(m_loop, [weak = std::weak_ptr<LoopConnection>(m_reads)] {
+            if (auto held = weak.lock())
+                held->endRead();
+        });
+        return own;
+    }
 
-    // The same for the access checks of writes, on a connection of their own that maps no part
-    // of the file: a check comes after nearly every commit under a write load, and a mapped
+    // The same store for the access checks of writes, on a connection of their own. A check is
+    // one statement, run outside any transaction of ours, so it sees the last commit by itself:
+    // under a write load a read transaction kept for the turn would be ended by the next commit
+    // before the next check came. The connection maps no part of the file: a mapped
     // connection's first read after a commit unmaps the whole file and maps it again (a TLB
-    // shoot-down across every thread), which costs far more than the check itself. Reads keep
-    // theirs, and their own read transaction.
-    Connection* checking() { return readingOn(m_checks, true); }
+    // shoot-down across every thread), which costs far more than the check. Reads keep theirs.
+    Connection* checking() { return ownConnection(m_checks, true); }
 
-    Connection* readingOn(std::shared_ptr<LoopConnection>& slot, bool unmapped) {
+    // The loop's connection in that slot, opened on first use; nullptr on a remote store or
+    // when it cannot be had (then the pool's connections serve the loop's reads, on workers,
+    // and a write's check runs in its group).
+    Connection* ownConnection(std::shared_ptr<LoopConnection>& slot, bool unmapped) {
         if (db().dialect() != Dialect::Sqlite)
             return nullptr;
         if (!slot) {
@@ -277,33 +304,11 @@ private:
                 if (unmapped)
                     slot->connection->script("PRAGMA mmap_size=0");
             } catch (const std::exception& e) {
-                // The pool's connections serve the loop's reads instead, on workers (a write's
-                // check runs in its group).
                 slot->connection.reset();
                 std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
             }
         }
-        LoopConnection& local = *slot;
-        if (!local.connection)
-            return nullptr;
-        const std::uint64_t commits = db().commitCount();
-        if (local.reading && commits == local.commitsSeen)
-            return local.connection.get();
-        local.endRead();
-        try {
-            local.connection->exec("BEGIN");
-        } catch (const std::exception& e) {
-            std::cerr << "sabora-server: starting a loop's read: " << e.what() << "\n";
-            return local.connection.get();
-        }
-        local.reading = true;
-        local.commitsSeen = commits;
-        // Runs after what the loop has ready now: the end of this turn.
-        boost::asio::post(m_loop, [weak = std::weak_ptr<LoopConnection>(slot)] {
-            if (auto held = weak.lock())
-                held->endRead();
-        });
-        return local.connection.get();
+        return slot->connection.get();
     }
 
     Server& m_server;
