@@ -127,8 +127,9 @@ private:
 //          connection (a WAL read waits on no writer); on PostgreSQL, where a read is a round
 //          trip to another process, on a stack of its own, its statements sent on the loop's
 //          pipelined connection (on a worker with a pooled connection while that is not ready);
-//   write: on SQLite in the next write group, on the store's writer thread, the reply sent
-//          once the group is committed; on PostgreSQL on a worker, a transaction a write;
+//   write: on SQLite checked here, on the loop's connection for checks, then its handler alone
+//          in the next write group, on the store's writer thread, the reply sent once the
+//          group is committed; on PostgreSQL on a worker, a transaction a write;
 //   hash:  on the slow workers, which a burst of logins may hold up without holding up the
 //          rest.
 class Server::OnLoop final : public LoopHandler {
@@ -172,10 +173,11 @@ private:
     }
 
     // A write on a store that runs writes in groups: its access check runs here, on the loop's
-    // read connection, as a read does, and only its handler goes to the writer, to run inside
-    // the next group; its reply is sent once the group is committed. A refusal is answered at
-    // once: it wrote nothing. The check sees every write answered before the request came; a
-    // session or link ended after it is met by the handler's own guards in its statements.
+    // connection for checks, and only its handler goes to the writer, to run inside the next
+    // group; its reply is sent once the group is committed. A refusal is answered at once: it
+    // wrote nothing. The check sees every write answered before the request came; what a
+    // session's end or a link's removal after it must stop, the handler's own guards stop
+    // inside its write (WriteWindowTest).
     Dispatch inGroup(const Endpoint& e, const HttpRequest& request) {
         Connection* own = checking();
         if (!own)
