@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+#include <variant>
 
 namespace sabora::server {
 namespace {
@@ -126,8 +127,9 @@ private:
 //          connection (a WAL read waits on no writer); on PostgreSQL, where a read is a round
 //          trip to another process, on a stack of its own, its statements sent on the loop's
 //          pipelined connection (on a worker with a pooled connection while that is not ready);
-//   write: on SQLite in the next write group, on the store's writer thread, the reply sent
-//          once the group is committed; on PostgreSQL on a worker, a transaction a write;
+//   write: on SQLite checked here, on the loop's connection for checks, then its handler alone
+//          in the next write group, on the store's writer thread, the reply sent once the
+//          group is committed; on PostgreSQL on a worker, a transaction a write;
 //   hash:  on the slow workers, which a burst of logins may hold up without holding up the
 //          rest.
 class Server::OnLoop final : public LoopHandler {
@@ -170,25 +172,62 @@ private:
             [this, &e, &request, writes] { return answer(e, request, nullptr, writes); }, slow};
     }
 
-    // A write on a store that runs writes in groups goes whole to the writer: it is answered
-    // there inside the next group, without a worker woken for it or waiting, and its reply is
-    // sent once the group is committed. The request is the job's own: the job may outlast the
-    // request's connection.
+    // A write on a store that runs writes in groups: its access check runs here, on the loop's
+    // connection for checks, and only its handler goes to the writer, to run inside the next
+    // group; its reply is sent once the group is committed. A refusal is answered at once: it
+    // wrote nothing. The check sees every write answered before the request came; what a
+    // session's end or a link's removal after it must stop, the handler's own guards stop
+    // inside its write (WriteWindowTest).
     Dispatch inGroup(const Endpoint& e, const HttpRequest& request) {
-        return Later{[this, &e, request](std::function<void(HttpReply)> done) mutable {
-            auto reply = std::make_shared<HttpReply>();
+        Connection* own = checking();
+        if (!own)
+            return wholeInGroup(e, request);
+        Store reads(db(), own, Store::Writes::Refused);
+        auto admitted = m_server.admit(e, request, reads);
+        if (auto* refused = std::get_if<HttpReply>(&admitted))
+            return std::move(*refused);
+        return toGroup(request.path, [this, &e, admitted = std::move(std::get<Admitted>(admitted))](
+                                         Store& group, bool& queuedPush) {
+            return m_server.answerAdmitted(e, admitted, group, queuedPush);
+        });
+    }
+
+    // Without the loop's own connection the check runs in the group too, before the handler.
+    Dispatch wholeInGroup(const Endpoint& e, const HttpRequest& request) {
+        return toGroup(request.path, [this, &e, request](Store& group, bool& queuedPush) {
+            auto admitted = m_server.admit(e, request, group);
+            if (auto* refused = std::get_if<HttpReply>(&admitted))
+                return std::move(*refused);
+            return m_server.answerAdmitted(e, std::get<Admitted>(admitted), group, queuedPush);
+        });
+    }
+
+    // What the job runs is its own (it may outlast the request's connection); it may run again
+    // when the group does. Its reply, and the sender's wake-up for what it queued, wait for the
+    // group's commit.
+    template <typename Answer> Dispatch toGroup(std::string path, Answer answer) {
+        return Later{[this, path = std::move(path),
+                      answer = std::move(answer)](std::function<void(HttpReply)> done) mutable {
+            struct Outcome {
+                HttpReply reply;
+                bool queuedPush = false;
+            };
+            auto outcome = std::make_shared<Outcome>();
             Db::GroupJob job;
-            const std::string path = request.path;
-            job.run = [this, &e, request = std::move(request), reply](Connection& group) {
-                *reply = answer(e, request, &group, Store::Writes::Savepoints);
+            job.run = [this, answer = std::move(answer), outcome](Connection& group) {
+                Store store(db(), &group, Store::Writes::Savepoints);
+                outcome->queuedPush = false;
+                outcome->reply = answer(store, outcome->queuedPush);
                 return true;
             };
-            job.settled = [reply, path, done = std::move(done)](bool committed) {
+            job.settled = [this, outcome, path, done = std::move(done)](bool committed) {
                 if (!committed) {
                     std::cerr << "sabora-server: " << path << ": the write was not committed\n";
-                    *reply = text(500, "Server error.");
+                    outcome->reply = text(500, "Server error.");
+                } else if (outcome->queuedPush) {
+                    m_server.wakePushSender();
                 }
-                done(std::move(*reply));
+                done(std::move(outcome->reply));
             };
             db().submit(std::move(job));
         }};
@@ -222,29 +261,19 @@ private:
     // On a local store, the loop's own connection inside a read transaction no older than the
     // last commit; nullptr on a remote store, or when the connection cannot be had.
     Connection* reading() {
-        if (db().dialect() != Dialect::Sqlite)
+        Connection* own = ownConnection(m_reads, false);
+        if (!own)
             return nullptr;
-        if (!m_reads) {
-            m_reads = std::make_shared<LoopConnection>();
-            try {
-                m_reads->connection = db().openConnection();
-            } catch (const std::exception& e) {
-                // The pool's connections serve the loop's reads instead, on workers.
-                std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
-            }
-        }
         LoopConnection& local = *m_reads;
-        if (!local.connection)
-            return nullptr;
         const std::uint64_t commits = db().commitCount();
         if (local.reading && commits == local.commitsSeen)
-            return local.connection.get();
+            return own;
         local.endRead();
         try {
-            local.connection->exec("BEGIN");
+            own->exec("BEGIN");
         } catch (const std::exception& e) {
             std::cerr << "sabora-server: starting a loop's read: " << e.what() << "\n";
-            return local.connection.get();
+            return own;
         }
         local.reading = true;
         local.commitsSeen = commits;
@@ -253,13 +282,42 @@ private:
             if (auto held = weak.lock())
                 held->endRead();
         });
-        return local.connection.get();
+        return own;
+    }
+
+    // The same store for the access checks of writes, on a connection of their own. A check is
+    // one statement, run outside any transaction of ours, so it sees the last commit by itself:
+    // under a write load a read transaction kept for the turn would be ended by the next commit
+    // before the next check came. The connection maps no part of the file: a mapped
+    // connection's first read after a commit unmaps the whole file and maps it again (a TLB
+    // shoot-down across every thread), which costs far more than the check. Reads keep theirs.
+    Connection* checking() { return ownConnection(m_checks, true); }
+
+    // The loop's connection in that slot, opened on first use; nullptr on a remote store or
+    // when it cannot be had (then the pool's connections serve the loop's reads, on workers,
+    // and a write's check runs in its group).
+    Connection* ownConnection(std::shared_ptr<LoopConnection>& slot, bool unmapped) {
+        if (db().dialect() != Dialect::Sqlite)
+            return nullptr;
+        if (!slot) {
+            slot = std::make_shared<LoopConnection>();
+            try {
+                slot->connection = db().openConnection();
+                if (unmapped)
+                    slot->connection->script("PRAGMA mmap_size=0");
+            } catch (const std::exception& e) {
+                slot->connection.reset();
+                std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
+            }
+        }
+        return slot->connection.get();
     }
 
     Server& m_server;
     boost::asio::io_context& m_loop;
-    std::shared_ptr<LoopConnection> m_reads; // SQLite only, opened on the first read
-    std::shared_ptr<PgPipe> m_pipe;          // PostgreSQL only, opened on the first read
+    std::shared_ptr<LoopConnection> m_reads;  // SQLite only, opened on the first read
+    std::shared_ptr<LoopConnection> m_checks; // SQLite only, opened on the first write
+    std::shared_ptr<PgPipe> m_pipe;           // PostgreSQL only, opened on the first read
     std::chrono::steady_clock::time_point m_pipeOpened;
 };
 
@@ -300,37 +358,96 @@ HttpReply Server::answerOther(const HttpRequest& request) const {
     return text(404, "No such endpoint.");
 }
 
+namespace {
+
+// A refusal as its row words it; any other failure is the server's, logged by endpoint alone
+// (never with form values).
+HttpReply failure(const Endpoint& e, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (const Refusal& r) {
+        return text(r.status, e.refusalText ? e.refusalText : r.what());
+    } catch (const std::exception& ex) {
+        std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
+    } catch (...) {
+        std::cerr << "sabora-server: " << e.path << ": an unknown failure\n";
+    }
+    return text(500, "Server error.");
+}
+
+} // namespace
+
 HttpReply Server::serve(const Endpoint& e, const HttpRequest& request, Store& store) {
+    auto admitted = admit(e, request, store);
+    if (auto* refused = std::get_if<HttpReply>(&admitted))
+        return std::move(*refused);
+    bool queuedPush = false;
+    HttpReply reply = answerAdmitted(e, std::get<Admitted>(admitted), store, queuedPush);
+    // Each write here was its own transaction, committed before the handler returned.
+    if (queuedPush)
+        wakePushSender();
+    return reply;
+}
+
+std::variant<Admitted, HttpReply> Server::admit(const Endpoint& e, const HttpRequest& request,
+                                                Store& reads) {
     try {
         // A GET's fields are its query, in the form's own encoding.
         Call call{m_services,
-                  store,
+                  reads,
                   Form::parse(e.get ? std::string_view(request.query) : request.body),
                   sessionTokenFromCookies(request.cookie),
                   {},
                   0,
                   {},
                   request.clientAddress,
-                  e.lane == Lane::Hash ? &m_services.passwords : nullptr,
-                  request.cookie,
+                  nullptr,
                   {},
-                  {}};
+                  {},
+                  {},
+                  false};
         checkAccess(e.rule, call);
-        HttpReply reply = text(200, e.handler(call));
+        return Admitted{std::move(call.form), std::move(call.sessionToken), call.account,
+                        call.teacherId,       request.clientAddress,        request.cookie};
+    } catch (...) {
+        return failure(e, std::current_exception());
+    }
+}
+
+HttpReply Server::answerAdmitted(const Endpoint& e, const Admitted& admitted, Store& store,
+                                 bool& queuedPush) {
+    Call call{m_services,
+              store,
+              admitted.form,
+              admitted.sessionToken,
+              admitted.account,
+              admitted.teacherId,
+              {},
+              admitted.clientAddress,
+              e.lane == Lane::Hash ? &m_services.passwords : nullptr,
+              admitted.cookies,
+              {},
+              {},
+              false};
+    HttpReply reply;
+    try {
+        reply = text(200, e.handler(call));
         reply.setCookie = std::move(call.setCookie);
         if (!call.redirectTo.empty()) {
             reply.status = 302;
             reply.headers.emplace_back("Location", std::move(call.redirectTo));
         }
         reply.sharedBody = std::move(call.sharedReply);
-        return reply;
-    } catch (const Refusal& r) {
-        return text(r.status, e.refusalText ? e.refusalText : r.what());
-    } catch (const std::exception& ex) {
-        // Only the endpoint and the failure are logged, never form values.
-        std::cerr << "sabora-server: " << e.path << ": " << ex.what() << "\n";
-        return text(500, "Server error.");
+    } catch (...) {
+        reply = failure(e, std::current_exception());
     }
+    queuedPush = call.queuedPush;
+    return reply;
+}
+
+void Server::wakePushSender() const {
+    if (m_services.pushQueued)
+        m_services.pushQueued();
 }
 
 void Server::serveWebFiles(std::shared_ptr<const WebFiles> files) {

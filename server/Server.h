@@ -5,10 +5,12 @@
 #include "server/endpoints/Endpoints.h"
 #include "server/http/Http.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace sabora::server {
@@ -19,6 +21,17 @@ class WebFiles;
 
 // Where and how the server listens; the body bound comes from Settings.
 using Listen = HttpSettings;
+
+// A request whose row's access rule was checked: what its handler's call is made of besides
+// the store, so that the handler can run later, on another thread and another store.
+struct Admitted {
+    Form form;
+    std::string sessionToken;
+    Account account;
+    std::int64_t teacherId = 0;
+    std::string clientAddress;
+    std::string cookies;
+};
 
 class Server {
 public:
@@ -52,6 +65,18 @@ public:
     // A request of that row answered against that store on the calling thread: the access
     // check, then the handler, once. Each lane calls it with the store it gives.
     HttpReply serve(const Endpoint& e, const HttpRequest& request, Store& store);
+
+    // The same in two steps, each with a store of its own, as a write runs on SQLite: the
+    // access check on the loop's read connection before the write is queued, then the
+    // handler alone in the write group. admit answers a refused (or malformed) request itself.
+    std::variant<Admitted, HttpReply> admit(const Endpoint& e, const HttpRequest& request,
+                                            Store& reads);
+    // The handler, which may be run again (a write group may run twice). queuedPush is set when
+    // its write queued notifications: the caller wakes the sender once that write is committed.
+    HttpReply answerAdmitted(const Endpoint& e, const Admitted& admitted, Store& store,
+                             bool& queuedPush);
+    // Wakes this process's notification sender, if it has one.
+    void wakePushSender() const;
 
 private:
     class OnLoop;

@@ -73,7 +73,7 @@ std::vector<Seeded> seed(Db& db, Passwords& passwords, const Clock& clock, int c
             c.exec(marks, values);
             // The session row exactly as a login makes it.
             Store store(db, &c, Store::Writes::Savepoints);
-            Call call{services, store, Form(), {}, {}, 0, {}, {}, nullptr, {}, {}, {}};
+            Call call{services, store, Form(), {}, {}, 0, {}, {}, nullptr, {}, {}, {}, false};
             startSession(call, c, id);
             out.push_back({id, std::move(call.sessionToken)});
         }

@@ -52,6 +52,9 @@ struct Call {
     std::string redirectTo;       // set by a GET endpoint that answers with a 302 to this address
     // Sent in place of the handler's text, without a copy: a large reply many clients may get.
     std::shared_ptr<const std::string> sharedReply;
+    // Set by a handler whose write queued notifications: the sender is woken once that write is
+    // committed, which in a write group is only when the whole group is.
+    bool queuedPush = false;
 
     // Hashing takes a tenth of a second: only an endpoint whose row says it checks a password
     // runs where that may wait.

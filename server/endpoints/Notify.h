@@ -14,7 +14,8 @@ void notifyStudentsOf(Connection& c, std::int64_t teacherId, push::PushEvent eve
 // The same for one student of the teacher (a mark is that student's alone).
 void notifyStudent(Connection& c, std::int64_t teacherId, std::int64_t studentId,
                    push::PushEvent event);
-// After the write: the sender of this process looks at the outbox now, not at its next poll.
-void wakePushSender(const Call& call);
+// After the write: the sender of this process looks at the outbox once the write is committed,
+// not at its next poll. The server wakes it, after the call (Call::queuedPush).
+void wakePushSender(Call& call);
 
 } // namespace sabora::server

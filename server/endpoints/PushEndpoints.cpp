@@ -1,6 +1,7 @@
 // Notifications from the student's side: the server's public key that a browser subscribes
 // with, and the student's own subscriptions, kept and removed.
 #include "server/accounts/Access.h"
+#include "server/common/Digest.h"
 #include "server/common/Refusal.h"
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Notify.h"
@@ -25,6 +26,18 @@ std::string pushKey(Call& call) {
     return r.text(0, 0);
 }
 
+// Inside the subscription's write: the session it is saved for still lives, and is held against
+// its end until the write is committed. Signing out removes the browser's subscription with the
+// session, so none may be saved after that; the access check ran before the write, and the
+// session may have ended since. The update changes nothing but locks the row where the store
+// has row locks, so a log-out waits for this write, and this write for a log-out.
+bool holdSession(const Call& call, Connection& c) {
+    return c.exec("UPDATE sessions SET expires_at = expires_at WHERE token_hash = $1 AND "
+                  "expires_at > $2",
+                  {hexDigest(call.sessionToken), call.services.clock.now()})
+               .affected == 1;
+}
+
 std::string saveSubscription(Call& call) {
     const Account& student = call.account;
     const push::NewSubscription s{call.form.text(wire::field::endpoint, kEndpointCharacters),
@@ -33,6 +46,8 @@ std::string saveSubscription(Call& call) {
     push::PushSettings rules;
     rules.allowLocal = call.services.settings.allowLocalPush;
     const push::Subscribed result = call.store.write([&](Connection& c) {
+        if (!holdSession(call, c))
+            throw notSignedIn();
         return push::addSubscription(c, student.id, s, rules, call.services.clock.now());
     });
     switch (result) {
@@ -72,9 +87,8 @@ void notifyStudent(Connection& c, std::int64_t teacherId, std::int64_t studentId
     push::queueForStudent(c, studentId, push::pushText(event, teacherWireName(c, teacherId)));
 }
 
-void wakePushSender(const Call& call) {
-    if (call.services.pushQueued)
-        call.services.pushQueued();
+void wakePushSender(Call& call) {
+    call.queuedPush = true;
 }
 
 void addPushEndpoints(Endpoints& out) {

@@ -76,9 +76,11 @@ std::string logOut(Call& call) {
     const std::optional<std::string> endpoint = subscriptionToDelete(call);
     const std::int64_t accountId = call.account.id;
     call.store.write([&](Connection& c) {
+        // The session first: a subscription being saved holds the session's row until it is
+        // committed (Save_Subscription.php), so its subscription is there to be removed here.
+        endSession(call, c);
         if (endpoint)
             push::removeSubscription(c, accountId, *endpoint);
-        endSession(call, c);
     });
     return "Signed out.";
 }

@@ -1,15 +1,69 @@
 // Every write endpoint answers alike and leaves the store alike in either lane a write may run
-// in on SQLite: inside a write group on the store's writer thread, or in a transaction of its
-// own on a worker (as on PostgreSQL, and as a password check's writes run).
+// in on SQLite: checked on a read connection and then handled inside a write group on the
+// store's writer thread, or checked and handled in a transaction of its own on a worker (as on
+// PostgreSQL, and as a password check's writes run). And a write checked before a session or a
+// link ends, and handled after, is held by the handler's own guards.
 #include "StoreTest.h"
 #include "TestPushService.h"
 #include "server/store/Store.h"
 
+#include <functional>
 #include <future>
+#include <map>
 #include <set>
+#include <variant>
 
 namespace sabora::test {
 namespace {
+
+struct Outcome {
+    server::HttpReply reply;
+    std::string store; // as the write's own transaction saw it, after the write
+};
+
+// As the server runs a write on SQLite: the access check on a read connection before the write
+// is queued, the handler alone in the group. between() runs after the check. keep false: the
+// group's work is undone once seen.
+Outcome checkedThenInGroup(TestServer& server, const server::Endpoint& e,
+                           const server::HttpRequest& r, bool keep,
+                           const std::function<void()>& between = {}) {
+    server::Store reads(server.db(), nullptr, server::Store::Writes::Refused);
+    auto admitted = server.http().admit(e, r, reads);
+    if (auto* refused = std::get_if<server::HttpReply>(&admitted))
+        return {*refused, server.snapshot()};
+    if (between)
+        between();
+    Outcome out;
+    std::promise<void> settled;
+    server::Db::GroupJob job;
+    job.run = [&](server::Connection& group) {
+        server::Store lane(server.db(), &group, server::Store::Writes::Savepoints);
+        bool queuedPush = false;
+        out.reply =
+            server.http().answerAdmitted(e, std::get<server::Admitted>(admitted), lane, queuedPush);
+        out.store = TestServer::snapshot(group);
+        return keep;
+    };
+    job.settled = [&](bool) { settled.set_value(); };
+    server.db().submit(std::move(job));
+    settled.get_future().wait();
+    return out;
+}
+
+// As the server runs a write on PostgreSQL: the check on a pooled read, then the handler, its
+// writes each a transaction.
+server::HttpReply checkedThenOnWorker(TestServer& server, const server::Endpoint& e,
+                                      const server::HttpRequest& r,
+                                      const std::function<void()>& between) {
+    server::Store reads(server.db(), nullptr, server::Store::Writes::Refused);
+    auto admitted = server.http().admit(e, r, reads);
+    if (auto* refused = std::get_if<server::HttpReply>(&admitted))
+        return *refused;
+    between();
+    server::Store lane(server.db(), nullptr, server::Store::Writes::Transactions);
+    bool queuedPush = false;
+    return server.http().answerAdmitted(e, std::get<server::Admitted>(admitted), lane, queuedPush);
+}
 
 struct WriteCase {
     std::string path;
@@ -32,26 +86,8 @@ protected:
 
     BrowserKeys m_keys; // a browser's side of a subscription
 
-    struct Outcome {
-        server::HttpReply reply;
-        std::string store;
-    };
-
-    // Undone once seen, so that the same case runs again from the same store in the other lane.
     Outcome inWriteGroup(const server::Endpoint& e, const server::HttpRequest& r) {
-        Outcome out;
-        std::promise<void> settled;
-        server::Db::GroupJob job;
-        job.run = [&](server::Connection& group) {
-            server::Store lane(server().db(), &group, server::Store::Writes::Savepoints);
-            out.reply = server().http().serve(e, r, lane);
-            out.store = TestServer::snapshot(group);
-            return false;
-        };
-        job.settled = [&](bool) { settled.set_value(); };
-        server().db().submit(std::move(job));
-        settled.get_future().wait();
-        return out;
+        return checkedThenInGroup(server(), e, r, false);
     }
 
     Outcome onWorker(const server::Endpoint& e, const server::HttpRequest& r) {
@@ -232,6 +268,96 @@ TEST_P(LanesTest, EveryWriteEndpointAnswersAndStoresAlikeInAWriteGroupAndOnAWork
 }
 
 SABORA_ON_EVERY_STORE(LanesTest);
+
+// Between a write's check and its handler, the session that sent it may end or a student's link
+// be removed. What the write may still do then is what it could have done just before: a staff
+// member's check concerns their own session alone. What must not outlive the change is held by
+// the handler's own guards, inside its write, in either lane.
+class WriteWindowTest : public EveryStore {};
+
+TEST_P(WriteWindowTest, AWriteCheckedBeforeASessionOrLinkEndedIsHeldByTheHandlersGuards) {
+    struct WindowCase {
+        const char* what;
+        std::string path;
+        bool byStaff;
+        const char* change; // after the check: "link", "student-out", "staff-out"
+        int status;
+        std::string bodyStart;
+        const char* kept; // a count of what the write left
+        std::int64_t count;
+    };
+    const BrowserKeys keys;
+    const std::string endpoint = "https://push.example.net/sub/mona";
+    const std::vector<WindowCase> cases{
+        {"a subscription saved as its session is signed out", "/Save_Subscription.php", false,
+         "student-out", 401, "", "SELECT COUNT(*) FROM push_subscriptions", 0},
+        {"a mark for a student whose link was removed", "/Update_Student.php", true, "link", 403,
+         "", "SELECT COUNT(*) FROM marks", 0},
+        {"a mark sheet naming a student whose link was removed", "/Save_Mark_Sheet.php", true,
+         "link", 200, "Not saved%", "SELECT COUNT(*) FROM marks", 0},
+        {"a mark sent as the staff member signs out", "/Update_Student.php", true, "staff-out", 200,
+         "Saved.", "SELECT COUNT(*) FROM marks", 1},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestServer school(GetParam());
+        school.addTeacher("Teacher_Alpha", "Physics");
+        auto [student, s] = school.student("mona");
+        school.link(student, s, "Teacher_Alpha");
+        auto [staff, a] = school.staff("Teacher_Alpha", "assistant");
+        const std::string sid = std::to_string(s);
+        const std::string aid = std::to_string(a);
+        const std::map<std::string, Fields> forms{
+            {"/Save_Subscription.php",
+             {{"ID", sid},
+              {"endpoint", endpoint},
+              {"p256dh", keys.p256dh()},
+              {"auth", keys.auth()}}},
+            {"/Update_Student.php",
+             {{"NewValue", "9"},
+              {"UPDATEx", "Quiz1_1"},
+              {"Quiz1_1", "Quiz1_1"},
+              {"AdminID", aid},
+              {"ID", sid}}},
+            {"/Save_Mark_Sheet.php",
+             {{"AdminID", aid}, {"Key", "Quiz1_2"}, {"Count", "1"}, {"ID0", sid}, {"Mark0", "7"}}},
+        };
+        const server::HttpRequest r{"POST",
+                                    c.path,
+                                    formEncode(forms.at(c.path)),
+                                    (c.byStaff ? staff : student).cookie(),
+                                    "127.0.0.1",
+                                    {},
+                                    {},
+                                    {}};
+        const server::Endpoint* e = school.http().rowOf(r);
+        ASSERT_NE(e, nullptr);
+        const std::string change = c.change;
+        const auto between = [&] {
+            if (change == "link")
+                school.db().write([&](server::Connection& conn) {
+                    conn.exec("DELETE FROM links WHERE student_id = $1", {s});
+                });
+            else
+                ASSERT_EQ((change == "staff-out" ? staff : student)
+                              .post("/Log_Out.php", {{"endpoint", endpoint}})
+                              .status,
+                          200);
+        };
+        const server::HttpReply reply = school.db().takesGroupJobs()
+                                            ? checkedThenInGroup(school, *e, r, true, between).reply
+                                            : checkedThenOnWorker(school, *e, r, between);
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        EXPECT_TRUE(reply.body.starts_with(c.bodyStart)) << reply.body;
+        const std::int64_t left =
+            school.db()
+                .read([&](server::Connection& conn) { return conn.exec(c.kept); })
+                .integer(0, 0);
+        EXPECT_EQ(left, c.count);
+    }
+}
+
+SABORA_ON_EVERY_STORE(WriteWindowTest);
 
 } // namespace
 } // namespace sabora::test

@@ -122,6 +122,7 @@ TEST_P(PushEndpointsTest, AMarkReachesOnlyItsStudentAndAnAnnouncementEverySubscr
                                                        {"ID", std::to_string(m_studentId)}});
     ASSERT_EQ(mark.body, "Saved.");
     EXPECT_GT(server().pushWakes(), wakes) << "the sender is woken after the write";
+    EXPECT_EQ(server().queuedAtLastWake(), 1) << "woken before the message could be read";
     using Got = std::multimap<std::string, std::string>;
     EXPECT_EQ(delivered(), (Got{{"mona", "New mark from Teacher Alpha"}})) << m_log.str();
 

@@ -252,6 +252,10 @@ TEST_P(SessionLifeTest, WhoAmIGivesTheLoginReplyOfTheSessionOrTheNegativeWord) {
 TEST_P(SessionLifeTest, LogOutEndsTheSessionOnTheServerAndClearsTheCookie) {
     auto [b, id] = server().student("mona");
     const std::string stolen = b.cookie();
+    const Fields unsubscribe{{"ID", std::to_string(id)},
+                             {"endpoint", "https://push.example.net/x"}};
+    // A write checked before the session ends, as every one after it is.
+    EXPECT_EQ(b.post("/Delete_Subscription.php", unsubscribe).body, "Not Subscribed");
     const Reply out = b.post("/Log_Out.php", {});
     EXPECT_EQ(out.status, 200);
     EXPECT_NE(out.setCookie.find("sabora_session=;"), std::string::npos) << out.setCookie;
@@ -264,6 +268,7 @@ TEST_P(SessionLifeTest, LogOutEndsTheSessionOnTheServerAndClearsTheCookie) {
     EXPECT_EQ(replay.post("/GetTeachers.php", {{"ID", std::to_string(id)}, {"NumOfTeachers", "0"}})
                   .status,
               401);
+    EXPECT_EQ(replay.post("/Delete_Subscription.php", unsubscribe).status, 401);
     // Signing out with no session is harmless.
     EXPECT_EQ(server().browser().post("/Log_Out.php", {}).status, 200);
 }

@@ -217,11 +217,20 @@ TestServer::TestServer(StoreKind kind, server::Settings settings, std::string pi
     if (watch)
         listen.observe = watch->observer();
     m_server = std::make_unique<server::Server>(
-        server::Services{*m_db, m_clock, *m_passwords, m_settings,
-                         pictureBase64.empty()
-                             ? nullptr
-                             : std::make_shared<const std::string>(std::move(pictureBase64)),
-                         [this] { ++m_pushWakes; }},
+        server::Services{
+            *m_db, m_clock, *m_passwords, m_settings,
+            pictureBase64.empty() ? nullptr
+                                  : std::make_shared<const std::string>(std::move(pictureBase64)),
+            [this] {
+                // What the sender would find on its first look, a read.
+                m_queuedAtWake =
+                    static_cast<int>(m_db->read([](server::Connection& c) {
+                                             return c.exec("SELECT COUNT(*) FROM push_outbox "
+                                                           "WHERE state = 'queued'");
+                                         })
+                                         .integer(0, 0));
+                ++m_pushWakes;
+            }},
         listen);
     if (watch)
         m_server->serveObservability(std::move(watch));

@@ -105,6 +105,8 @@ public:
     Browser browser() const { return Browser(m_port); }
     // How often an endpoint has woken the push sender (there is none: a test sends by hand).
     int pushWakes() const { return m_pushWakes.load(); }
+    // The queued messages a reader of the store saw when the sender was last woken.
+    int queuedAtLastWake() const { return m_queuedAtWake.load(); }
 
     // Runs an admin command in process; returns its status, output and errors.
     struct AdminResult {
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<server::Server> m_server;
     int m_port = 0;
     std::atomic<int> m_pushWakes{0};
+    std::atomic<int> m_queuedAtWake{-1};
     std::thread m_thread;
 };
 
