@@ -1,7 +1,7 @@
 #pragma once
 // What an endpoint works with: the decoded form, the store as its lane gives it, the clock, the
 // rules, and the account (and for a teacher's content, the teacher) the server checked before
-// the handler ran.
+// the handler ran, with what the row's read got in the same look at the store.
 #include "server/common/Clock.h"
 #include "server/common/Form.h"
 #include "server/common/Settings.h"
@@ -18,6 +18,7 @@ namespace sabora::server {
 class Db;
 class Passwords;
 class Store;
+struct Rows;
 
 struct Services {
     Db& db;
@@ -52,6 +53,8 @@ struct Call {
     std::string redirectTo;       // set by a GET endpoint that answers with a 302 to this address
     // Sent in place of the handler's text, without a copy: a large reply many clients may get.
     std::shared_ptr<const std::string> sharedReply;
+    // What a row's read got with the access check, in the same statement (its columns only).
+    std::shared_ptr<const Rows> read = {};
 
     // Hashing takes a tenth of a second: only an endpoint whose row says it checks a password
     // runs where that may wait.

@@ -1,0 +1,101 @@
+// The hot reads cost their request one statement: the read rides on the access check. Each
+// request is served as a loop serves it, on a connection that counts what it runs, and answers
+// as it does over HTTP.
+#include "StoreTest.h"
+#include "server/store/Store.h"
+
+namespace sabora::test {
+namespace {
+
+class Counting final : public server::Connection {
+public:
+    explicit Counting(server::Connection& c) : m_c(c) {}
+    server::Rows exec(std::string_view sql, std::span<const server::Param> params) override {
+        ++statements;
+        return m_c.exec(sql, params);
+    }
+    void script(std::string_view sql) override { m_c.script(sql); }
+    void begin() override { m_c.begin(); }
+    void commit() override { m_c.commit(); }
+    void rollback() override { m_c.rollback(); }
+    int statements = 0;
+
+private:
+    server::Connection& m_c;
+};
+
+class ReadStatementsTest : public ClassTest {
+protected:
+    struct Served {
+        server::HttpReply reply;
+        int statements;
+    };
+
+    Served serve(const std::string& path, const Fields& fields, Browser& who) {
+        const server::HttpRequest r{"POST", path, formEncode(fields), who.cookie(), "127.0.0.1", {},
+                                    {},     {}};
+        const server::Endpoint* e = server().http().rowOf(r);
+        EXPECT_NE(e, nullptr) << path;
+        if (!e)
+            return {};
+        const auto own = server().db().openReadConnection();
+        Counting counting(*own);
+        server::Store lane(server().db(), &counting, server::Store::Writes::Refused);
+        Served out{server().http().serve(*e, r, lane), counting.statements};
+        return out;
+    }
+};
+
+TEST_P(ReadStatementsTest, AHotReadIsOneStatementWhetherItIsAnsweredOrRefused) {
+    ASSERT_EQ(staff()
+                  .post("/Update_Student.php", {{"NewValue", "7"},
+                                                {"UPDATEx", "Quiz1_2"},
+                                                {"Quiz1_2", "Quiz1_2"},
+                                                {"AdminID", std::to_string(m_staffId)},
+                                                {"ID", std::to_string(m_studentId)}})
+                  .status,
+              200);
+    ASSERT_EQ(staff()
+                  .post("/Upload_Announcements.php", {{"AdminID", std::to_string(m_staffId)},
+                                                      {"announcement", "Holiday%12-11-2019"}})
+                  .status,
+              200);
+    const std::string s = std::to_string(m_studentId);
+    const Fields month{{"Quiz1", "Quiz1_1"},        {"Quiz2", "Quiz1_2"},
+                       {"Quiz3", "Quiz1_3"},        {"Quiz4", "Quiz1_4"},
+                       {"Exam", "Monthly_Exam_1"},  {"ID", s},
+                       {"Teacher", "Teacher_Alpha"}};
+    Fields otherTeacher = month;
+    otherTeacher.back().second = "Nobody_Here";
+    const Fields allMarks{{"ID", s}, {"Teacher", "Teacher_Alpha"}};
+    const Fields feed{{"teacher", "Teacher_Alpha"}};
+    struct Case {
+        const char* path;
+        const Fields* fields;
+        Browser* who;
+        int status;
+    };
+    const Case cases[] = {
+        {"/Student_Mode.php", &month, &student(), 200},
+        {"/Student_Mode.php", &otherTeacher, &student(), 403},
+        {"/Student_Mode.php", &month, &staff(), 403},
+        {"/Get_All_Marks.php", &allMarks, &student(), 200},
+        {"/Get_Announcements.php", &feed, &student(), 200},
+        {"/Get_Announcements.php", &feed, &staff(), 200},
+    };
+    for (const Case& c : cases) {
+        const Served got = serve(c.path, *c.fields, *c.who);
+        const Reply overHttp = c.who->post(c.path, *c.fields);
+        EXPECT_EQ(got.statements, 1) << c.path;
+        EXPECT_EQ(got.reply.status, c.status) << c.path;
+        EXPECT_EQ(overHttp.status, c.status) << c.path;
+        EXPECT_EQ(got.reply.body, overHttp.body) << c.path;
+    }
+    EXPECT_EQ(serve("/Student_Mode.php", month, student()).reply.body, "%7%%%");
+    EXPECT_EQ(serve("/Get_Announcements.php", feed, student()).reply.body, "Holiday%12-11-2019@");
+}
+
+SABORA_ON_EVERY_STORE(ReadStatementsTest);
+
+} // namespace
+} // namespace sabora::test
