@@ -227,7 +227,7 @@ private:
         if (!m_reads) {
             m_reads = std::make_shared<LoopConnection>();
             try {
-                m_reads->connection = db().openConnection();
+                m_reads->connection = db().openReadConnection();
             } catch (const std::exception& e) {
                 // The pool's connections serve the loop's reads instead, on workers.
                 std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
