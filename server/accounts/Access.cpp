@@ -12,16 +12,19 @@ namespace {
 
 // The session's account, the teacher named (none when $3 names none) and whether the account
 // may read that teacher's content: every rule's look at the store, in one statement, with the
-// columns, joins and order of a read that rides on it between its parts.
+// columns, joins and order of a read that rides on it between its parts. The link is a join
+// (a pair has at most one), not a sub-select: the columns are worked out again for each row
+// of a read of many rows.
 constexpr std::string_view kAccessColumns =
     "SELECT a.id, a.kind, a.teacher_id, t.id, "
     "CASE WHEN t.id IS NULL THEN 0 "
     "WHEN a.kind = 'a' THEN CASE WHEN a.teacher_id = t.id THEN 1 ELSE 0 END "
-    "WHEN EXISTS (SELECT 1 FROM links l WHERE l.student_id = a.id "
-    "AND l.teacher_id = t.id) THEN 1 ELSE 0 END";
+    "WHEN l.student_id IS NOT NULL THEN 1 ELSE 0 END";
 constexpr std::size_t kAccessColumnCount = 5;
-constexpr std::string_view kAccessFrom = " FROM sessions s JOIN accounts a ON a.id = s.account_id "
-                                         "LEFT JOIN teachers t ON t.name = $3";
+constexpr std::string_view kAccessFrom =
+    " FROM sessions s JOIN accounts a ON a.id = s.account_id "
+    "LEFT JOIN teachers t ON t.name = $3 "
+    "LEFT JOIN links l ON l.student_id = a.id AND l.teacher_id = t.id";
 constexpr std::string_view kAccessWhere = " WHERE s.token_hash = $1 AND s.expires_at > $2";
 
 std::string accessStatement(const ReadSql& read) {

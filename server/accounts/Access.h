@@ -26,8 +26,8 @@ enum class Access {
 };
 
 // The text a read adds to the access statement: columns over the session's account `a` and the
-// teacher `t` the rule's field names (", ..."), tables joined after the teacher's (" LEFT JOIN
-// ..."), and an order (" ORDER BY ..."); its parameters are $4 on.
+// teacher `t` the rule's field names (", ..."), tables joined after theirs (" LEFT JOIN ...";
+// `s` and `l` are taken too), and an order (" ORDER BY ..."); its parameters are $4 on.
 struct ReadSql {
     std::string_view columns;
     std::string_view joins = {};

@@ -51,7 +51,8 @@ std::vector<Param> monthParams(const Form& form) {
 
 // The month's marks ride on the access check. SQLite: a point look-up per key, a column each
 // (an IN list would build a temporary index on every call). PostgreSQL, where each look-up is a
-// plan node of its own: the marks of the keys as rows, key and value, in one index scan.
+// plan node of its own to start and end: the marks of the keys as rows, key and value, from one
+// index scan.
 std::shared_ptr<const AccessRead> monthRead() {
     std::string sqlite;
     for (std::size_t i = 0; i < kMonthMarks.size(); ++i)
