@@ -54,8 +54,13 @@ void requireSameAccount(const Call& call, std::string_view field) {
 
 } // namespace
 
-AccessRead::AccessRead(ReadSql sqlite, ReadSql postgres, Params fromForm)
-    : m_sqlite(accessStatement(sqlite)), m_postgres(accessStatement(postgres)), m_params(fromForm) {
+AccessRead::AccessRead(std::optional<ReadSql> sqlite, std::optional<ReadSql> postgres,
+                       Params fromForm)
+    : m_params(fromForm) {
+    if (sqlite)
+        m_sqlite = accessStatement(*sqlite);
+    if (postgres)
+        m_postgres = accessStatement(*postgres);
 }
 
 namespace {
@@ -104,16 +109,16 @@ void checkAccess(const AccessRule& rule, Call& call) {
     if (!plausibleSessionToken(call.sessionToken))
         throw notSignedIn();
     std::vector<Param> params{hexDigest(call.sessionToken), call.services.clock.now(), teacher};
-    if (rule.read)
+    const std::string* read = rule.read ? rule.read->statement(call.store.dialect()) : nullptr;
+    if (read)
         for (Param& p : rule.read->params(call.form))
             params.push_back(std::move(p));
     static const std::string plain = accessStatement({});
-    const std::string& sql = rule.read ? rule.read->statement(call.store.dialect()) : plain;
-    Rows r = call.store.read([&](Connection& c) { return c.exec(sql, params); });
+    Rows r = call.store.read([&](Connection& c) { return c.exec(read ? *read : plain, params); });
     if (r.empty())
         throw notSignedIn();
     admit(rule, call, r);
-    if (!rule.read)
+    if (!read)
         return;
     for (auto& row : r.rows)
         row.erase(row.begin(), row.begin() + kAccessColumnCount);

@@ -35,23 +35,27 @@ struct ReadSql {
 };
 
 // A read that rides on the access statement, so that a hot endpoint costs its request one
-// statement: the whole statement is written here, beside the session's SQL, once for each kind
-// of store (each runs its own text, the one cheapest for it). A refused request's rows are
+// statement: the whole statement is written here, beside the session's SQL, for each kind of
+// store its own text, the one cheapest there. A store without one runs the plain access
+// statement, and the handler reads on its own (on SQLite a statement is no round trip, and a
+// read of many rows would carry the access columns on each). A refused request's rows are
 // never handed on.
 class AccessRead {
 public:
     // From the form as sent, before any check: a field missing or malformed reads nothing, and
     // the handler refuses it afterwards, in the order it always has.
     using Params = std::vector<Param> (*)(const Form&);
-    AccessRead(ReadSql sqlite, ReadSql postgres, Params fromForm);
-    const std::string& statement(Dialect dialect) const {
-        return dialect == Dialect::Sqlite ? m_sqlite : m_postgres;
+    AccessRead(std::optional<ReadSql> sqlite, std::optional<ReadSql> postgres, Params fromForm);
+    // Null when the read does not ride on this kind of store.
+    const std::string* statement(Dialect dialect) const {
+        const auto& sql = dialect == Dialect::Sqlite ? m_sqlite : m_postgres;
+        return sql ? &*sql : nullptr;
     }
     std::vector<Param> params(const Form& form) const { return m_params(form); }
 
 private:
-    std::string m_sqlite;
-    std::string m_postgres;
+    std::optional<std::string> m_sqlite;
+    std::optional<std::string> m_postgres;
     Params m_params;
 };
 
@@ -71,8 +75,8 @@ inline AccessRule linkedContent(std::string_view teacherField,
 // Checks the rule for the call, in the order its refusals have always come: the teacher's
 // field, the session, the account's kind, its id field, the teacher, the link. Fills in
 // call.account (and call.teacherId for a teacher's content; for another rule's teacher field,
-// the teacher when the account may read its content, else 0) and, for a rule with a read,
-// call.read: its rows, each with the read's columns only.
+// the teacher when the account may read its content, else 0) and, for a rule with a read that
+// rides on this store, call.read: its rows, each with the read's columns only.
 void checkAccess(const AccessRule& rule, Call& call);
 
 std::optional<std::int64_t> teacherIdByName(Connection& c, std::string_view wireName);

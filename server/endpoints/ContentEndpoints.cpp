@@ -20,17 +20,26 @@ constexpr std::size_t kAddressCharacters = 2000;
 constexpr std::size_t kNameCharacters = 200;
 
 // Newest first, and among those of one day the last published first: the feed keeps the order
-// of equal dates and shows only as many as it has slots. Read with the access check; a teacher
-// with none gives one row without an announcement.
+// of equal dates and shows only as many as it has slots. On PostgreSQL read with the access
+// check (a teacher with none gives one row without an announcement); on SQLite on its own, as
+// the access columns would come with each of up to the limit's rows.
 std::shared_ptr<const AccessRead> announcementsRead() {
-    const ReadSql sql{", n.body, n.day", " LEFT JOIN announcements n ON n.teacher_id = t.id",
-                      " ORDER BY n.day DESC, n.id DESC"};
-    return std::make_shared<const AccessRead>(sql, sql,
-                                              [](const Form&) { return std::vector<Param>(); });
+    return std::make_shared<const AccessRead>(
+        std::nullopt,
+        ReadSql{", n.body, n.day", " LEFT JOIN announcements n ON n.teacher_id = t.id",
+                " ORDER BY n.day DESC, n.id DESC"},
+        [](const Form&) { return std::vector<Param>(); });
 }
 
 std::string announcementsOf(Call& call) {
-    const Rows& r = *call.read;
+    Rows own;
+    if (!call.read)
+        own = call.store.read([&](Connection& c) {
+            return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
+                          "ORDER BY day DESC, id DESC",
+                          {call.teacherId});
+        });
+    const Rows& r = call.read ? *call.read : own;
     std::string out;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         if (!r.rows[i][0])

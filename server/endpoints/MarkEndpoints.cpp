@@ -126,20 +126,29 @@ std::string allMonths(const Rows& r, std::size_t keyColumn) {
     return out;
 }
 
-// Every mark of the pair, read with the access check: a student who is not linked reads none
-// (and gets Student_Mode's refusal).
+// Every mark of the pair. On PostgreSQL read with the access check; on SQLite on its own, as the
+// access columns would come with each of up to fifty rows.
 std::shared_ptr<const AccessRead> allMarksRead() {
-    const ReadSql sql{", m.mark_key, m.value",
-                      " LEFT JOIN marks m ON m.student_id = a.id AND m.teacher_id = t.id"};
-    return std::make_shared<const AccessRead>(sql, sql,
-                                              [](const Form&) { return std::vector<Param>(); });
+    return std::make_shared<const AccessRead>(
+        std::nullopt,
+        ReadSql{", m.mark_key, m.value",
+                " LEFT JOIN marks m ON m.student_id = a.id AND m.teacher_id = t.id"},
+        [](const Form&) { return std::vector<Param>(); });
 }
 
+// The student and the link already checked: a student who is not linked reads none (and gets
+// Student_Mode's refusal).
 std::string allMarks(Call& call) {
     call.form.require(wire::field::Teacher);
     if (!call.teacherId)
         throw forbidden("Not linked to this teacher.");
-    return allMonths(*call.read, 0);
+    if (call.read)
+        return allMonths(*call.read, 0);
+    const Rows r = call.store.read([&](Connection& c) {
+        return c.exec("SELECT mark_key, value FROM marks WHERE student_id = $1 AND teacher_id = $2",
+                      {call.account.id, call.teacherId});
+    });
+    return allMonths(r, 0);
 }
 
 // The sheet's key, from the fixed list.

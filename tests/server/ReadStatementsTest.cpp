@@ -1,6 +1,6 @@
-// The hot reads cost their request one statement: the read rides on the access check. Each
-// request is served as a loop serves it, on a connection that counts what it runs, and answers
-// as it does over HTTP.
+// The hot reads cost their request one statement where the read rides on the access check (on
+// SQLite the reads of many rows have a statement of their own). Each request is served as a
+// loop serves it, on a connection that counts what it runs, and answers as it does over HTTP.
 #include "StoreTest.h"
 #include "server/store/Store.h"
 
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_P(ReadStatementsTest, AHotReadIsOneStatementWhetherItIsAnsweredOrRefused) {
+TEST_P(ReadStatementsTest, AHotReadIsOneStatementOnItsStoreWhetherAnsweredOrRefused) {
     ASSERT_EQ(staff()
                   .post("/Update_Student.php", {{"NewValue", "7"},
                                                 {"UPDATEx", "Quiz1_2"},
@@ -69,30 +69,36 @@ TEST_P(ReadStatementsTest, AHotReadIsOneStatementWhetherItIsAnsweredOrRefused) {
     otherTeacher.back().second = "Nobody_Here";
     const Fields allMarks{{"ID", s}, {"Teacher", "Teacher_Alpha"}};
     const Fields feed{{"teacher", "Teacher_Alpha"}};
+    std::string empty; // the months after the first, with no marks
+    for (int m = 2; m <= 10; ++m)
+        empty += "%%%%$";
     struct Case {
         const char* path;
         const Fields* fields;
         Browser* who;
         int status;
+        int onSqlite; // statements; on PostgreSQL one each
     };
     const Case cases[] = {
-        {"/Student_Mode.php", &month, &student(), 200},
-        {"/Student_Mode.php", &otherTeacher, &student(), 403},
-        {"/Student_Mode.php", &month, &staff(), 403},
-        {"/Get_All_Marks.php", &allMarks, &student(), 200},
-        {"/Get_Announcements.php", &feed, &student(), 200},
-        {"/Get_Announcements.php", &feed, &staff(), 200},
+        {"/Student_Mode.php", &month, &student(), 200, 1},
+        {"/Student_Mode.php", &otherTeacher, &student(), 403, 1},
+        {"/Student_Mode.php", &month, &staff(), 403, 1},
+        {"/Get_All_Marks.php", &allMarks, &student(), 200, 2},
+        {"/Get_All_Marks.php", &allMarks, &staff(), 403, 1},
+        {"/Get_Announcements.php", &feed, &student(), 200, 2},
+        {"/Get_Announcements.php", &feed, &staff(), 200, 2},
     };
     for (const Case& c : cases) {
         const Served got = serve(c.path, *c.fields, *c.who);
         const Reply overHttp = c.who->post(c.path, *c.fields);
-        EXPECT_EQ(got.statements, 1) << c.path;
+        EXPECT_EQ(got.statements, GetParam() == StoreKind::Sqlite ? c.onSqlite : 1) << c.path;
         EXPECT_EQ(got.reply.status, c.status) << c.path;
         EXPECT_EQ(overHttp.status, c.status) << c.path;
         EXPECT_EQ(got.reply.body, overHttp.body) << c.path;
     }
     EXPECT_EQ(serve("/Student_Mode.php", month, student()).reply.body, "%7%%%");
     EXPECT_EQ(serve("/Get_Announcements.php", feed, student()).reply.body, "Holiday%12-11-2019@");
+    EXPECT_EQ(serve("/Get_All_Marks.php", allMarks, student()).reply.body, "%7%%%$" + empty);
 }
 
 SABORA_ON_EVERY_STORE(ReadStatementsTest);
