@@ -4,6 +4,9 @@
 #include "StoreTest.h"
 #include "server/store/Store.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace sabora::test {
 namespace {
 
@@ -99,6 +102,33 @@ TEST_P(ReadStatementsTest, AHotReadIsOneStatementOnItsStoreWhetherAnsweredOrRefu
     EXPECT_EQ(serve("/Student_Mode.php", month, student()).reply.body, "%7%%%");
     EXPECT_EQ(serve("/Get_Announcements.php", feed, student()).reply.body, "Holiday%12-11-2019@");
     EXPECT_EQ(serve("/Get_All_Marks.php", allMarks, student()).reply.body, "%7%%%$" + empty);
+}
+
+// The load benchmark times the stores alone on the statement of "Student_Mode.php": the one the
+// server sends, kept in bench/ for each store.
+TEST(StudentModeStatementTest, TheBenchmarksStatementsAreTheServers) {
+    const server::Endpoints rows = server::allEndpoints();
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const server::Endpoint& e) {
+        return e.path == "/Student_Mode.php";
+    });
+    ASSERT_NE(row, rows.end());
+    ASSERT_TRUE(row->rule.read);
+    const auto file = [](const std::string& name) {
+        std::ifstream in(std::string(SABORA_BENCH_SQL) + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string s = text.str();
+        while (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        return s;
+    };
+    for (const auto& [dialect, name] :
+         {std::pair{server::Dialect::Sqlite, "student_mode.sql"},
+          std::pair{server::Dialect::Postgres, "student_mode_pg.sql"}}) {
+        const std::string* sql = row->rule.read->statement(dialect);
+        ASSERT_NE(sql, nullptr) << name;
+        EXPECT_EQ(*sql, file(name)) << name;
+    }
 }
 
 SABORA_ON_EVERY_STORE(ReadStatementsTest);
