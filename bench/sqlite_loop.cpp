@@ -1,7 +1,7 @@
 // The stores' own limits beside the server's rows, for scripts/bench.sh:
 //   sqlite_loop read DB_FILE SQL_FILE TOKEN_FILE THREADS SECONDS
-//     runs the statement of SQL_FILE (the server's read of "Student_Mode.php", $1 to $8) over
-//     sqlite3 on the store's file from THREADS threads, each on a connection of its own set up
+//     runs the statement of SQL_FILE (the server's read of "Student_Mode.php" on SQLite, $1 to $8)
+//     over sqlite3 on the store's file from THREADS threads, each on a connection of its own set up
 //     as the server's read connections are, for a random student of TOKEN_FILE ("ID TOKEN"
 //     lines) each time; prints how many it ran a second.
 //   sqlite_loop sync DIR SECONDS
@@ -33,7 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 // The month the bench's requests ask for, in the form's order, and the demo teacher.
 constexpr const char* kKeys[] = {"Quiz3_1", "Quiz3_2", "Quiz3_3", "Quiz3_4", "Monthly_Exam_3"};
-constexpr const char* kKeyParams[] = {"$3", "$4", "$5", "$6", "$7"};
+constexpr const char* kKeyParams[] = {"$4", "$5", "$6", "$7", "$8"};
 constexpr const char* kTeacher = "Teacher_Alpha";
 // The server's read transactions span a turn of its event loop; these span as many reads.
 constexpr int kReadsPerTransaction = 16;
@@ -90,10 +90,10 @@ void reader(Shared& s, unsigned seed) {
             sqlite3_bind_int64(stmt, at("$2"), static_cast<sqlite3_int64>(std::time(nullptr)));
             for (int k = 0; k < 5; ++k)
                 sqlite3_bind_text(stmt, at(kKeyParams[k]), kKeys[k], -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, at("$8"), kTeacher, -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, at("$3"), kTeacher, -1, SQLITE_STATIC);
             // One row, of a linked student: the server's reply would be the marks.
             const bool linked =
-                sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 3) != SQLITE_NULL;
+                sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 4) == 1;
             while (sqlite3_step(stmt) == SQLITE_ROW) {
             }
             sqlite3_reset(stmt);

@@ -15,7 +15,9 @@ build=${1:-build}
 bin=$(realpath "$build/server/sabora-server")
 load=$(realpath "$build/bench/http_load")
 loop=$(realpath "$build/bench/sqlite_loop")
+# The server's one statement for "Student_Mode.php", as each store gets it.
 sql=$(realpath "$(dirname "$0")/../bench/student_mode.sql")
+pg_sql=$(realpath "$(dirname "$0")/../bench/student_mode_pg.sql")
 old=${OLD:+$(realpath "$OLD")}
 duration=${DURATION:-10s}
 threads=${THREADS:-8}
@@ -386,8 +388,8 @@ bench_school() { # STORE DB_URL
     # 16 reads a pipeline, as the server's loops send a turn's reads (pgbench counts pipelines).
     local statement i
     statement=$(sed -e 's/\$1/(SELECT token_hash FROM bench_tokens WHERE k = :kI)/' -e 's/\$2/:now/' \
-      -e 's/\$3/:key1/' -e 's/\$4/:key2/' -e 's/\$5/:key3/' -e 's/\$6/:key4/' -e 's/\$7/:key5/' \
-      -e 's/\$8/:teacher/' "$sql")
+      -e 's/\$3/:teacher/' -e 's/\$4/:key1/' -e 's/\$5/:key2/' -e 's/\$6/:key3/' -e 's/\$7/:key4/' \
+      -e 's/\$8/:key5/' "$pg_sql")
     {
       for i in $(seq 16); do echo "\\set k$i random(1, 100000)"; done
       echo '\startpipeline'

@@ -261,7 +261,7 @@ private:
     // On a local store, the loop's own connection inside a read transaction no older than the
     // last commit; nullptr on a remote store, or when the connection cannot be had.
     Connection* reading() {
-        Connection* own = ownConnection(m_reads, false);
+        Connection* own = ownConnection(m_reads, true);
         if (!own)
             return nullptr;
         LoopConnection& local = *m_reads;
@@ -291,20 +291,20 @@ private:
     // before the next check came. The connection maps no part of the file: a mapped
     // connection's first read after a commit unmaps the whole file and maps it again (a TLB
     // shoot-down across every thread), which costs far more than the check. Reads keep theirs.
-    Connection* checking() { return ownConnection(m_checks, true); }
+    Connection* checking() { return ownConnection(m_checks, false); }
 
     // The loop's connection in that slot, opened on first use; nullptr on a remote store or
     // when it cannot be had (then the pool's connections serve the loop's reads, on workers,
     // and a write's check runs in its group).
-    Connection* ownConnection(std::shared_ptr<LoopConnection>& slot, bool unmapped) {
+    Connection* ownConnection(std::shared_ptr<LoopConnection>& slot, bool mapped) {
         if (db().dialect() != Dialect::Sqlite)
             return nullptr;
         if (!slot) {
             slot = std::make_shared<LoopConnection>();
             try {
-                slot->connection = db().openConnection();
-                if (unmapped)
-                    slot->connection->script("PRAGMA mmap_size=0");
+                // Only the reads map the store: a mapped connection remaps the file when a
+                // commit has moved it, which a check after every commit would pay each time.
+                slot->connection = mapped ? db().openReadConnection() : db().openConnection();
             } catch (const std::exception& e) {
                 slot->connection.reset();
                 std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
@@ -405,10 +405,12 @@ std::variant<Admitted, HttpReply> Server::admit(const Endpoint& e, const HttpReq
                   {},
                   {},
                   {},
-                  false};
+                  false,
+                  {}};
         checkAccess(e.rule, call);
         return Admitted{std::move(call.form), std::move(call.sessionToken), call.account,
-                        call.teacherId,       request.clientAddress,        request.cookie};
+                        call.teacherId,       request.clientAddress,        request.cookie,
+                        std::move(call.read)};
     } catch (...) {
         return failure(e, std::current_exception());
     }
@@ -428,7 +430,8 @@ HttpReply Server::answerAdmitted(const Endpoint& e, const Admitted& admitted, St
               admitted.cookies,
               {},
               {},
-              false};
+              false,
+              admitted.read};
     HttpReply reply;
     try {
         reply = text(200, e.handler(call));

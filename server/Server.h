@@ -31,6 +31,7 @@ struct Admitted {
     std::int64_t teacherId = 0;
     std::string clientAddress;
     std::string cookies;
+    std::shared_ptr<const Rows> read; // what the row's read got with the check, if it rode on it
 };
 
 class Server {

@@ -1,7 +1,7 @@
 #pragma once
 // What an endpoint works with: the decoded form, the store as its lane gives it, the clock, the
 // rules, and the account (and for a teacher's content, the teacher) the server checked before
-// the handler ran.
+// the handler ran, with what the row's read got in the same look at the store.
 #include "server/common/Clock.h"
 #include "server/common/Form.h"
 #include "server/common/Settings.h"
@@ -18,6 +18,7 @@ namespace sabora::server {
 class Db;
 class Passwords;
 class Store;
+struct Rows;
 
 struct Services {
     Db& db;
@@ -55,6 +56,8 @@ struct Call {
     // Set by a handler whose write queued notifications: the sender is woken once that write is
     // committed, which in a write group is only when the whole group is.
     bool queuedPush = false;
+    // What a row's read got with the access check, in the same statement (its columns only).
+    std::shared_ptr<const Rows> read = {};
 
     // Hashing takes a tenth of a second: only an endpoint whose row says it checks a password
     // runs where that may wait.

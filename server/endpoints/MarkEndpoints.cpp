@@ -26,44 +26,71 @@ bool validKey(const wire::MonthMark& m, std::string_view key) {
     return m.kind == wire::MarkKind::Quiz ? isQuizKey(key) : isExamKey(key);
 }
 
-// One point look-up per key (an IN list would build a temporary table on every call), $3 on.
-std::string markColumns() {
-    std::string out;
-    for (std::size_t i = 0; i < kMonthMarks.size(); ++i)
-        out += std::string(i > 0 ? ", " : "") +
-               "(SELECT value FROM marks WHERE student_id = $1 AND teacher_id = t.id AND "
-               "mark_key = $" +
-               std::to_string(i + 3) + ")";
-    return out;
-}
-
-// The month's marks, the student already checked: one row when the student is linked to the
-// teacher.
-std::string studentMode(Call& call) {
-    const std::string teacher(call.form.require(wire::field::Teacher));
-    // The keys of the month, in the form's order; a month the app does not know sends none.
-    std::vector<std::string> keys;
+// The keys of the month, in the form's order; a month the app does not know sends none. Strict:
+// a key outside the fixed list is refused; else it is left out (the read takes the form before
+// the handler has checked it).
+std::vector<std::string_view> monthKeys(const Form& form, bool strict) {
+    std::vector<std::string_view> keys;
     for (const wire::MonthMark& m : kMonthMarks) {
-        if (const auto key = call.form.find(m.name)) {
-            if (!validKey(m, *key))
+        if (const auto key = form.find(m.name)) {
+            if (validKey(m, *key))
+                keys.push_back(*key);
+            else if (strict)
                 throw badRequest("Field " + std::string(m.name) + " is not an assessment key.");
-            keys.emplace_back(*key);
         }
     }
-    std::vector<Param> params{call.account.id, teacher};
+    return keys;
+}
+
+// $4 to $8: the month's keys, an empty one (no mark has it) for each the form left out.
+std::vector<Param> monthParams(const Form& form) {
+    const std::vector<std::string_view> keys = monthKeys(form, false);
+    std::vector<Param> params;
     for (std::size_t i = 0; i < kMonthMarks.size(); ++i)
-        params.emplace_back(i < keys.size() ? keys[i] : std::string());
-    static const std::string query = "SELECT " + markColumns() +
-                                     " FROM teachers t JOIN links l ON l.teacher_id = t.id AND "
-                                     "l.student_id = $1 WHERE t.name = $2";
-    const Rows r = call.store.read([&](Connection& c) { return c.exec(query, params); });
-    if (r.empty())
+        params.emplace_back(std::string(i < keys.size() ? keys[i] : std::string_view()));
+    return params;
+}
+
+// The month's marks ride on the access check. SQLite: a point look-up per key, a column each
+// (an IN list would build a temporary index on every call). PostgreSQL, where each look-up is a
+// plan node of its own to start and end: the marks of the keys as rows, key and value, from one
+// index scan.
+std::shared_ptr<const AccessRead> monthRead() {
+    std::string sqlite;
+    for (std::size_t i = 0; i < kMonthMarks.size(); ++i)
+        sqlite += ", (SELECT value FROM marks WHERE student_id = a.id AND teacher_id = t.id AND "
+                  "mark_key = $" +
+                  std::to_string(i + 4) + ")";
+    static_assert(kMonthMarks.size() == 5, "the PostgreSQL read names $4 to $8");
+    return std::make_shared<const AccessRead>(
+        ReadSql{sqlite},
+        ReadSql{", m.mark_key, m.value",
+                " LEFT JOIN marks m ON m.student_id = a.id AND m.teacher_id = t.id AND "
+                "m.mark_key IN ($4, $5, $6, $7, $8)"},
+        monthParams);
+}
+
+// The stored mark of a key among the rows of the PostgreSQL read; empty when there is none.
+std::string_view markOf(const Rows& r, std::string_view key) {
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i][0] && r.view(i, 0) == key)
+            return r.view(i, 1);
+    return {};
+}
+
+// The month's marks, the student checked and the marks read with the check.
+std::string studentMode(Call& call) {
+    call.form.require(wire::field::Teacher);
+    const std::vector<std::string_view> keys = monthKeys(call.form, true);
+    if (!call.teacherId)
         throw forbidden("Not linked to this teacher.");
+    const Rows& r = *call.read;
+    const bool asColumns = call.store.dialect() == Dialect::Sqlite;
     std::string out;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0)
             out += '%';
-        appendClean(out, r.view(0, i), "%");
+        appendClean(out, asColumns ? r.view(0, i) : markOf(r, keys[i]), "%");
     }
     return out;
 }
@@ -101,21 +128,29 @@ std::string allMonths(const Rows& r, std::size_t keyColumn) {
     return out;
 }
 
-// Every mark of the pair, the student already checked: the marks are joined through the link,
-// so a student who is not linked reads none (and gets Student_Mode's refusal).
+// Every mark of the pair. On PostgreSQL read with the access check; on SQLite on its own, as the
+// access columns would come with each of up to fifty rows.
+std::shared_ptr<const AccessRead> allMarksRead() {
+    return std::make_shared<const AccessRead>(
+        std::nullopt,
+        ReadSql{", m.mark_key, m.value",
+                " LEFT JOIN marks m ON m.student_id = a.id AND m.teacher_id = t.id"},
+        [](const Form&) { return std::vector<Param>(); });
+}
+
+// The student and the link already checked: a student who is not linked reads none (and gets
+// Student_Mode's refusal).
 std::string allMarks(Call& call) {
-    const std::string teacher(call.form.require(wire::field::Teacher));
-    static const std::string query =
-        "SELECT l.student_id, m.mark_key, m.value FROM teachers t"
-        " JOIN links l ON l.teacher_id = t.id AND l.student_id = $1"
-        " LEFT JOIN marks m ON m.student_id = l.student_id AND m.teacher_id = t.id"
-        " WHERE t.name = $2";
-    const Rows r = call.store.read([&](Connection& c) {
-        return c.exec(query, {call.account.id, teacher});
-    });
-    if (r.empty())
+    call.form.require(wire::field::Teacher);
+    if (!call.teacherId)
         throw forbidden("Not linked to this teacher.");
-    return allMonths(r, 1);
+    if (call.read)
+        return allMonths(*call.read, 0);
+    const Rows r = call.store.read([&](Connection& c) {
+        return c.exec("SELECT mark_key, value FROM marks WHERE student_id = $1 AND teacher_id = $2",
+                      {call.account.id, call.teacherId});
+    });
+    return allMonths(r, 0);
 }
 
 // The sheet's key, from the fixed list.
@@ -280,8 +315,12 @@ std::string importMarks(Call& call) {
 } // namespace
 
 void addMarkEndpoints(Endpoints& out) {
-    out.push_back(row(wire::endpoint::Student_Mode, {Access::Student}, Lane::Read, studentMode));
-    out.push_back(row(wire::endpoint::Get_All_Marks, {Access::Student}, Lane::Read, allMarks));
+    // Read with the access check: the teacher is the one "Teacher" names.
+    const std::string_view teacher = wire::field::Teacher;
+    out.push_back(row(wire::endpoint::Student_Mode, {Access::Student, teacher, monthRead()},
+                      Lane::Read, studentMode));
+    out.push_back(row(wire::endpoint::Get_All_Marks, {Access::Student, teacher, allMarksRead()},
+                      Lane::Read, allMarks));
     out.push_back(row(wire::endpoint::Get_Mark_Sheet, {Access::Staff}, Lane::Read, markSheet));
     out.push_back(
         row(wire::endpoint::Save_Mark_Sheet, {Access::Staff}, Lane::Write, saveMarkSheet));

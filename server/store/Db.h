@@ -71,8 +71,10 @@ public:
     virtual ~Db() = default;
     virtual Dialect dialect() const = 0;
 
-    // A connection outside the pool, for an event loop to keep as its own.
+    // A connection outside the pool, of this process's own (a probe, an event loop).
     std::unique_ptr<Connection> openConnection() { return connect(); }
+    // The same for an event loop's reads, set up for them (on SQLite: the file mapped).
+    std::unique_ptr<Connection> openReadConnection() { return connectForReads(); }
     // The address of a store served by another process, which an event loop may reach by
     // itself (sending reads without waiting for them); empty for a local store.
     virtual std::string_view remoteAddress() const { return {}; }
@@ -124,6 +126,7 @@ public:
 
 protected:
     virtual std::unique_ptr<Connection> connect() = 0;
+    virtual std::unique_ptr<Connection> connectForReads() { return connect(); }
     // One transaction per write, retried on a serialisation conflict.
     virtual void runWrite(const Work& work);
     ConnectionPool::Lease m_lease() {

@@ -28,6 +28,7 @@ public:
 
 protected:
     std::unique_ptr<Connection> connect() override;
+    std::unique_ptr<Connection> connectForReads() override;
     void runWrite(const Work& work) override;
 
 private:
