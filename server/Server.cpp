@@ -326,6 +326,15 @@ Server::Server(Services services, Listen listen)
     for (const Endpoint& e : m_endpoints)
         m_rows.try_emplace(e.path, &e);
     listen.maxBodyBytes = m_services.settings.maxBodyBytes;
+    for (const Endpoint& e : m_endpoints)
+        if (e.largeBody)
+            listen.largeBodyPaths.push_back(e.path);
+    listen.maxLargeBodyBytes = m_services.settings.maxLargeBodyBytes;
+    listen.largeBodies = m_services.settings.largeBodies;
+    // Only a request that may be signed in is let near a large body.
+    listen.mayCarryLargeBody = [](std::string_view cookie) {
+        return plausibleSessionToken(sessionTokenFromCookies(cookie));
+    };
     m_http = std::make_unique<HttpServer>(std::move(listen), [this](boost::asio::io_context& loop) {
         return std::make_unique<OnLoop>(*this, loop);
     });

@@ -275,6 +275,10 @@ inline constexpr Endpoint Delete_Subscription{
     "Delete_Subscription.php", Method::Post, {field::ID, field::endpoint}};
 } // namespace endpoint
 
+// The largest marks file the app reads for "Import_Marks.php"; the server takes the upload of
+// any such file whole, its "CSV" form-encoded at worst (every byte as three).
+inline constexpr std::size_t kMostMarksFileBytes = std::size_t{1} << 20;
+
 // Every endpoint above, once.
 inline constexpr std::array kEndpoints{
     &endpoint::registration,

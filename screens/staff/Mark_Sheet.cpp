@@ -355,11 +355,15 @@ Task Mark_Sheet::Import_Sheet(std::string fileName, std::string csv) {
     const Reply reply =
         co_await backend().checked(wire::endpoint::Import_Marks, form, LoadingScreen);
     if (reply.failed) {
-        // The server's limit on one request: the rows may go in parts, each checked whole.
-        Status->text = reply.error.starts_with("HTTP 413")
-                           ? "Not imported: the file is too large for one upload; import its "
-                             "rows in parts."
-                           : "Not imported: the server could not be reached or refused the file.";
+        // The server's limit on one request: the rows may go in parts, each checked whole. Past
+        // its budget of large uploads at once the server takes none for now.
+        if (reply.error.starts_with("HTTP 413"))
+            Status->text =
+                "Not imported: the file is too large for one upload; import its rows in parts.";
+        else if (reply.error.starts_with("HTTP 503"))
+            Status->text = "Not imported: the server is busy; try again.";
+        else
+            Status->text = "Not imported: the server could not be reached or refused the file.";
         co_return;
     }
     // "Imported%" count "%" changes, or "Not imported%" and each problem followed by "@".

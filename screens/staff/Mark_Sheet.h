@@ -11,6 +11,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "wire/Endpoints.h"
 
 namespace sabora {
 
@@ -63,8 +64,8 @@ public:
     static constexpr const char* kChooseKey = "Choose a quiz or exam";
     static constexpr const char* kChangedNote = "\xE2\x80\xA2 changed";
     static constexpr const char* kCsvFileName = "marks.csv";
-    // A picked file larger than this is not read (the server takes far less in one request).
-    static constexpr std::size_t kMostPickBytes = std::size_t{1} << 20;
+    // A picked file larger than this is not read; the server takes any smaller one in one upload.
+    static constexpr std::size_t kMostPickBytes = wire::kMostMarksFileBytes;
     // The problems of a refused import the panel lists; more are counted.
     static constexpr std::size_t kShownProblems = 8;
 

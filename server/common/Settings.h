@@ -1,5 +1,7 @@
 #pragma once
 // The server's rules that a school may tune; the defaults are the documented behaviour.
+#include "wire/Endpoints.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +40,12 @@ struct Settings {
     int hashPerAddressPerMinute = 60;
     int hashWaiting = 64;
     std::size_t maxBodyBytes = 16 * 1024;
+    // A marks import may carry a body past maxBodyBytes, up to this: any file the sheet reads,
+    // form-encoded at worst, with the form's other fields. At most largeBodies such bodies are
+    // read or answered at once in the whole server; past that one is refused with a 503 at
+    // once, before it is read, so the memory they hold stays bounded whoever sends them.
+    std::size_t maxLargeBodyBytes = 3 * wire::kMostMarksFileBytes + 16 * 1024;
+    std::size_t largeBodies = 8;
     bool secureCookies = false;
     // Subscriptions may name http and local-network push services: for tests only.
     bool allowLocalPush = false;

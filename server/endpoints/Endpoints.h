@@ -31,6 +31,9 @@ struct Endpoint {
     // The app reads some replies without looking at the HTTP status; there a refusal carries
     // the app's negative word, so it never reads as a success.
     const char* refusalText = nullptr;
+    // Its body may pass the server's normal bound, up to Settings::maxLargeBodyBytes, within
+    // the server's budget of such bodies (a marks file).
+    bool largeBody = false;
 };
 
 // The row of an endpoint of the catalogue.

@@ -325,7 +325,9 @@ void addMarkEndpoints(Endpoints& out) {
     out.push_back(
         row(wire::endpoint::Save_Mark_Sheet, {Access::Staff}, Lane::Write, saveMarkSheet));
     out.push_back(row(wire::endpoint::Export_Marks, {Access::Staff}, Lane::Read, exportMarks));
-    out.push_back(row(wire::endpoint::Import_Marks, {Access::Staff}, Lane::Write, importMarks));
+    Endpoint import = row(wire::endpoint::Import_Marks, {Access::Staff}, Lane::Write, importMarks);
+    import.largeBody = true; // a real class's sheet is far past the normal bound
+    out.push_back(std::move(import));
 }
 
 } // namespace sabora::server

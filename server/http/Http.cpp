@@ -2,12 +2,14 @@
 // time they are included. What needs only Asio lives beside it: the worker pool (Workers.h),
 // the connection ceilings (Ceilings.h), the listening socket and the loops (Listener.h).
 #include "server/http/Http.h"
+#include "server/http/BodyBudget.h"
 #include "server/http/Ceilings.h"
 #include "server/http/Listener.h"
 #include "server/http/LoopDispatch.h"
 #include "server/http/ReplyBody.h"
 #include "server/http/RequestRules.h"
 #include "server/http/Workers.h"
+#include "wire/Endpoints.h"
 
 // Asio's awaitable.hpp uses std::exchange without including <utility>.
 #include <utility>
@@ -20,6 +22,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -65,8 +68,8 @@ Response makeResponse(HttpReply& reply, unsigned version, bool keepAlive) {
     return res;
 }
 
-Response refusal(int status, const char* text) {
-    HttpReply reply{status, text, HttpReply{}.contentType, {}, {}, {}};
+Response refusal(int status, std::string_view text) {
+    HttpReply reply{status, std::string(text), HttpReply{}.contentType, {}, {}, {}};
     return makeResponse(reply, 11, false);
 }
 
@@ -99,12 +102,13 @@ std::optional<Response> refusedHead(const RequestParser& parser, bool tls) {
     return no ? std::optional(refusal(no->status, no->text)) : std::nullopt;
 }
 
-// Parses what the buffer already holds. Most requests come whole in one read: they are parsed
-// here, with no read started for them. need_more is no error here: the read goes on from where
-// this left off.
-void putBuffered(RequestParser& parser, beast::flat_buffer& buffer, error_code& ec) {
-    parser.eager(true);
-    while (buffer.size() > 0 && !parser.is_done()) {
+// Parses what the buffer already holds: the head alone, or the rest. Most requests come whole in
+// one read: they are parsed here, with no read started for them. need_more is no error here:
+// the read goes on from where this left off.
+void putBuffered(RequestParser& parser, beast::flat_buffer& buffer, error_code& ec, bool headOnly) {
+    parser.eager(!headOnly);
+    auto more = [&] { return headOnly ? !parser.is_header_done() : !parser.is_done(); };
+    while (buffer.size() > 0 && more()) {
         const std::size_t used = parser.put(buffer.data(), ec);
         buffer.consume(used);
         if (ec == bhttp::error::need_more)
@@ -134,6 +138,7 @@ template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
 
 struct Shared {
     HttpSettings settings;
+    BodyBudget largeBodies;
     std::optional<asio::ssl::context> tls;
     Ceilings ceilings;
     Workers workers;
@@ -159,7 +164,8 @@ public:
             tcpOf(stream).expires_after(m_s.requestTimeout);
             m_started = std::chrono::steady_clock::now();
             std::optional<bhttp::request<bhttp::string_body>> req;
-            if (!co_await readRequest(stream, buffer, req))
+            std::optional<BodyBudget::Place> large; // held until the reply is written
+            if (!co_await readRequest(stream, buffer, req, large))
                 co_return;
             const HttpRequest request = toRequest(*req, m_admission.peer());
             // After a reply written from a worker, a request already in the buffer was read
@@ -227,17 +233,22 @@ private:
     // Reads one whole request, or refuses it (and then the connection ends).
     template <typename Stream>
     asio::awaitable<bool> readRequest(Stream& stream, beast::flat_buffer& buffer,
-                                      std::optional<bhttp::request<bhttp::string_body>>& out) {
+                                      std::optional<bhttp::request<bhttp::string_body>>& out,
+                                      std::optional<BodyBudget::Place>& large) {
         RequestParser parser;
         parser.header_limit(static_cast<std::uint32_t>(m_s.maxHeaderBytes));
-        parser.body_limit(m_s.maxBodyBytes);
+        // The head is read under the larger bound; its path then sets the body's own.
+        parser.body_limit(std::max(m_s.maxBodyBytes, m_s.maxLargeBodyBytes));
         error_code ec;
-        putBuffered(parser, buffer, ec);
+        putBuffered(parser, buffer, ec, true);
         if (!ec && !parser.is_header_done())
             co_await bhttp::async_read_header(stream, buffer, parser,
                                               asio::redirect_error(kAwait, ec));
         const bool tls = m_shared.tls.has_value();
-        if (std::optional<Response> no = ec ? std::nullopt : refusedHead(parser, tls)) {
+        std::optional<Response> no = ec ? std::nullopt : refusedHead(parser, tls);
+        if (!ec && !no)
+            no = boundBody(parser, large);
+        if (no) {
             co_await refuse(stream, *no);
             co_return false;
         }
@@ -248,6 +259,8 @@ private:
             if (ec)
                 co_return false;
         }
+        if (!ec && !parser.is_done())
+            putBuffered(parser, buffer, ec, false);
         // The body is taken as it comes: what waits in the buffer now is at most a chunk line or
         // the trailer.
         buffer.max_size(std::max(buffer.size(), m_s.maxChunkLineBytes));
@@ -255,12 +268,37 @@ private:
             co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(kAwait, ec));
         buffer.max_size(std::max(buffer.size(), m_s.maxHeaderBytes + kReadSize));
         if (ec) {
+            large.reset(); // the body is dropped: its place is free while the client is drained
             if (std::optional<Response> res = refusalFor(ec))
                 co_await refuse(stream, *res);
             co_return false;
         }
         out.emplace(parser.release());
         co_return true;
+    }
+
+    // Sets the body's bound from the head, before any of the body is parsed: its path's, and
+    // for a large body a place in the budget. What the body is refused for, unread.
+    std::optional<Response> boundBody(RequestParser& parser,
+                                      std::optional<BodyBudget::Place>& large) {
+        const auto length = parser.content_length(); // none when chunked
+        const auto& paths = m_s.largeBodyPaths;
+        const bool largePath =
+            std::find(paths.begin(), paths.end(), targetPath(parser.get().target())) != paths.end();
+        const bool needsPlace =
+            largePath && (parser.chunked() || (length && *length > m_s.maxBodyBytes));
+        const std::size_t bound = needsPlace ? m_s.maxLargeBodyBytes : m_s.maxBodyBytes;
+        if (length && *length > bound)
+            return refusal(413, "Request body too large.");
+        parser.body_limit(bound);
+        if (!needsPlace)
+            return std::nullopt;
+        if (m_s.mayCarryLargeBody && !m_s.mayCarryLargeBody(parser.get()[bhttp::field::cookie]))
+            return refusal(401, "Not signed in.");
+        large = m_shared.largeBodies.take();
+        if (!large)
+            return refusal(503, wire::reply::ServerBusy);
+        return std::nullopt;
     }
 
     // Writes the refusal, then reads what the client still sends for a short while so that
@@ -320,9 +358,12 @@ asio::awaitable<void> serveConnection(Shared& shared, asio::io_context& loop, Lo
 
 struct HttpServer::Impl {
     Impl(HttpSettings s, const LoopHandlerFactory& handlers)
-        : shared{s, tlsOf(s),
+        : shared{s,
+                 BodyBudget(s.largeBodies),
+                 tlsOf(s),
                  Ceilings(s.maxConnections, s.maxConnectionsPerAddress, s.maxUnreadBytesPerAddress),
-                 Workers(s.threads, 2), Workers(s.slowThreads, 0)} {
+                 Workers(s.threads, 2),
+                 Workers(s.slowThreads, 0)} {
         loops = makeLoops(s);
         for (auto& loop : loops)
             loopHandlers.push_back(handlers(*loop));

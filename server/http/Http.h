@@ -7,8 +7,9 @@
 // Requests on one connection are answered in order. What the transport refuses itself:
 // malformed or ambiguous framing and a chunk line or trailer past its bound (400), an HTTP/1.1
 // request without exactly one Host (400), a request that may change state sent by a page of
-// another origin (403), bodies past the bound (413), headers past theirs (431), clients past the
-// connection ceilings once no idle connection is left to close (503, at once), clients that
+// another origin (403), bodies past their path's bound (413), headers past theirs (431), clients
+// past the connection ceilings once no idle connection is left to close (503, at once), a large
+// body with no place left for it or no session cookie (503 or 401, at once, unread), clients that
 // take too long, and clients that leave more unread replies than their share (closed).
 #include "server/http/Observed.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -92,6 +94,17 @@ struct HttpSettings {
     int threads = 64;     // threads for the requests' work
     int slowThreads = 16; // threads for the work that may wait long (password checks)
     std::size_t maxBodyBytes = 16 * 1024; // the body of one request, exactly
+    // Paths whose body may pass maxBodyBytes, up to maxLargeBodyBytes (a marks file). Such a
+    // large body (past maxBodyBytes by its Content-Length, or any chunked one, counted as it
+    // comes) holds one of largeBodies places in the whole server from before it is read until
+    // its reply is written; with none free it gets a 503 at once, unread. Every other path
+    // keeps maxBodyBytes.
+    std::vector<std::string> largeBodyPaths;
+    std::size_t maxLargeBodyBytes = 1024 * 1024;
+    std::size_t largeBodies = 8;
+    // When set, a large body whose Cookie header (empty when none) it turns down gets a 401
+    // before it is read: one with no session to check is never held.
+    std::function<bool(std::string_view cookieHeader)> mayCarryLargeBody;
 
     std::size_t maxHeaderBytes = 8 * 1024;
     // A chunk's size line (with its extensions), and the trailer after the last chunk.

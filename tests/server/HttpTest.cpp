@@ -4,10 +4,12 @@
 #include "StoreTest.h"
 #include "server/http/Ceilings.h"
 #include "tests/support/ChildProcess.h"
+#include "wire/Endpoints.h"
 
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +157,174 @@ TEST_F(HttpTest, TheBodyBoundHoldsAtExactlyItsSize) {
     r = chunked.replies(1);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].status, 413);
+}
+
+// The head of a POST of that body length, its body still to come.
+std::string postHead(const std::string& path, std::size_t length, const std::string& more = "") {
+    return post(path, "Content-Length: " + std::to_string(length) + "\r\n" + more, "");
+}
+
+// A body as chunks of at most 4 KiB, and the last chunk.
+std::string inChunks(const std::string& body) {
+    std::string out;
+    for (std::size_t at = 0; at < body.size(); at += 4096) {
+        const std::string part = body.substr(at, 4096);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        out += size + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+// Only the marks import takes a body past the normal bound, only up to its own, and only from
+// a request that may be signed in; each is decided from the head, before the body is read.
+TEST_F(HttpTest, OnlyTheMarksImportTakesALargeBodyAndOnlyWithASessionCookie) {
+    start();
+    const server::Settings settings;
+    const std::string session = "Cookie: sabora_session=" + std::string(43, 'a') + "\r\n";
+    const std::string expect = "Expect: 100-continue\r\n";
+    const struct {
+        const char* path;
+        std::size_t length; // 0: chunked
+        bool withSession;
+        int status;
+    } cases[] = {
+        {"/Import_Marks.php", settings.maxLargeBodyBytes, true, 100},
+        {"/Import_Marks.php", settings.maxLargeBodyBytes + 1, true, 413},
+        {"/Import_Marks.php", 0, true, 100},
+        {"/Import_Marks.php", settings.maxBodyBytes + 1, false, 401},
+        {"/Import_Marks.php", 0, false, 401},
+        // Within the normal bound the server's own check of the session answers, as before.
+        {"/Import_Marks.php", settings.maxBodyBytes, false, 100},
+        {"/Save_Mark_Sheet.php", settings.maxBodyBytes + 1, true, 413},
+        {"/Upload_Announcements.php", 0, true, 100},
+    };
+    for (const auto& c : cases) {
+        RawClient client = connect();
+        const std::string more = (c.withSession ? session : "") + expect;
+        client.send(c.length ? postHead(c.path, c.length, more)
+                             : post(c.path, "Transfer-Encoding: chunked\r\n" + more, ""));
+        const std::vector<RawReply> r = client.replies(1);
+        ASSERT_EQ(r.size(), 1u) << c.path << " " << c.length;
+        EXPECT_EQ(r[0].status, c.status) << c.path << " " << c.length;
+    }
+    // A chunked body elsewhere is still bound by the normal bound, counted as it comes.
+    RawClient chunked = connect();
+    chunked.send(post("/Upload_Announcements.php", session + "Transfer-Encoding: chunked\r\n",
+                      inChunks(std::string(settings.maxBodyBytes + 1, 'x'))));
+    const std::vector<RawReply> r = chunked.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].status, 413);
+}
+
+// A transport with one place for a large body, on "/large": up to 64 KiB there, 1 KiB on every
+// path and for a small body there. Each request is answered on its loop with its body's size.
+struct OnePlace {
+    OnePlace() : http(settings(), sizes()), port(http.bind()), serving([this] { http.run(); }) {}
+    ~OnePlace() {
+        http.stop();
+        serving.join();
+    }
+    static server::HttpSettings settings() {
+        server::HttpSettings s;
+        s.port = 0;
+        s.loops = 1;
+        s.threads = 1;
+        s.maxBodyBytes = 1024;
+        s.largeBodyPaths = {"/large"};
+        s.maxLargeBodyBytes = 64 * 1024;
+        s.largeBodies = 1;
+        return s;
+    }
+    static server::LoopHandlerFactory sizes() {
+        struct Sizes final : server::LoopHandler {
+            server::Dispatch dispatch(const server::HttpRequest& r) override {
+                server::HttpReply reply;
+                reply.body = std::to_string(r.body.size());
+                return reply;
+            }
+        };
+        return [](boost::asio::io_context&) { return std::make_unique<Sizes>(); };
+    }
+    // The one reply to what is sent on a new connection.
+    RawReply reply(const std::string& request) const {
+        RawClient c(port);
+        c.send(request);
+        const std::vector<RawReply> r = c.replies(1);
+        return r.empty() ? RawReply{} : r[0];
+    }
+
+    server::HttpServer http;
+    int port;
+    std::thread serving;
+};
+
+TEST(HttpServerTest, ALargeBodyIsBoundByItsPathsBoundWhetherCountedOrChunked) {
+    OnePlace t;
+    const std::size_t large = OnePlace::settings().maxLargeBodyBytes;
+    const std::size_t normal = OnePlace::settings().maxBodyBytes;
+    const struct {
+        std::string path;
+        std::size_t size;
+        bool chunked;
+        int status;
+    } cases[] = {
+        {"/large", large, false, 200},  {"/large", large + 1, false, 413},
+        {"/large", large, true, 200},   {"/large", large + 1, true, 413},
+        {"/other", normal, false, 200}, {"/other", normal + 1, false, 413},
+        {"/other", normal, true, 200},  {"/other", normal + 1, true, 413},
+    };
+    for (const auto& c : cases) {
+        const std::string body(c.size, 'x');
+        const RawReply r =
+            t.reply(c.chunked ? post(c.path, "Transfer-Encoding: chunked\r\n", inChunks(body))
+                              : postForm(c.path, body));
+        EXPECT_EQ(r.status, c.status) << c.path << " " << c.size << " " << c.chunked;
+        if (c.status == 200) {
+            EXPECT_EQ(r.body, std::to_string(c.size));
+        }
+    }
+}
+
+TEST(HttpServerTest, ALargeBodyPastTheBudgetIsTurnedAwayUnreadWhileOthersAreServed) {
+    OnePlace t;
+    const std::string body(4096, 'x');
+    // Told to go on, the request holds the one place: its body is read from here on.
+    RawClient holder(t.port);
+    holder.send(postHead("/large", body.size(), "Expect: 100-continue\r\n"));
+    std::vector<RawReply> r = holder.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    ASSERT_EQ(r[0].status, 100);
+    holder.send(body.substr(0, 100));
+
+    // Another large body, by its length or in chunks, is turned away at once, before its body.
+    for (const std::string& head :
+         {postHead("/large", body.size()), post("/large", "Transfer-Encoding: chunked\r\n", "")}) {
+        RawClient other(t.port);
+        other.send(head);
+        r = other.replies(1);
+        ASSERT_EQ(r.size(), 1u) << head;
+        EXPECT_EQ(r[0].status, 503) << head;
+        EXPECT_EQ(r[0].body, wire::reply::ServerBusy);
+        EXPECT_TRUE(other.closedWithin(5s));
+    }
+    // A small body needs no place, on that path or another.
+    EXPECT_EQ(t.reply(postForm("/large", "a=b")).body, "3");
+    EXPECT_EQ(t.reply(postForm("/other", std::string(1024, 'y'))).body, "1024");
+
+    // The held body, finished, is answered; with its reply written its place is free again.
+    holder.send(body.substr(100));
+    r = holder.replies(1);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].body, "4096");
+    EXPECT_EQ(t.reply(postForm("/large", body)).body, "4096");
+    // On a kept-alive connection too: the next large body there takes the place again.
+    holder.send(postForm("/large", body) + postForm("/large", body));
+    r = holder.replies(2);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].body, "4096");
+    EXPECT_EQ(r[1].body, "4096");
+    EXPECT_EQ(t.reply(postForm("/large", body)).body, "4096");
 }
 
 // A character of the given UTF-8 bytes, a thousand times.

@@ -1,5 +1,6 @@
 // A teacher's marks as CSV through the admin commands and the staff endpoints: the sheet that
 // export writes, and an import that checks every row and then writes all of it or nothing.
+#include "RawClient.h"
 #include "StoreTest.h"
 #include "tests/support/ChildProcess.h"
 
@@ -314,10 +315,53 @@ TEST_P(MarksCsvTest, AnUploadWithABadRowChangesNothingAndListsEveryProblemLine) 
                       "line 4: Quiz1_1 \"50\xEF\xBC\x85\" is not a mark: a number from 0 to 100, "
                       "or blank@");
     EXPECT_EQ(server().snapshot(), before);
-    // A sheet past the server's body limit is refused whole.
-    const std::string big = "id,name,Quiz1_1\r\n" + std::string(20000, '\n');
-    EXPECT_EQ(importBy(staff(), m_staffId, big).status, 413);
+    // A sheet past the server's bound for an import is refused whole, before it is read.
+    RawClient big(server().port());
+    big.send("POST /Import_Marks.php HTTP/1.1\r\nHost: x\r\nCookie: " + staff().cookie() +
+             "\r\nContent-Length: " + std::to_string(server::Settings{}.maxLargeBodyBytes + 1) +
+             "\r\n\r\nAdminID=" + std::to_string(m_staffId) + "&CSV=id%2Cname%0D%0A");
+    const std::vector<RawReply> refused = big.replies(1);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].status, 413);
     EXPECT_EQ(server().snapshot(), before);
+}
+
+// A real class's sheet, past the bound of every other request, goes in one upload: three
+// hundred students with a few marks each, names in Arabic script as many are.
+TEST_P(MarksCsvTest, AWholeClassesSheetIsImportedInOneUpload) {
+    constexpr int kStudents = 300;
+    const std::vector<std::string> keys = {"Quiz1_1", "Quiz1_2", "Quiz2_1", "Monthly_Exam_1"};
+    server().db().write([&](server::Connection& c) {
+        const server::Rows t = c.exec("SELECT id FROM teachers WHERE name = 'Teacher_Alpha'");
+        for (int i = 0; i < kStudents; ++i) {
+            c.exec("INSERT INTO accounts (id, kind, name, created_at) VALUES ($1, 's', $2, 0)",
+                   {std::int64_t{5000 + i}, "طالب رقم " + std::to_string(i)});
+            c.exec("INSERT INTO links (student_id, teacher_id) VALUES ($1, $2)",
+                   {std::int64_t{5000 + i}, t.integer(0, 0)});
+        }
+    });
+    std::string csv = "id,name";
+    for (const std::string& key : keys)
+        csv += "," + key;
+    csv += "\r\n";
+    for (int i = 0; i < kStudents; ++i)
+        csv += std::to_string(5000 + i) + ",طالب رقم " + std::to_string(i) + "," +
+               std::to_string(i % 10) + ",7.5,9,4" + std::to_string(i % 10) + "\r\n";
+    const Fields form{{"AdminID", std::to_string(m_staffId)}, {"CSV", csv}};
+    ASSERT_GT(formEncode(form).size(), server::Settings{}.maxBodyBytes * 3 / 2);
+
+    const Reply r = staff().post("/Import_Marks.php", form);
+    ASSERT_EQ(r.status, 200) << r.body.substr(0, 200);
+    EXPECT_TRUE(r.body.starts_with("Imported%" + std::to_string(kStudents * keys.size()) + "%"))
+        << r.body.substr(0, 200);
+    EXPECT_EQ(quiz(5299, "Quiz1_2"), "طالب رقم 299%7.5");
+    EXPECT_EQ(quiz(5123, "Quiz1_1"), "طالب رقم 123%3");
+    EXPECT_EQ(staff()
+                  .post("/Get_Exam.php", {{"ID", "5000"},
+                                          {"AdminID", std::to_string(m_staffId)},
+                                          {"ExamNum", "Monthly_Exam_1"}})
+                  .body,
+              "طالب رقم 0%40");
 }
 
 TEST_P(MarksCsvTest, StaffReachOnlyTheirOwnTeachersSheetAndStudentsNone) {

@@ -246,6 +246,7 @@ TEST_F(MarkSheet, APickThatGivesNoFileOrAnUploadRefusedWholeSaysSo) {
     EXPECT_TRUE(t.fake.http.to("Import_Marks.php").empty());
     const std::pair<int, std::string> refusals[] = {
         {413, "Not imported: the file is too large for one upload; import its rows in parts."},
+        {503, "Not imported: the server is busy; try again."},
         {500, "Not imported: the server could not be reached or refused the file."},
     };
     for (const auto& [status, text_] : refusals) {
