@@ -27,13 +27,10 @@ void noteSessionStart(Call& call, Connection& c, const std::string& tokenHash,
     c.exec("DELETE FROM session_starts WHERE account_id = $1 AND token_hash NOT IN ("
            "SELECT token_hash FROM sessions WHERE account_id = $1)",
            {accountId});
-    // Now and then, sweep the starts of sessions that are gone and the device cookies that ran
-    // out, of every account.
-    if (randombytes_uniform(64) == 0) {
-        c.exec("DELETE FROM session_starts WHERE token_hash NOT IN "
-               "(SELECT token_hash FROM sessions)");
+    // Now and then, sweep the device cookies that ran out, of every account. A session's start
+    // goes wherever the session does (here, at sign-out, at expiry, at a password change).
+    if (randombytes_uniform(64) == 0)
         c.exec("DELETE FROM device_cookies WHERE expires_at <= $1", {call.services.clock.now()});
-    }
 }
 
 void endSession(Call& call, Connection& c) {

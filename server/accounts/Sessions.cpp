@@ -56,8 +56,14 @@ void startSession(Call& call, Connection& c, std::optional<std::int64_t> account
         c.exec("INSERT INTO sessions (token_hash, expires_at) VALUES ($1, $2)",
                {hexDigest(token), now + settings.sessionSeconds});
     // Now and then, sweep sessions that have run out.
-    if (randombytes_uniform(64) == 0)
+    if (randombytes_uniform(64) == 0) {
+        // Their starts go with them, found through the expiry index: a sweep of every start
+        // against every session grew with the school and stalled the write group it ran in.
+        c.exec("DELETE FROM session_starts WHERE token_hash IN "
+               "(SELECT token_hash FROM sessions WHERE expires_at < $1)",
+               {now});
         c.exec("DELETE FROM sessions WHERE expires_at < $1", {now});
+    }
     call.sessionToken = token;
     call.setCookie = sessionCookie(settings, token, lasting);
 }
@@ -101,6 +107,8 @@ void endOtherSessions(Call& call, Connection& c, std::int64_t accountId) {
     const std::string own =
         plausibleSessionToken(call.sessionToken) ? hexDigest(call.sessionToken) : "";
     c.exec("DELETE FROM sessions WHERE account_id = $1 AND token_hash <> $2", {accountId, own});
+    c.exec("DELETE FROM session_starts WHERE account_id = $1 AND token_hash <> $2",
+           {accountId, own});
     c.exec("UPDATE sessions SET reset_account_id = NULL, reset_expires_at = 0 "
            "WHERE reset_account_id = $1",
            {accountId});

@@ -12,7 +12,7 @@ namespace {
 
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 5> kMigrations{R"sql(
+constexpr std::array<std::string_view, 6> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -165,6 +165,12 @@ CREATE TABLE IF NOT EXISTS session_starts (
     renewed_at BIGINT NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS session_starts_account ON session_starts (account_id);
+)sql",
+                                                      // An account's sessions, found without
+                                                      // reading every session: each sign-in
+                                                      // keeps the account's cap by them.
+                                                      R"sql(
+CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
 )sql"};
 
 // Fills the keys of the user names there are, and reports each group of names that now

@@ -242,6 +242,15 @@ TEST_P(AccountsTest, PasswordChangeEndsTheAccountsOtherSessionsAndEveryGrant) {
             .post("/GetTeachers.php", {{"ID", std::to_string(survivorId)}, {"NumOfTeachers", "0"}})
             .status,
         200);
+    // The ended sessions' records of when they started go with them; the other account's stay.
+    const auto starts = [&](std::int64_t account) {
+        return server().db().read([&](server::Connection& c) {
+            return c.exec("SELECT token_hash FROM session_starts WHERE account_id = $1", {account})
+                .rows.size();
+        });
+    };
+    EXPECT_EQ(starts(id), 0u);
+    EXPECT_EQ(starts(survivorId), 1u);
 }
 
 TEST_P(AccountsTest, ResetGrantRunsOutAfterTenMinutes) {
