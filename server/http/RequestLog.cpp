@@ -26,15 +26,19 @@ void appendPath(std::string& out, std::string_view path) {
         return;
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned char c : path.substr(0, kMostPathBytes)) {
+    const std::string_view shown = path.substr(0, kMostPathBytes);
+    // Runs of plain bytes are appended whole: a line is built on every request.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto c = static_cast<unsigned char>(shown[i]);
         if (c <= 0x20 || c >= 0x7f || c == '"' || c == '\\') {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
+            out.append(shown.substr(plain, i - plain));
+            const char escaped[] = {'%', kHex[c >> 4], kHex[c & 15]};
+            out.append(escaped, sizeof escaped);
+            plain = i + 1;
         }
     }
+    out.append(shown.substr(plain));
     if (path.size() > kMostPathBytes)
         out += "...";
 }
@@ -45,20 +49,24 @@ void appendMethod(std::string& out, std::string_view method) {
         out += '-';
         return;
     }
-    for (char c : method.substr(0, 32))
-        out += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' ? c : '_';
+    const std::size_t from = out.size();
+    out.append(method.substr(0, 32));
+    for (std::size_t i = from; i < out.size(); ++i) {
+        const char c = out[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'))
+            out[i] = '_';
+    }
 }
 
 // value in at least `width` digits, zeros in front.
 void appendDigits(std::string& out, std::uint64_t value, int width = 1) {
     char buffer[24];
-    int n = 0;
+    char* start = buffer + sizeof buffer;
     do {
-        buffer[n++] = static_cast<char>('0' + value % 10);
+        *--start = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value > 0 || n < width);
-    while (n > 0)
-        out += buffer[--n];
+    } while (value > 0 || buffer + sizeof buffer - start < width);
+    out.append(start, buffer + sizeof buffer);
 }
 
 // 2026-12-25T01:44:30.123Z, by calendar arithmetic: the C library's UTC conversion takes a
