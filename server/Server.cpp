@@ -188,7 +188,7 @@ private:
             return std::move(*refused);
         return toGroup(request.path, [this, &e, admitted = std::move(std::get<Admitted>(admitted))](
                                          Store& group, bool& queuedPush) {
-            return m_server.answerAdmitted(e, admitted, group, queuedPush);
+            return m_server.answerAdmitted(e, Admitted(admitted), group, queuedPush);
         });
     }
 
@@ -198,7 +198,8 @@ private:
             auto admitted = m_server.admit(e, request, group);
             if (auto* refused = std::get_if<HttpReply>(&admitted))
                 return std::move(*refused);
-            return m_server.answerAdmitted(e, std::get<Admitted>(admitted), group, queuedPush);
+            return m_server.answerAdmitted(e, std::move(std::get<Admitted>(admitted)), group,
+                                           queuedPush);
         });
     }
 
@@ -391,7 +392,7 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request, Store& st
     if (auto* refused = std::get_if<HttpReply>(&admitted))
         return std::move(*refused);
     bool queuedPush = false;
-    HttpReply reply = answerAdmitted(e, std::get<Admitted>(admitted), store, queuedPush);
+    HttpReply reply = answerAdmitted(e, std::move(std::get<Admitted>(admitted)), store, queuedPush);
     // Each write here was its own transaction, committed before the handler returned.
     if (queuedPush)
         wakePushSender();
@@ -425,22 +426,22 @@ std::variant<Admitted, HttpReply> Server::admit(const Endpoint& e, const HttpReq
     }
 }
 
-HttpReply Server::answerAdmitted(const Endpoint& e, const Admitted& admitted, Store& store,
+HttpReply Server::answerAdmitted(const Endpoint& e, Admitted admitted, Store& store,
                                  bool& queuedPush) {
     Call call{m_services,
               store,
-              admitted.form,
-              admitted.sessionToken,
-              admitted.account,
+              std::move(admitted.form),
+              std::move(admitted.sessionToken),
+              std::move(admitted.account),
               admitted.teacherId,
               {},
-              admitted.clientAddress,
+              std::move(admitted.clientAddress),
               e.lane == Lane::Hash ? &m_services.passwords : nullptr,
-              admitted.cookies,
+              std::move(admitted.cookies),
               {},
               {},
               false,
-              admitted.read};
+              std::move(admitted.read)};
     HttpReply reply;
     try {
         reply = text(200, e.handler(call));

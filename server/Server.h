@@ -72,10 +72,10 @@ public:
     // handler alone in the write group. admit answers a refused (or malformed) request itself.
     std::variant<Admitted, HttpReply> admit(const Endpoint& e, const HttpRequest& request,
                                             Store& reads);
-    // The handler, which may be run again (a write group may run twice). queuedPush is set when
-    // its write queued notifications: the caller wakes the sender once that write is committed.
-    HttpReply answerAdmitted(const Endpoint& e, const Admitted& admitted, Store& store,
-                             bool& queuedPush);
+    // The handler, on the admitted request it is given: a write group, which may run twice,
+    // hands it a copy; a read its own. queuedPush is set when its write queued notifications:
+    // the caller wakes the sender once that write is committed.
+    HttpReply answerAdmitted(const Endpoint& e, Admitted admitted, Store& store, bool& queuedPush);
     // Wakes this process's notification sender, if it has one.
     void wakePushSender() const;
 
