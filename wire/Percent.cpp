@@ -17,16 +17,14 @@ int hexValue(char c) {
 
 std::optional<std::string> percentDecode(std::string_view text, Plus plus,
                                          std::string_view refused) {
-    std::string out;
-    out.reserve(text.size());
+    // Decoded text is never longer than the text: written in place, then cut to its length
+    // (every request's form goes through here).
+    std::string out(text.size(), '\0');
+    std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '+' && plus == Plus::Blank) {
-            out += ' ';
-            continue;
-        }
         if (c != '%') {
-            out += c;
+            out[n++] = c == '+' && plus == Plus::Blank ? ' ' : c;
             continue;
         }
         if (i + 2 >= text.size())
@@ -38,9 +36,10 @@ std::optional<std::string> percentDecode(std::string_view text, Plus plus,
         const char decoded = static_cast<char>(high * 16 + low);
         if (refused.find(decoded) != std::string_view::npos)
             return std::nullopt;
-        out += decoded;
+        out[n++] = decoded;
         i += 2;
     }
+    out.resize(n);
     return out;
 }
 

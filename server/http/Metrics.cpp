@@ -87,7 +87,7 @@ void Metrics::Counter::addLabels(LabelView labels, double by) {
 
 Metrics::Counter::Values Metrics::Counter::sum() const {
     Values all;
-    m_shards.each([&](const Values& mine) {
+    m_shards.each([&](const Counted& mine) {
         for (const auto& [labels, value] : mine)
             all[labels] += value;
     });
@@ -121,7 +121,7 @@ void Metrics::Histogram::observeLabels(LabelView labels, double value) {
 
 Metrics::Histogram::AllSeries Metrics::Histogram::sum() const {
     AllSeries all;
-    m_shards.each([&](const AllSeries& mine) {
+    m_shards.each([&](const Counted& mine) {
         for (const auto& [labels, s] : mine) {
             Series& to = all[labels];
             if (to.counts.empty())

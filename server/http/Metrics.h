@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace sabora::server {
@@ -36,6 +37,25 @@ struct LabelLess {
     }
 };
 
+// Label values hashed and compared whether held or only viewed: each thread's series are
+// found by hash (every request counts twice); only the scrape orders them.
+struct LabelHash {
+    using is_transparent = void;
+    template <class Labels> std::size_t operator()(const Labels& labels) const {
+        std::size_t h = labels.size();
+        for (std::string_view v : labels)
+            h = h * 1'000'003 ^ std::hash<std::string_view>{}(v);
+        return h;
+    }
+};
+struct LabelEqual {
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](std::string_view x, std::string_view y) { return x == y; });
+    }
+};
+
 // Each series of a counter or histogram is counted per thread (the loops count each request
 // without sharing a lock) and summed when the scrape reads it.
 
@@ -49,8 +69,9 @@ public:
     private:
         friend class Metrics;
         using Values = std::map<LabelValues, double, LabelLess>;
+        using Counted = std::unordered_map<LabelValues, double, LabelHash, LabelEqual>;
         Values sum() const;
-        mutable ThreadShards<Values> m_shards;
+        mutable ThreadShards<Counted> m_shards;
     };
 
     class Histogram {
@@ -66,10 +87,11 @@ public:
             std::uint64_t count = 0;
         };
         using AllSeries = std::map<LabelValues, Series, LabelLess>;
+        using Counted = std::unordered_map<LabelValues, Series, LabelHash, LabelEqual>;
         void count(Series& s, double value) const;
         AllSeries sum() const;
         std::vector<double> m_bounds;
-        mutable ThreadShards<AllSeries> m_shards;
+        mutable ThreadShards<Counted> m_shards;
     };
 
     // name without "_total": the exposition adds it.

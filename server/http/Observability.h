@@ -8,9 +8,9 @@
 #include "server/http/Observed.h"
 
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace sabora::server {
@@ -61,7 +61,14 @@ private:
     Metrics::Counter& m_requests;
     Metrics::Histogram& m_latency;
     Metrics::Counter& m_refusals;
-    std::set<std::string, std::less<>> m_paths;
+    // Found by a request's path without copying it.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const {
+            return std::hash<std::string_view>{}(path);
+        }
+    };
+    std::unordered_set<std::string, PathHash, std::equal_to<>> m_paths;
     std::vector<std::string> m_prefixes;
     std::unique_ptr<RotatingFile> m_file;
     std::unique_ptr<RequestLog> m_log;
