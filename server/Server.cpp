@@ -303,8 +303,6 @@ private:
         if (!slot) {
             slot = std::make_shared<LoopConnection>();
             try {
-                // Only the reads map the store: a mapped connection remaps the file when a
-                // commit has moved it, which a check after every commit would pay each time.
                 slot->connection = mapped ? db().openReadConnection() : db().openConnection();
             } catch (const std::exception& e) {
                 slot->connection.reset();

@@ -70,19 +70,27 @@ std::string formatNumber(double value) {
     return ec == std::errc() ? std::string(buffer, end) : "NaN";
 }
 
+namespace {
+
+// The series of a thread's map, made on its first count; labels are copied only then.
+template <class Map> auto& seriesIn(Map& series, LabelView labels) {
+    auto it = series.find(labels);
+    if (it == series.end())
+        it = series.try_emplace(LabelValues(labels.begin(), labels.end())).first;
+    return it->second;
+}
+
+} // namespace
+
 void Metrics::Counter::add(const LabelValues& labels, double by) {
-    auto& shard = m_shards.mine();
-    std::lock_guard lock(shard.mutex);
-    shard.value[labels] += by;
+    const std::vector<std::string_view> viewed(labels.begin(), labels.end());
+    addLabels(viewed, by);
 }
 
 void Metrics::Counter::addLabels(LabelView labels, double by) {
     auto& shard = m_shards.mine();
     std::lock_guard lock(shard.mutex);
-    auto it = shard.value.find(labels);
-    if (it == shard.value.end())
-        it = shard.value.emplace(LabelValues(labels.begin(), labels.end()), 0.0).first;
-    it->second += by;
+    seriesIn(shard.value, labels) += by;
 }
 
 Metrics::Counter::Values Metrics::Counter::sum() const {
@@ -105,18 +113,14 @@ void Metrics::Histogram::count(Series& s, double value) const {
 }
 
 void Metrics::Histogram::observe(const LabelValues& labels, double value) {
-    auto& shard = m_shards.mine();
-    std::lock_guard lock(shard.mutex);
-    count(shard.value[labels], value);
+    const std::vector<std::string_view> viewed(labels.begin(), labels.end());
+    observeLabels(viewed, value);
 }
 
 void Metrics::Histogram::observeLabels(LabelView labels, double value) {
     auto& shard = m_shards.mine();
     std::lock_guard lock(shard.mutex);
-    auto it = shard.value.find(labels);
-    if (it == shard.value.end())
-        it = shard.value.emplace(LabelValues(labels.begin(), labels.end()), Series{}).first;
-    count(it->second, value);
+    count(seriesIn(shard.value, labels), value);
 }
 
 Metrics::Histogram::AllSeries Metrics::Histogram::sum() const {
