@@ -72,10 +72,9 @@ std::string publishAnnouncement(Call& call) {
             return "Clear Old";
         c.exec("INSERT INTO announcements (teacher_id, body, day) VALUES ($1, $2, $3)",
                {staff.teacherId, body, storedDate(*date)});
-        notifyStudentsOf(c, staff.teacherId, push::PushEvent::Announcement);
+        notifyStudentsOf(call, c, staff.teacherId, push::PushEvent::Announcement);
         return "Published.";
     });
-    wakePushSender(call);
     return reply;
 }
 
@@ -150,9 +149,8 @@ std::string publishAnswer(Call& call, const AnswerFamily& f) {
                "VALUES ($1, $2, $3, $4) ON CONFLICT (teacher_id, family, position) "
                "DO UPDATE SET url = excluded.url",
                {staff.teacherId, std::string(f.family), std::int64_t{*position}, url});
-        notifyStudentsOf(c, staff.teacherId, push::PushEvent::AnswerKey);
+        notifyStudentsOf(call, c, staff.teacherId, push::PushEvent::AnswerKey);
     });
-    wakePushSender(call);
     return "Saved.";
 }
 
@@ -273,10 +271,8 @@ std::string publishLink(Call& call, const LinkList& l) {
                "VALUES ($1, $2, $3, $4)",
                {staff.teacherId, std::string(l.list), name, address});
         if (l.notifies)
-            notifyStudentsOf(c, staff.teacherId, push::PushEvent::Resource);
+            notifyStudentsOf(call, c, staff.teacherId, push::PushEvent::Resource);
     });
-    if (l.notifies)
-        wakePushSender(call);
     return "Saved.";
 }
 

@@ -250,14 +250,12 @@ std::string saveMarkSheet(Call& call) {
                    "DO UPDATE SET value = excluded.value",
                    {std::int64_t{*row.id}, staff.teacherId, key, *row.mark});
             if (!row.mark->empty())
-                notifyStudent(c, staff.teacherId, *row.id, push::PushEvent::Mark);
+                notifyStudent(call, c, staff.teacherId, *row.id, push::PushEvent::Mark);
         }
         return true;
     });
-    if (saved) {
-        wakePushSender(call);
+    if (saved)
         return "Saved%" + std::to_string(rows.size());
-    }
     std::string out = "Not saved%";
     for (const SheetRow& row : rows) {
         if (row.fault.empty())
@@ -288,7 +286,7 @@ std::string importMarks(Call& call) {
         std::set<std::int64_t> told;
         for (const MarkChange& change : plan.changes)
             if (!change.to.empty() && told.insert(change.student).second)
-                notifyStudent(c, teacherId, change.student, push::PushEvent::Mark);
+                notifyStudent(call, c, teacherId, change.student, push::PushEvent::Mark);
         return plan;
     });
     if (!result.problems.empty()) {
@@ -299,8 +297,6 @@ std::string importMarks(Call& call) {
         }
         return out;
     }
-    if (!result.changes.empty())
-        wakePushSender(call);
     std::string out = "Imported%" + std::to_string(result.changes.size()) + "%";
     for (const MarkChange& change : result.changes) {
         out += std::to_string(change.student) + "^" + change.key + "^";

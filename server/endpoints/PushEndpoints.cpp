@@ -77,18 +77,21 @@ std::string teacherWireName(Connection& c, std::int64_t teacherId) {
 
 } // namespace
 
-void notifyStudentsOf(Connection& c, std::int64_t teacherId, push::PushEvent event) {
-    push::queueForTeacherStudents(c, teacherId,
-                                  push::pushText(event, teacherWireName(c, teacherId)));
+void notifyStudentsOf(Call& call, Connection& c, std::int64_t teacherId, push::PushEvent event) {
+    if (push::queueForTeacherStudents(c, teacherId,
+                                      push::pushText(event, teacherWireName(c, teacherId))) > 0)
+        call.queuedPush = true;
 }
 
-void notifyStudent(Connection& c, std::int64_t teacherId, std::int64_t studentId,
+void notifyStudent(Call& call, Connection& c, std::int64_t teacherId, std::int64_t studentId,
                    push::PushEvent event) {
-    push::queueForStudent(c, studentId, push::pushText(event, teacherWireName(c, teacherId)));
-}
-
-void wakePushSender(Call& call) {
-    call.queuedPush = true;
+    // Most marks go to students with no subscription: they cost one look, not the teacher's
+    // name and an insert, and wake no sender.
+    if (!push::hasSubscription(c, studentId))
+        return;
+    if (push::queueForStudent(c, studentId, push::pushText(event, teacherWireName(c, teacherId))) >
+        0)
+        call.queuedPush = true;
 }
 
 void addPushEndpoints(Endpoints& out) {

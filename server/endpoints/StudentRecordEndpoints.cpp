@@ -69,10 +69,8 @@ std::string updateStudent(Call& call) {
         else
             c.exec(*column, {newValue, studentId});
         if (mark && !newValue.empty())
-            notifyStudent(c, staff.teacherId, studentId, push::PushEvent::Mark);
+            notifyStudent(call, c, staff.teacherId, studentId, push::PushEvent::Mark);
     });
-    if (mark)
-        wakePushSender(call);
     return "Saved.";
 }
 
@@ -134,11 +132,10 @@ std::string addStudent(Call& call) {
                        "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
                        {studentId, staff.teacherId, std::string(kFirstQuizKey), quiz})
                         .affected > 0)
-                notifyStudent(c, staff.teacherId, studentId, push::PushEvent::Mark);
+                notifyStudent(call, c, staff.teacherId, studentId, push::PushEvent::Mark);
             return studentId;
         });
     });
-    wakePushSender(call);
     return std::to_string(id);
 }
 

@@ -90,6 +90,11 @@ std::int64_t queueForStudent(Connection& c, std::int64_t studentId, std::string_
         .affected;
 }
 
+bool hasSubscription(Connection& c, std::int64_t studentId) {
+    return !c.exec("SELECT 1 FROM push_subscriptions WHERE account_id = $1 LIMIT 1", {studentId})
+                .rows.empty();
+}
+
 std::string pushText(PushEvent event, std::string_view teacherWireName) {
     const auto row = std::find_if(kEventTexts.begin(), kEventTexts.end(),
                                   [&](const EventText& t) { return t.event == event; });

@@ -43,6 +43,8 @@ std::int64_t queueForTeacherStudents(Connection& c, std::int64_t teacherId, std:
 // Queues the text for every subscription of one student (a mark is that student's alone),
 // inside the caller's transaction; the number of messages queued.
 std::int64_t queueForStudent(Connection& c, std::int64_t studentId, std::string_view text);
+// Whether the student has any subscription to queue for.
+bool hasSubscription(Connection& c, std::int64_t studentId);
 
 // What a message says: which kind of change, and whose. Never the mark or the text itself.
 enum class PushEvent { Mark, Announcement, AnswerKey, Resource };

@@ -195,11 +195,18 @@ TEST_P(PushEndpointsTest, EachChangeQueuesItsTextForTheStudentsItConcerns) {
          {{"NewValue", ""}, {"UPDATEx", "Quiz1_1"}, {"Quiz1_1", "Quiz1_1"}, {"ID", mona}},
          {}},
         {"/Upload_Location.php", {{"locAd", "Centre^https://maps.example/c"}}, {}},
+        // A mark for a student with no subscription is no message.
+        {"/Update_Student.php",
+         {{"NewValue", "4"}, {"UPDATEx", "Quiz1_1"}, {"Quiz1_1", "Quiz1_1"}, {"ID", nadia}},
+         {}},
     };
     for (const Case& c : cases) {
+        const int wakes = server().pushWakes();
         const Reply r = asStaff(c.path, c.fields);
         EXPECT_EQ(r.status, 200) << c.path << ": " << r.body;
         EXPECT_EQ(queued(), c.expected) << c.path;
+        // The sender is woken exactly when there is something to send.
+        EXPECT_EQ(server().pushWakes() > wakes, !c.expected.empty()) << c.path;
     }
     // A student the staff add by name and phone who is omar already: his first quiz mark, once.
     const Fields addOmar{
