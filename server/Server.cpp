@@ -172,28 +172,13 @@ private:
             [this, &e, &request, writes] { return answer(e, request, nullptr, writes); }, slow};
     }
 
-    // A write on a store that runs writes in groups: its access check runs here, on the loop's
-    // connection for checks, and only its handler goes to the writer, to run inside the next
-    // group; its reply is sent once the group is committed. A refusal is answered at once: it
-    // wrote nothing. The check sees every write answered before the request came; what a
-    // session's end or a link's removal after it must stop, the handler's own guards stop
-    // inside its write (WriteWindowTest).
+    // A write on a store that runs writes in groups goes whole to the writer, to run inside the
+    // next group: its access check first, then its handler, in the write's own savepoint; its
+    // reply is sent once the group is committed. The check runs once, on the writer's own
+    // connection, whose pages stay cached across its own commits: on a loop's connection
+    // every commit empties the cache, and the same check read its pages again for several
+    // times the writer's cost. A refusal wrote nothing and is rolled back with its savepoint.
     Dispatch inGroup(const Endpoint& e, const HttpRequest& request) {
-        Connection* own = checking();
-        if (!own)
-            return wholeInGroup(e, request);
-        Store reads(db(), own, Store::Writes::Refused);
-        auto admitted = m_server.admit(e, request, reads);
-        if (auto* refused = std::get_if<HttpReply>(&admitted))
-            return std::move(*refused);
-        return toGroup(request.path, [this, &e, admitted = std::move(std::get<Admitted>(admitted))](
-                                         Store& group, bool& queuedPush) {
-            return m_server.answerAdmitted(e, Admitted(admitted), group, queuedPush);
-        });
-    }
-
-    // Without the loop's own connection the check runs in the group too, before the handler.
-    Dispatch wholeInGroup(const Endpoint& e, const HttpRequest& request) {
         return toGroup(request.path, [this, &e, request](Store& group, bool& queuedPush) {
             auto admitted = m_server.admit(e, request, group);
             if (auto* refused = std::get_if<HttpReply>(&admitted))
@@ -262,7 +247,7 @@ private:
     // On a local store, the loop's own connection inside a read transaction no older than the
     // last commit; nullptr on a remote store, or when the connection cannot be had.
     Connection* reading() {
-        Connection* own = ownConnection(m_reads, true);
+        Connection* own = ownConnection(m_reads);
         if (!own)
             return nullptr;
         LoopConnection& local = *m_reads;
@@ -286,24 +271,15 @@ private:
         return own;
     }
 
-    // The same store for the access checks of writes, on a connection of their own. A check is
-    // one statement, run outside any transaction of ours, so it sees the last commit by itself:
-    // under a write load a read transaction kept for the turn would be ended by the next commit
-    // before the next check came. The connection maps no part of the file: a mapped
-    // connection's first read after a commit unmaps the whole file and maps it again (a TLB
-    // shoot-down across every thread), which costs far more than the check. Reads keep theirs.
-    Connection* checking() { return ownConnection(m_checks, false); }
-
-    // The loop's connection in that slot, opened on first use; nullptr on a remote store or
-    // when it cannot be had (then the pool's connections serve the loop's reads, on workers,
-    // and a write's check runs in its group).
-    Connection* ownConnection(std::shared_ptr<LoopConnection>& slot, bool mapped) {
+    // The loop's connection for reads, opened on first use; nullptr on a remote store or when
+    // it cannot be had (then the pool's connections serve the loop's reads, on workers).
+    Connection* ownConnection(std::shared_ptr<LoopConnection>& slot) {
         if (db().dialect() != Dialect::Sqlite)
             return nullptr;
         if (!slot) {
             slot = std::make_shared<LoopConnection>();
             try {
-                slot->connection = mapped ? db().openReadConnection() : db().openConnection();
+                slot->connection = db().openReadConnection();
             } catch (const std::exception& e) {
                 slot->connection.reset();
                 std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";
@@ -314,9 +290,8 @@ private:
 
     Server& m_server;
     boost::asio::io_context& m_loop;
-    std::shared_ptr<LoopConnection> m_reads;  // SQLite only, opened on the first read
-    std::shared_ptr<LoopConnection> m_checks; // SQLite only, opened on the first write
-    std::shared_ptr<PgPipe> m_pipe;           // PostgreSQL only, opened on the first read
+    std::shared_ptr<LoopConnection> m_reads; // SQLite only, opened on the first read
+    std::shared_ptr<PgPipe> m_pipe;          // PostgreSQL only, opened on the first read
     std::chrono::steady_clock::time_point m_pipeOpened;
 };
 

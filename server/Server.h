@@ -67,9 +67,9 @@ public:
     // check, then the handler, once. Each lane calls it with the store it gives.
     HttpReply serve(const Endpoint& e, const HttpRequest& request, Store& store);
 
-    // The same in two steps, each with a store of its own, as a write runs on SQLite: the
-    // access check on the loop's read connection before the write is queued, then the
-    // handler alone in the write group. admit answers a refused (or malformed) request itself.
+    // The same in two steps, each with the store it is given: a SQLite write group runs both
+    // in the write's savepoint, a read hands its handler the rows the check read with it.
+    // admit answers a refused (or malformed) request itself.
     std::variant<Admitted, HttpReply> admit(const Endpoint& e, const HttpRequest& request,
                                             Store& reads);
     // The handler, on the admitted request it is given: a write group, which may run twice,

@@ -27,6 +27,13 @@ constexpr std::string_view kAccessFrom =
     "LEFT JOIN links l ON l.student_id = a.id AND l.teacher_id = t.id";
 constexpr std::string_view kAccessWhere = " WHERE s.token_hash = $1 AND s.expires_at > $2";
 
+// A rule that names no teacher needs only the session and its account: the teacher's columns
+// are those of no teacher named. A write's check runs on a connection whose cache every commit
+// empties, so each table left out is pages not read again.
+constexpr std::string_view kSessionOnly =
+    "SELECT a.id, a.kind, a.teacher_id, NULL, 0 FROM sessions s "
+    "JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = $1 AND s.expires_at > $2";
+
 std::string accessStatement(const ReadSql& read) {
     std::string out;
     for (const std::string_view part :
@@ -108,13 +115,18 @@ void checkAccess(const AccessRule& rule, Call& call) {
     // A token no session could have is not looked up.
     if (!plausibleSessionToken(call.sessionToken))
         throw notSignedIn();
-    std::vector<Param> params{hexDigest(call.sessionToken), call.services.clock.now(), teacher};
+    std::vector<Param> params{hexDigest(call.sessionToken), call.services.clock.now()};
     const std::string* read = rule.read ? rule.read->statement(call.store.dialect()) : nullptr;
+    const bool sessionOnly = !read && rule.teacherField.empty();
+    if (!sessionOnly)
+        params.emplace_back(teacher);
     if (read)
         for (Param& p : rule.read->params(call.form))
             params.push_back(std::move(p));
     static const std::string plain = accessStatement({});
-    Rows r = call.store.read([&](Connection& c) { return c.exec(read ? *read : plain, params); });
+    static const std::string session(kSessionOnly);
+    const std::string& statement = read ? *read : sessionOnly ? session : plain;
+    Rows r = call.store.read([&](Connection& c) { return c.exec(statement, params); });
     if (r.empty())
         throw notSignedIn();
     admit(rule, call, r);

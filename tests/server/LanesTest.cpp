@@ -1,8 +1,8 @@
 // Every write endpoint answers alike and leaves the store alike in either lane a write may run
-// in on SQLite: checked on a read connection and then handled inside a write group on the
-// store's writer thread, or checked and handled in a transaction of its own on a worker (as on
-// PostgreSQL, and as a password check's writes run). And a write checked before a session or a
-// link ends, and handled after, is held by the handler's own guards.
+// in on SQLite: checked and handled inside a write group on the store's writer thread, or
+// checked on a read and handled in transactions of its own on a worker (as on PostgreSQL, and
+// as a password check's writes run). And a write checked before a session or a link ends, and
+// handled after, is held by the handler's own guards.
 #include "StoreTest.h"
 #include "TestPushService.h"
 #include "server/store/Store.h"
@@ -21,26 +21,23 @@ struct Outcome {
     std::string store; // as the write's own transaction saw it, after the write
 };
 
-// As the server runs a write on SQLite: the access check on a read connection before the write
-// is queued, the handler alone in the group. between() runs after the check. keep false: the
-// group's work is undone once seen.
-Outcome checkedThenInGroup(TestServer& server, const server::Endpoint& e,
-                           const server::HttpRequest& r, bool keep,
-                           const std::function<void()>& between = {}) {
-    server::Store reads(server.db(), nullptr, server::Store::Writes::Refused);
-    auto admitted = server.http().admit(e, r, reads);
-    if (auto* refused = std::get_if<server::HttpReply>(&admitted))
-        return {*refused, server.snapshot()};
-    if (between)
-        between();
+// As the server runs a write on SQLite: the access check and the handler inside the group, in
+// the write's savepoint. keep false: the group's work is undone once seen.
+Outcome wholeInGroup(TestServer& server, const server::Endpoint& e, const server::HttpRequest& r,
+                     bool keep) {
     Outcome out;
     std::promise<void> settled;
     server::Db::GroupJob job;
     job.run = [&](server::Connection& group) {
         server::Store lane(server.db(), &group, server::Store::Writes::Savepoints);
-        bool queuedPush = false;
-        out.reply =
-            server.http().answerAdmitted(e, std::get<server::Admitted>(admitted), lane, queuedPush);
+        auto admitted = server.http().admit(e, r, lane);
+        if (auto* refused = std::get_if<server::HttpReply>(&admitted)) {
+            out.reply = *refused;
+        } else {
+            bool queuedPush = false;
+            out.reply = server.http().answerAdmitted(e, std::get<server::Admitted>(admitted), lane,
+                                                     queuedPush);
+        }
         out.store = TestServer::snapshot(group);
         return keep;
     };
@@ -87,7 +84,7 @@ protected:
     BrowserKeys m_keys; // a browser's side of a subscription
 
     Outcome inWriteGroup(const server::Endpoint& e, const server::HttpRequest& r) {
-        return checkedThenInGroup(server(), e, r, false);
+        return wholeInGroup(server(), e, r, false);
     }
 
     Outcome onWorker(const server::Endpoint& e, const server::HttpRequest& r) {
@@ -272,7 +269,9 @@ SABORA_ON_EVERY_STORE(LanesTest);
 // Between a write's check and its handler, the session that sent it may end or a student's link
 // be removed. What the write may still do then is what it could have done just before: a staff
 // member's check concerns their own session alone. What must not outlive the change is held by
-// the handler's own guards, inside its write, in either lane.
+// the handler's own guards, inside its write. Inside a SQLite write group the check and the
+// handler share one transaction; a write checked on a read and handled on a worker (every write
+// on PostgreSQL) has the window.
 class WriteWindowTest : public EveryStore {};
 
 TEST_P(WriteWindowTest, AWriteCheckedBeforeASessionOrLinkEndedIsHeldByTheHandlersGuards) {
@@ -344,9 +343,7 @@ TEST_P(WriteWindowTest, AWriteCheckedBeforeASessionOrLinkEndedIsHeldByTheHandler
                               .status,
                           200);
         };
-        const server::HttpReply reply = school.db().takesGroupJobs()
-                                            ? checkedThenInGroup(school, *e, r, true, between).reply
-                                            : checkedThenOnWorker(school, *e, r, between);
+        const server::HttpReply reply = checkedThenOnWorker(school, *e, r, between);
         EXPECT_EQ(reply.status, c.status) << reply.body;
         EXPECT_TRUE(reply.body.starts_with(c.bodyStart)) << reply.body;
         const std::int64_t left =
