@@ -1,12 +1,13 @@
-// The only translation unit that sees Beast: its headers cost tens of seconds of compile each
-// time they are included. What needs only Asio lives beside it: the worker pool (Workers.h),
-// the connection ceilings (Ceilings.h), the listening socket and the loops (Listener.h).
+// The connections, on Beast. Beast's headers cost tens of seconds of compile each time they
+// are included, so only this file and the messages it reads and writes (Messages.h) see them.
+// What needs only Asio lives beside it: the worker pool (Workers.h), the connection ceilings
+// (Ceilings.h), the listening socket and the loops (Listener.h).
 #include "server/http/Http.h"
 #include "server/http/BodyBudget.h"
 #include "server/http/Ceilings.h"
 #include "server/http/Listener.h"
 #include "server/http/LoopDispatch.h"
-#include "server/http/ReplyBody.h"
+#include "server/http/Messages.h"
 #include "server/http/RequestRules.h"
 #include "server/http/Workers.h"
 #include "wire/Endpoints.h"
@@ -14,8 +15,6 @@
 // Asio's awaitable.hpp uses std::exchange without including <utility>.
 #include <utility>
 
-// Header values and targets are the standard's string views, as the rules take them.
-#define BOOST_BEAST_USE_STD_STRING_VIEW
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -39,8 +38,6 @@ namespace beast = boost::beast;
 namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 using beast::error_code;
-using RequestParser = bhttp::request_parser<bhttp::string_body>;
-using Response = bhttp::response<ReplyBody>;
 
 constexpr auto kAwait = asio::use_awaitable;
 // A refused request's connection is drained this long at most before it is closed, so the
@@ -48,89 +45,6 @@ constexpr auto kAwait = asio::use_awaitable;
 constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr std::size_t kDrainBytes = 256 * 1024;
 constexpr std::size_t kReadSize = 4096; // what a read for the next request asks for
-
-// The reply as the serializer takes it: its body is moved or shared, never copied.
-Response makeResponse(HttpReply& reply, unsigned version, bool keepAlive) {
-    Response res{static_cast<bhttp::status>(reply.status), version};
-    res.set(bhttp::field::content_type, reply.contentType);
-    if (!reply.setCookie.empty())
-        res.set(bhttp::field::set_cookie, reply.setCookie);
-    for (const auto& [name, value] : reply.headers)
-        res.set(name, value);
-    res.body() = {std::move(reply.body), std::move(reply.sharedBody)};
-    res.keep_alive(keepAlive);
-    res.prepare_payload();
-    // A 304 has no body; the length it may carry is that of the 200 it stands for.
-    if (reply.status == 304)
-        for (const auto& [name, value] : reply.headers)
-            if (beast::iequals(name, "Content-Length"))
-                res.set(bhttp::field::content_length, value);
-    return res;
-}
-
-Response refusal(int status, std::string_view text) {
-    HttpReply reply{status, std::string(text), HttpReply{}.contentType, {}, {}, {}};
-    return makeResponse(reply, 11, false);
-}
-
-// What the transport answers a request it cannot read; nothing when the client simply went
-// away or took too long.
-std::optional<Response> refusalFor(const error_code& ec) {
-    if (ec == bhttp::error::body_limit)
-        return refusal(413, "Request body too large.");
-    if (ec == bhttp::error::header_limit)
-        return refusal(431, "Request header too large.");
-    if (ec == bhttp::error::buffer_overflow) // the buffer holds no more of a line
-        return refusal(400, "Chunk line or trailer too long.");
-    const bool gone = ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message;
-    if (!gone && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category())
-        return refusal(400, "Bad request.");
-    return std::nullopt;
-}
-
-// What a request is refused for by its head alone, before its body is read.
-std::optional<Response> refusedHead(const RequestParser& parser, bool tls) {
-    const auto& req = parser.get();
-    auto field = [&req](bhttp::field f) {
-        return req.count(f) > 0 ? std::optional(req[f]) : std::nullopt;
-    };
-    const std::optional<HeadRefusal> no = refusalOf(
-        {req.method_string(), req.target(), req.version(), req.count(bhttp::field::host),
-         req[bhttp::field::host], field(bhttp::field::origin), field(bhttp::field::referer),
-         req.count(bhttp::field::transfer_encoding) > 0 && !parser.chunked()},
-        tls);
-    return no ? std::optional(refusal(no->status, no->text)) : std::nullopt;
-}
-
-// Parses what the buffer already holds: the head alone, or the rest. Most requests come whole in
-// one read: they are parsed here, with no read started for them. need_more is no error here:
-// the read goes on from where this left off.
-void putBuffered(RequestParser& parser, beast::flat_buffer& buffer, error_code& ec, bool headOnly) {
-    parser.eager(!headOnly);
-    auto more = [&] { return headOnly ? !parser.is_header_done() : !parser.is_done(); };
-    while (buffer.size() > 0 && more()) {
-        const std::size_t used = parser.put(buffer.data(), ec);
-        buffer.consume(used);
-        if (ec == bhttp::error::need_more)
-            ec = {};
-        if (ec || used == 0)
-            return;
-    }
-}
-
-HttpRequest toRequest(bhttp::request<bhttp::string_body>& req, const std::string& peer) {
-    const auto target = req.target();
-    const auto mark = target.find('?');
-    const auto query = mark == target.npos ? target.substr(0, 0) : target.substr(mark + 1);
-    return HttpRequest{std::string(req.method_string()),
-                       std::string(targetPath(target)),
-                       std::move(req.body()),
-                       std::string(req[bhttp::field::cookie]),
-                       peer,
-                       std::string(query.data(), query.size()),
-                       std::string(req[bhttp::field::if_none_match]),
-                       std::string(req[bhttp::field::accept_encoding])};
-}
 
 template <typename Stream> beast::tcp_stream& tcpOf(Stream& s) {
     return beast::get_lowest_layer(s);
@@ -277,21 +191,18 @@ private:
         co_return true;
     }
 
-    // Sets the body's bound from the head, before any of the body is parsed: its path's, and
-    // for a large body a place in the budget. What the body is refused for, unread.
+    // Sets the body's bound from the head (RequestRules), before any of the body is parsed; a
+    // large body also takes a place in the budget. What the body is refused for, unread.
     std::optional<Response> boundBody(RequestParser& parser,
                                       std::optional<BodyBudget::Place>& large) {
         const auto length = parser.content_length(); // none when chunked
-        const auto& paths = m_s.largeBodyPaths;
-        const bool largePath =
-            std::find(paths.begin(), paths.end(), targetPath(parser.get().target())) != paths.end();
-        const bool needsPlace =
-            largePath && (parser.chunked() || (length && *length > m_s.maxBodyBytes));
-        const std::size_t bound = needsPlace ? m_s.maxLargeBodyBytes : m_s.maxBodyBytes;
-        if (length && *length > bound)
-            return refusal(413, "Request body too large.");
-        parser.body_limit(bound);
-        if (!needsPlace)
+        const BodyBound bound = bodyBoundOf(
+            {m_s.maxBodyBytes, &m_s.largeBodyPaths, m_s.maxLargeBodyBytes}, parser.get().target(),
+            parser.chunked(), length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+        if (bound.refusal)
+            return refusal(bound.refusal->status, bound.refusal->text);
+        parser.body_limit(bound.limit);
+        if (!bound.large)
             return std::nullopt;
         if (m_s.mayCarryLargeBody && !m_s.mayCarryLargeBody(parser.get()[bhttp::field::cookie]))
             return refusal(401, "Not signed in.");

@@ -126,4 +126,16 @@ std::optional<HeadRefusal> refusalOf(const RequestHead& head, bool tls) {
     return std::nullopt;
 }
 
+BodyBound bodyBoundOf(const BodyRule& rule, std::string_view target, bool chunked,
+                      std::optional<std::uint64_t> length) {
+    const std::vector<std::string>& paths = *rule.largePaths;
+    const bool largePath = std::find(paths.begin(), paths.end(), targetPath(target)) != paths.end();
+    BodyBound out;
+    out.large = largePath && (chunked || (length && *length > rule.maxBodyBytes));
+    out.limit = out.large ? rule.maxLargeBodyBytes : rule.maxBodyBytes;
+    if (length && *length > out.limit)
+        out.refusal = HeadRefusal{413, "Request body too large."};
+    return out;
+}
+
 } // namespace sabora::server
