@@ -9,7 +9,7 @@ class App;
 class Screen;
 
 // build<Name> for every row of the screen table: buildStartScreen, buildLoginScreen, ...
-#define SABORA_SCREEN_BUILDER(number, name, back) void build##name(Screen& screen, App& app);
+#define SABORA_SCREEN_BUILDER(number, name, back, button) void build##name(Screen& screen, App& app);
 SABORA_SCREEN_TABLE(SABORA_SCREEN_BUILDER)
 #undef SABORA_SCREEN_BUILDER
 

@@ -14,7 +14,7 @@ using Builder = void (*)(Screen&, App&);
 
 // The builder column of the screen table.
 constexpr Builder kBuilders[] = {
-#define SABORA_SCREEN_BUILDER(number, name, back) build##name,
+#define SABORA_SCREEN_BUILDER(number, name, back, button) build##name,
     SABORA_SCREEN_TABLE(SABORA_SCREEN_BUILDER)
 #undef SABORA_SCREEN_BUILDER
 };

@@ -22,10 +22,9 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
     struct Hub {
         const char* handler;
         const char* caption;
-        void (MainMenu_Manager::*open)(); // the handler the widget is named after, or
-        int screen = -1;                  // only the screen the button opens
+        void (MainMenu_Manager::*open)(); // the handler the widget is named after
     };
-    static constexpr std::array<Hub, 10> kHubs{{
+    static constexpr std::array<Hub, 9> kHubs{{
         {"AddStudent", "Add student", &MainMenu_Manager::AddStudent},
         {"UpdateStudent", "Edit student", &MainMenu_Manager::UpdateStudent},
         {"ViewStudent", "View student", &MainMenu_Manager::ViewStudent},
@@ -35,17 +34,22 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
         {"UpdateSchedule", "Schedule", &MainMenu_Manager::UpdateSchedule},
         {"UploadResources", "Resources", &MainMenu_Manager::UploadResources},
         {"UploadLocations", "Locations", &MainMenu_Manager::UploadLocations},
-        {"MarkSheet", "Mark sheet", nullptr, MarkSheetScreen},
     }};
     // Three columns.
-    for (std::size_t i = 0; i < kHubs.size(); ++i) {
+    std::size_t i = 0;
+    const auto place = [&](std::string_view name, const char* text, std::function<void()> onClick) {
         const float x = 172 + static_cast<float>(i % 3) * 230;
         const float y = 120 + static_cast<float>(i / 3) * 72;
-        const Hub hub = kHubs[i];
-        button(screen, nullptr, std::string("MainMenu_Manager.") + hub.handler, hub.caption,
-               {x, y, 210, 56},
-               [&nav, hub] { hub.open ? (nav.*hub.open)() : nav.open(hub.screen); });
-    }
+        ++i;
+        button(screen, nullptr, "MainMenu_Manager." + std::string(name), text, {x, y, 210, 56},
+               std::move(onClick));
+    };
+    for (const Hub& hub : kHubs)
+        place(hub.handler, hub.caption, [&nav, hub] { (nav.*hub.open)(); });
+    // Then the screens of the table that open from here.
+    for (const ScreenInfo& s : kScreens)
+        if (s.hubButton && s.backTo == StaffMenuScreen)
+            place(hubButtonName(s), s.hubButton, [&nav, n = s.number] { nav.open(n); });
 
     auto& fixer = screen.make<ArabicTextFixer>(app);
     auto& menu = screen.make<AdminMenu>(app);

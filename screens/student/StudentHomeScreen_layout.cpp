@@ -170,10 +170,9 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
     struct Hub {
         const char* handler;
         const char* caption;
-        void (ManageStudentAccount::*open)(); // the handler the widget is named after, or
-        int screen = -1;                      // only the screen the button opens
+        void (ManageStudentAccount::*open)(); // the handler the widget is named after
     };
-    static constexpr std::array<Hub, 10> kHubs{{
+    static constexpr std::array<Hub, 9> kHubs{{
         {"QuizzesAndMarks", "Marks", &ManageStudentAccount::QuizzesAndMarks},
         {"CheckAnnouncements", "Announcements", &ManageStudentAccount::CheckAnnouncements},
         {"CheckSchedule", "Schedule picture", &ManageStudentAccount::CheckSchedule},
@@ -183,16 +182,21 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
         {"LoadVideos", "Videos", &ManageStudentAccount::LoadVideos},
         {"GetLocations", "Locations", &ManageStudentAccount::GetLocations},
         {"ContactUs", "Contact us", &ManageStudentAccount::ContactUs},
-        {"AllMarks", "All my marks", nullptr, AllMarksScreen},
     }};
-    for (std::size_t i = 0; i < kHubs.size(); ++i) {
+    std::size_t i = 0;
+    const auto place = [&](std::string_view name, const char* text, std::function<void()> onClick) {
         const float x = 172 + static_cast<float>(i % 3) * 230;
         const float y = 180 + static_cast<float>(i / 3) * 80;
-        const Hub hub = kHubs[i];
-        button(screen, &operations, std::string("ManageStudentAccount.") + hub.handler, hub.caption,
-               {x, y, 190, 60},
-               [&home, hub] { hub.open ? (home.*hub.open)() : home.open(hub.screen); });
-    }
+        ++i;
+        button(screen, &operations, "ManageStudentAccount." + std::string(name), text,
+               {x, y, 190, 60}, std::move(onClick));
+    };
+    for (const Hub& hub : kHubs)
+        place(hub.handler, hub.caption, [&home, hub] { (home.*hub.open)(); });
+    // Then the screens of the table that open from here.
+    for (const ScreenInfo& s : kScreens)
+        if (s.hubButton && s.backTo == StudentHomeScreen)
+            place(hubButtonName(s), s.hubButton, [&home, n = s.number] { home.open(n); });
     return {&caption};
 }
 
