@@ -1,5 +1,7 @@
 // The access matrix: every endpoint that needs a session, called by someone who may not, is
-// refused with a 4xx and changes nothing.
+// refused with a 4xx and changes nothing. Rows below, and those an endpoint's own test file
+// registers (AccessMatrix.h).
+#include "AccessMatrix.h"
 #include "StoreTest.h"
 #include "server/push/Keys.h"
 #include "server/push/Vapid.h"
@@ -7,13 +9,20 @@
 #include <set>
 
 namespace sabora::test {
+
+std::vector<AccessRows>& accessRows() {
+    static std::vector<AccessRows> rows;
+    return rows;
+}
+
+bool addAccessRows(AccessRows rows) {
+    accessRows().push_back(rows);
+    return true;
+}
+
 namespace {
 
-struct Request {
-    std::string path;
-    Fields fields;
-    bool get = false;
-};
+using Request = AccessRequest;
 
 // Teacher_Alpha's class, and Teacher_Beta with a student and a staff member of its own.
 class AccessTest : public ClassTest {
@@ -37,7 +46,7 @@ protected:
 
     // What the student of Teacher_Alpha may send.
     std::vector<Request> studentRequests() const {
-        return {
+        std::vector<Request> out{
             {"/Check_Code.php", {{"Code", m_code}, {"Teacher", "Teacher_Alpha"}, {"ID", m_s}}},
             {"/GetTeachers.php",
              {{"ID", m_s}, {"T_List0", "Teacher Alpha"}, {"NumOfTeachers", "1"}}},
@@ -57,11 +66,12 @@ protected:
               {"auth", server::push::base64Url("0123456789abcdef")}}},
             {"/Delete_Subscription.php", {{"ID", m_s}, {"endpoint", kPushEndpoint}}},
         };
+        return withRegistered(Rightful::Student, std::move(out));
     }
 
     // What the staff member of Teacher_Alpha may send, about the student of Teacher_Alpha.
     std::vector<Request> staffRequests() const {
-        return {
+        std::vector<Request> out{
             {"/ValidateID.php", {{"ID", m_s}, {"AdminID", m_a}}},
             {"/Update_Student.php",
              {{"NewValue", "9"},
@@ -80,9 +90,6 @@ protected:
             {"/Get_Mark_Sheet.php", {{"AdminID", m_a}, {"Key", "Quiz1_1"}}},
             {"/Save_Mark_Sheet.php",
              {{"AdminID", m_a}, {"Key", "Quiz1_1"}, {"Count", "1"}, {"ID0", m_s}, {"Mark0", "9"}}},
-            {"/Export_Marks.php", {{"AdminID", m_a}}},
-            {"/Import_Marks.php",
-             {{"AdminID", m_a}, {"CSV", "id,name,Quiz1_1\r\n" + m_s + ",m,9\r\n"}}},
             {"/Add_Student.php",
              {{"Name", "N"},
               {"Phone_Number", "01000000000"},
@@ -98,6 +105,7 @@ protected:
             {"/Update_Resources.php", {{"toUpdate", "t@u"}, {"AdminID", m_a}}},
             {"/Upload_Location.php", {{"AdminID", m_a}, {"locAd", "n^a"}}},
         };
+        return withRegistered(Rightful::Staff, std::move(out));
     }
 
     // Teacher_Alpha's content.
@@ -108,6 +116,15 @@ protected:
               "/Get_Resources.php", "/Get_Videos.php", "/Get_Locations.php"})
             out.push_back({path, {{"teacher", "Teacher_Alpha"}}});
         out.push_back({"/Read_Schedule.php", {{"Teacher", "Teacher_Alpha"}}});
+        return withRegistered(Rightful::Content, std::move(out));
+    }
+
+    std::vector<Request> withRegistered(Rightful who, std::vector<Request> out) const {
+        const AccessIds ids{m_s, m_a, m_code, m_browserKey, kPushEndpoint};
+        for (const AccessRows& rows : accessRows())
+            if (rows.who == who)
+                for (Request& r : rows.rows(ids))
+                    out.push_back(std::move(r));
         return out;
     }
 

@@ -1,5 +1,6 @@
 // A teacher's marks as CSV through the admin commands and the staff endpoints: the sheet that
 // export writes, and an import that checks every row and then writes all of it or nothing.
+#include "AccessMatrix.h"
 #include "RawClient.h"
 #include "StoreTest.h"
 #include "tests/support/ChildProcess.h"
@@ -8,6 +9,14 @@
 
 namespace sabora::test {
 namespace {
+
+// Who may export and import: the staff of the sheet's teacher alone (AccessTest).
+std::vector<AccessRequest> csvAccessRows(const AccessIds& ids) {
+    return {{"/Export_Marks.php", {{"AdminID", ids.staff}}},
+            {"/Import_Marks.php",
+             {{"AdminID", ids.staff}, {"CSV", "id,name,Quiz1_1\r\n" + ids.student + ",m,9\r\n"}}}};
+}
+SABORA_ACCESS_ROWS(Rightful::Staff, csvAccessRows);
 
 // Teacher_Alpha's students: mona (registered, with the session of ClassTest) and three more
 // whose names need quoting or are Arabic; Teacher_Beta's student 3001. Marks go in through the
