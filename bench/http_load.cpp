@@ -1,7 +1,8 @@
 // Load shapes that wrk does not give, for scripts/bench.sh:
 //   http_load fair PORT CONNECTIONS SECONDS REQUEST_FILE
 //     keeps CONNECTIONS keep-alive connections busy with the request and prints how many
-//     replies the least and the median served connection got.
+//     replies the least and the median served connection got, and the time from a request's
+//     send to its whole reply (median, 99th percentile, slowest).
 //   http_load crowd PORT IDLE SLOW SECONDS REQUEST_FILE
 //     holds IDLE silent connections and SLOW ones that send a byte a second, and meanwhile
 //     times the request on fresh connections; prints the median and the slowest time.
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -65,17 +67,27 @@ struct Conn {
     std::string in;
     long served = 0;
     bool failed = false;
+    Clock::time_point sent;
 };
 
+// Each reply's time since its request was sent, in microseconds.
+using Latencies = std::vector<std::uint32_t>;
+
+void sendRequest(Conn& c, const std::string& request) {
+    c.sent = Clock::now();
+    send(c.fd, request.data(), request.size(), MSG_NOSIGNAL);
+}
+
 // One thread's share of the fair load: its own epoll over its connections.
-void fairShare(std::vector<Conn>& conns, const std::string& request, Clock::time_point until) {
+void fairShare(std::vector<Conn>& conns, const std::string& request, Clock::time_point until,
+               Latencies& latencies) {
     const int ep = epoll_create1(0);
     for (std::size_t i = 0; i < conns.size(); ++i) {
         epoll_event e{};
         e.events = EPOLLIN;
         e.data.u64 = i;
         epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &e);
-        send(conns[i].fd, request.data(), request.size(), MSG_NOSIGNAL);
+        sendRequest(conns[i], request);
     }
     std::vector<epoll_event> events(256);
     char buffer[65536];
@@ -93,7 +105,10 @@ void fairShare(std::vector<Conn>& conns, const std::string& request, Clock::time
             while (const std::size_t length = replyLength(c.in)) {
                 c.in.erase(0, length);
                 ++c.served;
-                send(c.fd, request.data(), request.size(), MSG_NOSIGNAL);
+                const auto took =
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.sent);
+                latencies.push_back(static_cast<std::uint32_t>(took.count()));
+                sendRequest(c, request);
             }
         }
     }
@@ -112,11 +127,23 @@ int fair(int port, int count, int seconds, const std::string& request) {
     std::vector<std::vector<Conn>> shares(threads);
     for (std::size_t i = 0; i < conns.size(); ++i)
         shares[i % threads].push_back(std::move(conns[i]));
+    std::vector<Latencies> latencies(threads);
     std::vector<std::thread> running;
-    for (auto& share : shares)
-        running.emplace_back(fairShare, std::ref(share), std::cref(request), until);
+    for (std::size_t i = 0; i < threads; ++i)
+        running.emplace_back(fairShare, std::ref(shares[i]), std::cref(request), until,
+                             std::ref(latencies[i]));
     for (auto& t : running)
         t.join();
+    Latencies all;
+    for (const Latencies& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    const auto at = [&all](double q) {
+        return all.empty()
+                   ? 0.0
+                   : all[static_cast<std::size_t>(q * static_cast<double>(all.size() - 1))] /
+                         1000.0;
+    };
     std::vector<long> served;
     int failed = 0;
     for (auto& share : shares)
@@ -130,11 +157,12 @@ int fair(int port, int count, int seconds, const std::string& request) {
     for (long s : served)
         total += s;
     std::printf("connections %d served %ld fewest %ld median %ld most %ld closed %d "
-                "requests/s %ld\n",
+                "requests/s %ld latency p50 %.2f ms p99 %.2f ms max %.2f ms\n",
                 count,
                 static_cast<long>(
                     std::count_if(served.begin(), served.end(), [](long s) { return s > 0; })),
-                served.front(), served[served.size() / 2], served.back(), failed, total / seconds);
+                served.front(), served[served.size() / 2], served.back(), failed, total / seconds,
+                at(0.5), at(0.99), at(1.0));
     return 0;
 }
 
