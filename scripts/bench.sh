@@ -3,8 +3,8 @@
 # data plus bench data, wrk at 64 connections on each endpoint, each beside nginx returning a
 # fixed reply on the same loopback under the same load (the ratio printed); then 1,024
 # keep-alive connections (the fewest replies a connection got against the median, and the
-# median, p99 and slowest time of a reply), and the time of a request while 2,000 idle and 400 slow connections are open, with the server's
-# peak memory. Then a school: 10,000 and 100,000 students seeded straight into the store, each
+# median, p99 and slowest time of a reply), and the time of a request while 2,000 idle and 400
+# slow connections are open, with the server's peak memory. Then a school: 10,000 and 100,000 students seeded straight into the store, each
 # request a random student with a session of their own, and the stores' own limits beside
 # (the same read by pgbench and by sqlite3 from many threads, and a sync on the store's disk).
 # Usage: scripts/bench.sh BUILD_DIR   (environment: DURATION=10s THREADS=8 CONNECTIONS=64;
