@@ -309,7 +309,8 @@ bench_store() { # STORE DB_URL
   register_bench_users
   lua_logins "$work/login.lua"
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
-  bench_marks_reads "$1" "$student"
+  # Rows of endpoints and commands newer than an OLD binary are the new binary's alone.
+  if [ "$label" = new ]; then bench_marks_reads "$1" "$student"; fi
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
   local syncs_before="" syncs="-" write_rps nrps perf_pid=""
   [ "$1" = postgres ] && syncs_before=$(pg_syncs "$2")
@@ -352,8 +353,10 @@ bench_store() { # STORE DB_URL
   wait "$logins"
   raw_request "$work/feed.req" Get_Announcements.php "$student" "teacher=Teacher_Alpha"
   run_crowds "$1" "$work/feed.req"
-  bench_marks_save "$1" "$2" "$staff"
-  bench_school "$1" "$2"
+  if [ "$label" = new ]; then
+    bench_marks_save "$1" "$2" "$staff"
+    bench_school "$1" "$2"
+  fi
   stop_server
 }
 
