@@ -12,7 +12,7 @@ namespace {
 
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 6> kMigrations{R"sql(
+constexpr std::array<std::string_view, 7> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -171,6 +171,12 @@ CREATE INDEX IF NOT EXISTS session_starts_account ON session_starts (account_id)
                                                       // keeps the account's cap by them.
                                                       R"sql(
 CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
+)sql",
+                                                      // A teacher's feed in its order, newest
+                                                      // day first and a day's last first, read
+                                                      // from the index with no sort.
+                                                      R"sql(
+CREATE INDEX IF NOT EXISTS announcements_teacher_day ON announcements (teacher_id, day, id);
 )sql"};
 
 // Fills the keys of the user names there are, and reports each group of names that now
