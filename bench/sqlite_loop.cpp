@@ -63,8 +63,8 @@ void reader(Shared& s, unsigned seed) {
     sqlite3_open_v2(s.path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, CloseDb> db(raw);
     sqlite3_busy_timeout(raw, 10000);
-    // As the server's connections: WAL, and reads from the mapped file.
-    if (!run(raw, "PRAGMA journal_mode=WAL") || !run(raw, "PRAGMA mmap_size=1073741824")) {
+    // As the server's connections: WAL, reads through SQLite's own cache.
+    if (!run(raw, "PRAGMA journal_mode=WAL")) {
         ++s.failures;
         return;
     }

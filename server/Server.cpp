@@ -279,7 +279,7 @@ private:
         if (!slot) {
             slot = std::make_shared<LoopConnection>();
             try {
-                slot->connection = db().openReadConnection();
+                slot->connection = db().openConnection();
             } catch (const std::exception& e) {
                 slot->connection.reset();
                 std::cerr << "sabora-server: a loop's own store connection: " << e.what() << "\n";

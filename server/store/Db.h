@@ -73,8 +73,6 @@ public:
 
     // A connection outside the pool, of this process's own (a probe, an event loop).
     std::unique_ptr<Connection> openConnection() { return connect(); }
-    // The same for an event loop's reads, set up for them (on SQLite: the file mapped).
-    std::unique_ptr<Connection> openReadConnection() { return connectForReads(); }
     // The address of a store served by another process, which an event loop may reach by
     // itself (sending reads without waiting for them); empty for a local store.
     virtual std::string_view remoteAddress() const { return {}; }
@@ -126,7 +124,6 @@ public:
 
 protected:
     virtual std::unique_ptr<Connection> connect() = 0;
-    virtual std::unique_ptr<Connection> connectForReads() { return connect(); }
     // One transaction per write, retried on a serialisation conflict.
     virtual void runWrite(const Work& work);
     ConnectionPool::Lease m_lease() {

@@ -28,16 +28,7 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 class SqliteConnection final : public Connection {
 public:
-    // Mapped: reads come straight from the file's pages in the page cache, with no copy into
-    // SQLite's own cache (writes still go through write()). Only the event loops' read
-    // connections map the file: they do nearly all the reading, and every connection maps it
-    // on its own, each mapped page counting once more in the process's resident size. A school's
-    // store fits in 1 GiB of address space. An I/O error on a mapped page cannot come back as
-    // an error: the kernel raises SIGBUS, which the server does not catch, and it ends (README,
-    // "what an I/O error on a mapped page does").
-    enum class Mapped { No, Yes };
-
-    SqliteConnection(const std::string& path, Mapped mapped) {
+    explicit SqliteConnection(const std::string& path) {
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(
             path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -52,8 +43,6 @@ public:
         simple("PRAGMA journal_mode=WAL");
         simple("PRAGMA synchronous=FULL");
         simple("PRAGMA foreign_keys=ON");
-        if (mapped == Mapped::Yes)
-            simple("PRAGMA mmap_size=1073741824");
     }
 
     void waitForLocks(bool wait) override { sqlite3_busy_timeout(m_db.get(), wait ? 10000 : 0); }
@@ -309,11 +298,7 @@ void SqliteDb::runGroup(std::vector<Queued>& group) {
 }
 
 std::unique_ptr<Connection> SqliteDb::connect() {
-    return std::make_unique<SqliteConnection>(m_path, SqliteConnection::Mapped::No);
-}
-
-std::unique_ptr<Connection> SqliteDb::connectForReads() {
-    return std::make_unique<SqliteConnection>(m_path, SqliteConnection::Mapped::Yes);
+    return std::make_unique<SqliteConnection>(m_path);
 }
 
 } // namespace sabora::server

@@ -28,7 +28,6 @@ public:
 
 protected:
     std::unique_ptr<Connection> connect() override;
-    std::unique_ptr<Connection> connectForReads() override;
     void runWrite(const Work& work) override;
 
 private:

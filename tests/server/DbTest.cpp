@@ -87,16 +87,15 @@ TEST_P(DbTest, AReadLanesStoreReadsAndRefusesWrites) {
     EXPECT_EQ(attempts(*db), 1);
 }
 
-// Only the event loops' read connections map the SQLite file: the writer's, the workers' and a
-// probe's read through SQLite's own cache.
-TEST(SqliteMapTest, OnlyTheLoopsReadConnectionsMapTheFile) {
+// No connection maps the SQLite file: under writes, a mapped connection's first read after each
+// commit unmaps and maps the whole file again, a TLB shoot-down across every thread.
+TEST(SqliteMapTest, NoConnectionMapsTheFile) {
     TestStore store(StoreKind::Sqlite);
     auto db = server::openDb(store.url(), 1);
     server::migrate(*db);
     const auto mapped = [](server::Connection& c) {
         return c.exec("PRAGMA mmap_size").integer(0, 0);
     };
-    EXPECT_GT(mapped(*db->openReadConnection()), 0);
     EXPECT_EQ(mapped(*db->openConnection()), 0);
     EXPECT_EQ(db->read(mapped), 0);
     EXPECT_EQ(db->write(mapped), 0);

@@ -41,7 +41,7 @@ protected:
         EXPECT_NE(e, nullptr) << path;
         if (!e)
             return {};
-        const auto own = server().db().openReadConnection();
+        const auto own = server().db().openConnection();
         Counting counting(*own);
         server::Store lane(server().db(), &counting, server::Store::Writes::Refused);
         Served out{server().http().serve(*e, r, lane), counting.statements};
