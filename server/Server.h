@@ -72,9 +72,9 @@ public:
     // admit answers a refused (or malformed) request itself.
     std::variant<Admitted, HttpReply> admit(const Endpoint& e, const HttpRequest& request,
                                             Store& reads);
-    // The handler, on the admitted request it is given: a write group, which may run twice,
-    // hands it a copy; a read its own. queuedPush is set when its write queued notifications:
-    // the caller wakes the sender once that write is committed.
+    // The handler, on the admitted request it is given (a write group that runs again admits
+    // the request again). queuedPush is set when its write queued notifications: the caller
+    // wakes the sender once that write is committed.
     HttpReply answerAdmitted(const Endpoint& e, Admitted admitted, Store& store, bool& queuedPush);
     // Wakes this process's notification sender, if it has one.
     void wakePushSender() const;

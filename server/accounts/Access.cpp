@@ -28,8 +28,7 @@ constexpr std::string_view kAccessFrom =
 constexpr std::string_view kAccessWhere = " WHERE s.token_hash = $1 AND s.expires_at > $2";
 
 // A rule that names no teacher needs only the session and its account: the teacher's columns
-// are those of no teacher named. A write's check runs on a connection whose cache every commit
-// empties, so each table left out is pages not read again.
+// are those of no teacher named, so the teachers and links are not looked into for it.
 constexpr std::string_view kSessionOnly =
     "SELECT a.id, a.kind, a.teacher_id, NULL, 0 FROM sessions s "
     "JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = $1 AND s.expires_at > $2";

@@ -30,14 +30,7 @@ Outcome wholeInGroup(TestServer& server, const server::Endpoint& e, const server
     server::Db::GroupJob job;
     job.run = [&](server::Connection& group) {
         server::Store lane(server.db(), &group, server::Store::Writes::Savepoints);
-        auto admitted = server.http().admit(e, r, lane);
-        if (auto* refused = std::get_if<server::HttpReply>(&admitted)) {
-            out.reply = *refused;
-        } else {
-            bool queuedPush = false;
-            out.reply = server.http().answerAdmitted(e, std::get<server::Admitted>(admitted), lane,
-                                                     queuedPush);
-        }
+        out.reply = server.http().serve(e, r, lane);
         out.store = TestServer::snapshot(group);
         return keep;
     };
