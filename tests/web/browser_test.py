@@ -742,9 +742,17 @@ def mark_sheet_exports_and_imports_csv(page):
             path = os.path.join(folder, name)
             with open(path, "wb") as f:
                 f.write(text.encode("utf-8"))
+            # The last pick's input stays in the page until the next pick replaces it: wait for
+            # the new one, or the path goes to an input that is about to go.
+            before = page.driver.find_elements(By.ID, "sabora-file-pick")
+
+            def new_picker(d):
+                now = d.find_elements(By.ID, "sabora-file-pick")
+                return now[0] if now and (not before or now[0] != before[0]) else None
+
             page.tap("Mark_Sheet.ImportMarks")
-            page.wait(lambda d: d.find_elements(By.ID, "sabora-file-pick"), "the file picker")
-            page.driver.find_element(By.ID, "sabora-file-pick").send_keys(path)
+            page.wait(new_picker, "the file picker")
+            new_picker(page.driver).send_keys(path)
 
         upload("changed.csv", f"id,name,Quiz6_1\r\n1001,Demo,{new}\r\n")
         page.wait(lambda d: page.element("Mark_Sheet.Status").text ==
