@@ -10,9 +10,19 @@
 namespace sabora::server {
 namespace {
 
+// A numbered step's SQL, and whether only SQLite runs it (on PostgreSQL it is a step that
+// does nothing, so both stores count the same steps).
+struct Step {
+    constexpr Step(const char* text, bool onSqliteOnly = false)
+        : sql(text), sqliteOnly(onSqliteOnly) {}
+    std::string_view sql;
+    bool sqliteOnly;
+};
+constexpr bool kSqliteOnly = true;
+
 // Numbered steps, each run once in order. "{id}" stands for an auto-numbered key, the one
 // thing the two stores spell differently.
-constexpr std::array<std::string_view, 7> kMigrations{R"sql(
+constexpr std::array<Step, 8> kMigrations{R"sql(
 CREATE TABLE teachers (
     id {id},
     name TEXT NOT NULL UNIQUE,
@@ -100,23 +110,23 @@ CREATE TABLE links_published (
 );
 CREATE INDEX links_published_list ON links_published (teacher_id, list, id);
 )sql",
-                                                      // A guess is counted before it is checked;
-                                                      // one that proves right gives its row back.
-                                                      R"sql(
+                                          // A guess is counted before it is checked;
+                                          // one that proves right gives its row back.
+                                          R"sql(
 ALTER TABLE attempts ADD COLUMN reservation TEXT NOT NULL DEFAULT '';
 )sql",
-                                                      // User names compare trimmed and
-                                                      // case-folded; filled in below.
-                                                      R"sql(
+                                          // User names compare trimmed and
+                                          // case-folded; filled in below.
+                                          R"sql(
 ALTER TABLE accounts ADD COLUMN username_key TEXT;
 CREATE INDEX accounts_name_key ON accounts (username_key);
 )sql",
-                                                      // Notifications: the server's signing
-                                                      // key, the students' subscriptions and
-                                                      // the outbox of messages to send. Safe
-                                                      // to run again on a store wound back
-                                                      // to an earlier step.
-                                                      R"sql(
+                                          // Notifications: the server's signing
+                                          // key, the students' subscriptions and
+                                          // the outbox of messages to send. Safe
+                                          // to run again on a store wound back
+                                          // to an earlier step.
+                                          R"sql(
 CREATE TABLE IF NOT EXISTS push_keys (
     name TEXT PRIMARY KEY,
     private_key TEXT NOT NULL,
@@ -144,12 +154,12 @@ CREATE TABLE IF NOT EXISTS push_outbox (
 CREATE INDEX IF NOT EXISTS push_outbox_due ON push_outbox (state, next_try_at);
 CREATE INDEX IF NOT EXISTS push_outbox_subscription ON push_outbox (subscription_id);
 )sql",
-                                                      // Devices that signed in as a name, by
-                                                      // the hash of their cookie; and the
-                                                      // order sessions started in, with those
-                                                      // that stay signed in and their last
-                                                      // renewal. Safe to run again.
-                                                      R"sql(
+                                          // Devices that signed in as a name, by
+                                          // the hash of their cookie; and the
+                                          // order sessions started in, with those
+                                          // that stay signed in and their last
+                                          // renewal. Safe to run again.
+                                          R"sql(
 CREATE TABLE IF NOT EXISTS device_cookies (
     id {id},
     token_hash TEXT NOT NULL UNIQUE,
@@ -166,18 +176,53 @@ CREATE TABLE IF NOT EXISTS session_starts (
 );
 CREATE INDEX IF NOT EXISTS session_starts_account ON session_starts (account_id);
 )sql",
-                                                      // An account's sessions, found without
-                                                      // reading every session: each sign-in
-                                                      // keeps the account's cap by them.
-                                                      R"sql(
+                                          // An account's sessions, found without
+                                          // reading every session: each sign-in
+                                          // keeps the account's cap by them.
+                                          R"sql(
 CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
 )sql",
-                                                      // A teacher's feed in its order, newest
-                                                      // day first and a day's last first, read
-                                                      // from the index with no sort.
-                                                      R"sql(
+                                          // A teacher's feed in its order, newest
+                                          // day first and a day's last first, read
+                                          // from the index with no sort.
+                                          R"sql(
 CREATE INDEX IF NOT EXISTS announcements_teacher_day ON announcements (teacher_id, day, id);
-)sql"};
+)sql",
+                                          // A student's marks and a session kept in their key's
+                                          // order (SQLite's tables without a row id): a read
+                                          // finds its row in one tree, not in the key's index and
+                                          // then in the table, and a month's marks lie side by
+                                          // side. PostgreSQL keeps rows apart from every index.
+                                          Step{R"sql(
+DROP TABLE IF EXISTS marks_by_key;
+CREATE TABLE marks_by_key (
+    student_id BIGINT NOT NULL REFERENCES accounts (id),
+    teacher_id BIGINT NOT NULL REFERENCES teachers (id),
+    mark_key TEXT NOT NULL,
+    value TEXT NOT NULL,
+    PRIMARY KEY (student_id, teacher_id, mark_key)
+) WITHOUT ROWID;
+INSERT INTO marks_by_key (student_id, teacher_id, mark_key, value)
+    SELECT student_id, teacher_id, mark_key, value FROM marks;
+DROP TABLE marks;
+ALTER TABLE marks_by_key RENAME TO marks;
+DROP TABLE IF EXISTS sessions_by_key;
+CREATE TABLE sessions_by_key (
+    token_hash TEXT PRIMARY KEY,
+    account_id BIGINT REFERENCES accounts (id),
+    expires_at BIGINT NOT NULL,
+    reset_account_id BIGINT,
+    reset_expires_at BIGINT NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+INSERT INTO sessions_by_key (token_hash, account_id, expires_at, reset_account_id,
+                             reset_expires_at)
+    SELECT token_hash, account_id, expires_at, reset_account_id, reset_expires_at FROM sessions;
+DROP TABLE sessions;
+ALTER TABLE sessions_by_key RENAME TO sessions;
+CREATE INDEX sessions_expiry ON sessions (expires_at);
+CREATE INDEX sessions_account ON sessions (account_id);
+)sql",
+                                               kSqliteOnly}};
 
 // Fills the keys of the user names there are, and reports each group of names that now
 // compare equal: all are kept, and each still signs in under its own spelling.
@@ -294,7 +339,8 @@ void migrate(Db& db, std::ostream& report, std::size_t upTo) {
                 c.script("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY "
                          "KEY)");
             for (std::size_t v = done; v < upTo; ++v) {
-                c.script(forDialect(kMigrations[v], db.dialect()));
+                if (!kMigrations[v].sqliteOnly || db.dialect() == Dialect::Sqlite)
+                    c.script(forDialect(kMigrations[v].sql, db.dialect()));
                 afterStep(v + 1, c, report);
                 c.exec("INSERT INTO schema_migrations (version) VALUES ($1)",
                        {static_cast<std::int64_t>(v + 1)});

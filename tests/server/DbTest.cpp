@@ -234,6 +234,66 @@ TEST_P(DbTest, UserNamesThatNowCompareEqualAreReportedAndKept) {
     EXPECT_EQ(r.text(2, 0), "omar");
 }
 
+// The step that keeps marks and sessions in their key's order copies every row into the new
+// tables, and a store wound back to before it runs it again without losing any.
+TEST_P(DbTest, MarksAndSessionsKeepEveryRowWhenTheirTablesAreRebuilt) {
+    TestStore store(GetParam());
+    auto db = server::openDb(store.url(), 2);
+    std::ostringstream report;
+    constexpr std::size_t kBeforeRebuild = 7;
+    server::migrate(*db, report, kBeforeRebuild);
+    db->write([](server::Connection& c) {
+        c.exec("INSERT INTO teachers (id, name, subject) VALUES (1, 'Teacher_Alpha', 'Physics')");
+        c.exec("INSERT INTO accounts (id, kind, username, created_at) VALUES (1001, 's', "
+               "'mona', 0)");
+        for (const char* key : {"Quiz1_1", "Quiz1_2", "Monthly_Exam_1"})
+            c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) VALUES (1001, "
+                   "1, $1, $2)",
+                   {std::string(key), std::string("10/") + key});
+        c.exec("INSERT INTO sessions (token_hash, account_id, expires_at, reset_account_id, "
+               "reset_expires_at) VALUES ('h1', 1001, 50, 1001, 40), ('h2', NULL, 60, NULL, 0)");
+    });
+    const auto rows = [&] {
+        return db->read([](server::Connection& c) {
+            std::ostringstream out;
+            for (const char* sql :
+                 {"SELECT student_id, teacher_id, mark_key, value FROM marks ORDER BY mark_key",
+                  "SELECT token_hash, account_id, expires_at, reset_account_id, "
+                  "reset_expires_at FROM sessions ORDER BY token_hash"}) {
+                const server::Rows r = c.exec(sql);
+                for (const auto& row : r.rows) {
+                    for (const auto& cell : row)
+                        out << (cell ? *cell : "NULL") << ' ';
+                    out << '\n';
+                }
+            }
+            return out.str();
+        });
+    };
+    const std::string before = rows();
+    server::migrate(*db, report);
+    EXPECT_EQ(rows(), before);
+    db->write(
+        [](server::Connection& c) { c.script("DELETE FROM schema_migrations WHERE version > 7"); });
+    server::migrate(*db, report);
+    EXPECT_EQ(rows(), before);
+    // The keys still hold: a mark is replaced, not added, and a session's hash is one session.
+    db->write([](server::Connection& c) {
+        c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) VALUES (1001, 1, "
+               "'Quiz1_1', '9') ON CONFLICT (student_id, teacher_id, mark_key) DO UPDATE SET "
+               "value = excluded.value");
+    });
+    EXPECT_EQ(db->read([](server::Connection& c) {
+        return c.exec("SELECT COUNT(*) FROM marks").text(0, 0) + "," +
+               c.exec("SELECT value FROM marks WHERE mark_key = 'Quiz1_1'").text(0, 0);
+    }),
+              "3,9");
+    EXPECT_THROW(db->write([](server::Connection& c) {
+        c.exec("INSERT INTO sessions (token_hash, expires_at) VALUES ('h1', 1)");
+    }),
+                 server::ConstraintViolation);
+}
+
 SABORA_ON_EVERY_STORE(DbTest);
 SABORA_ON_EVERY_STORE(GroupJobTest);
 
