@@ -8,7 +8,8 @@
 # request a random student with a session of their own, and the stores' own limits beside
 # (the same read by pgbench and by sqlite3 from many threads, and a sync on the store's disk).
 # Usage: scripts/bench.sh BUILD_DIR   (environment: DURATION=10s THREADS=8 CONNECTIONS=64;
-#        OLD=path/to/an/older/sabora-server measures it too, in the same run, with OLD_ARGS)
+#        OLD=path/to/an/older/sabora-server measures it too, in the same run, with OLD_ARGS;
+#        ROUNDS=n runs each binary n times by turns, and prints each row's median for both)
 set -euo pipefail
 
 build=${1:-build}
@@ -22,6 +23,8 @@ old=${OLD:+$(realpath "$OLD")}
 duration=${DURATION:-10s}
 threads=${THREADS:-8}
 connections=${CONNECTIONS:-64}
+rounds=${ROUNDS:-1}
+round=1
 pgbin=/usr/lib/postgresql/15/bin
 cores=$(nproc)
 
@@ -271,8 +274,8 @@ run_wrk() { # STORE ENDPOINT LUA [no-nginx]   (ROW: the row's name, the endpoint
   fi
   last_rps=$rps
   last_p99=$p99
-  results+=("$(printf '%-32s %-10s %-5s %12s %10s %10s %6s' "${ROW:-$2}" "$1" "$label" "$rps" "$p99" "$ratio" "$cores")")
-  echo "  $label ${ROW:-$2} on $1: $rps requests/s, p99 $p99, $ratio x nginx" >&2
+  results+=("$(printf '%-32s %-10s %-5s %12s %10s %10s %6s' "${ROW:-$2}" "$1" "$shown" "$rps" "$p99" "$ratio" "$cores")")
+  echo "  $shown ${ROW:-$2} on $1: $rps requests/s, p99 $p99, $ratio x nginx" >&2
 }
 
 # The raw bytes of one request, for http_load.
@@ -287,10 +290,10 @@ run_crowds() { # STORE REQUEST_FILE
   fair=$("$load" fair "$port" 1024 "${duration%s}" "$2" || true)
   crowd=$("$load" crowd "$port" 2000 400 "${duration%s}" "$2" | tail -1 || true)
   peak=$(awk '/VmHWM/ {printf "%d MB", $2 / 1024}' "/proc/$server_pid/status")
-  crowds+=("$label $1 1024 keep-alive: $fair")
-  crowds+=("$label $1 2000 idle + 400 slow: $crowd; peak memory $peak")
-  echo "  $label on $1: $fair" >&2
-  echo "  $label on $1: $crowd; peak memory $peak" >&2
+  crowds+=("$shown $1 1024 keep-alive: $fair")
+  crowds+=("$shown $1 2000 idle + 400 slow: $crowd; peak memory $peak")
+  echo "  $shown on $1: $fair" >&2
+  echo "  $shown on $1: $crowd; peak memory $peak" >&2
 }
 
 bench_store() { # STORE DB_URL
@@ -309,8 +312,11 @@ bench_store() { # STORE DB_URL
   register_bench_users
   lua_logins "$work/login.lua"
   run_wrk "$1" Student_Mode.php "$work/marks.lua"
-  # Rows of endpoints and commands newer than an OLD binary are the new binary's alone.
-  if [ "$label" = new ]; then bench_marks_reads "$1" "$student"; fi
+  # Rows of endpoints and commands newer than an OLD binary are the new binary's alone, in
+  # the first round.
+  local first=""
+  [ "$label" = new ] && [ "$round" = 1 ] && first=1
+  if [ -n "$first" ]; then bench_marks_reads "$1" "$student"; fi
   run_wrk "$1" Get_Announcements.php "$work/feed.lua"
   local syncs_before="" syncs="-" write_rps nrps perf_pid=""
   [ "$1" = postgres ] && syncs_before=$(pg_syncs "$2")
@@ -331,7 +337,7 @@ bench_store() { # STORE DB_URL
   nrps=$(wrk_once "http://127.0.0.1:$nginx_port/Update_Student.php" "$work/update.lua")
   nrps=${nrps%% *}
   results[-1]=$(printf '%-32s %-10s %-5s %12s %10s %10s %6s' "Update_Student.php (changing)" "$1" \
-    "$label" "$write_rps" "$last_p99" "$(awk -v a="$write_rps" -v b="$nrps" 'BEGIN {printf "%.2f", a / b}')" "$cores")
+    "$shown" "$write_rps" "$last_p99" "$(awk -v a="$write_rps" -v b="$nrps" 'BEGIN {printf "%.2f", a / b}')" "$cores")
   if [ "$1" = postgres ]; then
     # A backend that went idle reports its counts within 10 s.
     sleep 6
@@ -340,7 +346,7 @@ bench_store() { # STORE DB_URL
   # The disk's own pace, once, while the machine is as busy as for the writes: one sync's cost
   # where the stores live.
   [ -n "$disk" ] || disk=$("$loop" sync "$work" "${duration%s}")
-  limits+=("$label $1 writes with changing values: $write_rps/s; $syncs syncs in $duration$(
+  limits+=("$shown $1 writes with changing values: $write_rps/s; $syncs syncs in $duration$(
     [ "$syncs" != "-" ] && awk -v s="$syncs" -v d="${duration%s}" -v w="$write_rps" \
       'BEGIN {printf " (%d/s, %.1f writes a sync)", s / d, (s > 0 ? w * d / s : 0)}')")
   echo "  ${limits[-1]}" >&2
@@ -353,7 +359,7 @@ bench_store() { # STORE DB_URL
   wait "$logins"
   raw_request "$work/feed.req" Get_Announcements.php "$student" "teacher=Teacher_Alpha"
   run_crowds "$1" "$work/feed.req"
-  if [ "$label" = new ]; then
+  if [ -n "$first" ]; then
     bench_marks_save "$1" "$2" "$staff"
     bench_school "$1" "$2"
   fi
@@ -416,17 +422,25 @@ bench_school() { # STORE DB_URL
 start_nginx
 
 # Each binary on each store; a store is fresh for each binary.
-bench_binaries() { # STORE URL ("%n" in it: the binary's number)
-  local bin_n=0
-  for b in "$bin" ${old:+"$old"}; do
-    server_bin=$b
-    label=$([ "$b" = "$bin" ] && echo new || echo old)
-    bench_store "$1" "${2//%n/$bin_n}"
-    bin_n=$((bin_n + 1))
+bench_binaries() { # STORE URL ("%n" in it: the run's number)
+  local bin_n=0 b order
+  for round in $(seq "$rounds"); do
+    # The binaries take turns, and the first of a round alternates: neither always runs on a
+    # machine warmer or busier than the other.
+    order=("$bin" ${old:+"$old"})
+    if [ -n "$old" ] && ((round % 2 == 0)); then order=("$old" "$bin"); fi
+    for b in "${order[@]}"; do
+      server_bin=$b
+      label=$([ "$b" = "$bin" ] && echo new || echo old)
+      shown=$label
+      ((round > 1)) && shown="$label.$round"
+      bench_store "$1" "${2//%n/$bin_n}"
+      bin_n=$((bin_n + 1))
+    done
   done
 }
 
-store_n=0 bench_binaries sqlite "sqlite:$work/bench%n.db"
+bench_binaries sqlite "sqlite:$work/bench%n.db"
 
 if [ -x "$pgbin/initdb" ]; then
   mkdir -p "$work/pg"
@@ -438,10 +452,10 @@ if [ -x "$pgbin/initdb" ]; then
   if [ "$(id -u)" -eq 0 ]; then pg_start=(runuser -u nobody -- "${pg_start[@]}"); fi
   "${pg_start[@]}" >/dev/null
   pg_started=1
-  for n in 0 1; do
+  for n in $(seq 0 $((rounds * 2 - 1))); do
     as_pg "$pgbin/createdb" -h "$work/pg" -U sabora "bench$n"
   done
-  store_n=5 bench_binaries postgres "postgresql:///bench%n?host=$work/pg&user=sabora"
+  bench_binaries postgres "postgresql:///bench%n?host=$work/pg&user=sabora"
 else
   echo "bench: PostgreSQL is not installed; only SQLite was measured" >&2
 fi
@@ -451,6 +465,34 @@ printf '%-32s %-10s %-5s %12s %10s %10s %6s\n' endpoint store build "requests/s"
 for r in "${results[@]}"; do echo "$r"; done
 echo "(wrk -t $threads -c $connections -d $duration; nginx: a fixed reply, measured right after"
 echo " each row with the same script; cores = nproc on this machine)"
+if [ -n "$old" ]; then
+  echo
+  echo "new against old, row by row: the median of $rounds round(s) each (requests/s and x nginx)"
+  printf '%s\n' "${results[@]}" | awk '
+    function median(list, n,   a, i, j, t) {
+      n = split(list, a, " ")
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    {
+      key = substr($0, 1, 43); split(substr($0, 44), f, " ")
+      side = f[1] ~ /^new/ ? "new" : "old"
+      rps[key, side] = rps[key, side] " " f[2]
+      if (f[4] != "-") ratio[key, side] = ratio[key, side] " " f[4]
+      if (!(key in seen)) { seen[key] = 1; keys[++n] = key }
+    }
+    END {
+      for (i = 1; i <= n; i++) {
+        k = keys[i]
+        if (rps[k, "old"] == "") continue
+        a = median(rps[k, "new"]); b = median(rps[k, "old"])
+        line = sprintf("%s %12d %12d %+7.1f %%", k, a, b, (a / b - 1) * 100)
+        if (ratio[k, "new"] != "" && ratio[k, "old"] != "")
+          line = line sprintf("   %.2f against %.2f x nginx", median(ratio[k, "new"]), median(ratio[k, "old"]))
+        print line
+      }
+    }'
+fi
 echo
 for r in "${crowds[@]}"; do echo "$r"; done
 echo
