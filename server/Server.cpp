@@ -172,15 +172,21 @@ private:
             [this, &e, &request, writes] { return answer(e, request, nullptr, writes); }, slow};
     }
 
-    // A write on a store that runs writes in groups goes whole to the writer, to run inside the
-    // next group: its access check first, then its handler, in the write's own savepoint; its
-    // reply is sent once the group is committed. The check runs once, on the writer's own
-    // connection, whose pages stay cached across its own commits: on a loop's connection
-    // every commit empties the cache, and the same check read its pages again for several
-    // times the writer's cost. A refusal wrote nothing and is rolled back with its savepoint.
+    // A write on a store that runs writes in groups goes to the writer, to run inside the next
+    // group: its access check first, then its handler, in the write's own savepoint; its reply
+    // is sent once the group is committed. Its form is read here, off the writer's path (a
+    // malformed one is answered here). The check runs on the writer's own connection, whose
+    // pages stay cached across its own commits: on a loop's connection every commit empties
+    // the cache, and the same check read its pages again for several times the writer's cost.
+    // A refusal wrote nothing and is rolled back with its savepoint.
     Dispatch inGroup(const Endpoint& e, const HttpRequest& request) {
-        return toGroup(request.path, [this, &e, request](Store& group, bool& queuedPush) {
-            auto admitted = m_server.admit(e, request, group);
+        auto prepared = m_server.prepare(e, request);
+        if (auto* refused = std::get_if<HttpReply>(&prepared))
+            return std::move(*refused);
+        return toGroup(request.path, [this, &e, prepared = std::move(std::get<Admitted>(prepared))](
+                                         Store& group, bool& queuedPush) {
+            // A copy: a group that runs again checks again, from the same form.
+            auto admitted = m_server.check(e, Admitted(prepared), group);
             if (auto* refused = std::get_if<HttpReply>(&admitted))
                 return std::move(*refused);
             return m_server.answerAdmitted(e, std::move(std::get<Admitted>(admitted)), group,
@@ -374,16 +380,38 @@ HttpReply Server::serve(const Endpoint& e, const HttpRequest& request, Store& st
 
 std::variant<Admitted, HttpReply> Server::admit(const Endpoint& e, const HttpRequest& request,
                                                 Store& reads) {
+    auto prepared = prepare(e, request);
+    if (auto* refused = std::get_if<HttpReply>(&prepared))
+        return std::move(*refused);
+    return check(e, std::move(std::get<Admitted>(prepared)), reads);
+}
+
+std::variant<Admitted, HttpReply> Server::prepare(const Endpoint& e,
+                                                  const HttpRequest& request) const {
     try {
+        Admitted prepared;
         // A GET's fields are its query, in the form's own encoding.
+        prepared.form = Form::parse(e.get ? std::string_view(request.query) : request.body);
+        prepared.sessionToken = sessionTokenFromCookies(request.cookie);
+        prepared.clientAddress = request.clientAddress;
+        prepared.cookies = request.cookie;
+        return prepared;
+    } catch (...) {
+        return failure(e, std::current_exception());
+    }
+}
+
+std::variant<Admitted, HttpReply> Server::check(const Endpoint& e, Admitted prepared,
+                                                Store& reads) {
+    try {
         Call call{m_services,
                   reads,
-                  Form::parse(e.get ? std::string_view(request.query) : request.body),
-                  sessionTokenFromCookies(request.cookie),
+                  std::move(prepared.form),
+                  std::move(prepared.sessionToken),
                   {},
                   0,
                   {},
-                  request.clientAddress,
+                  std::move(prepared.clientAddress),
                   nullptr,
                   {},
                   {},
@@ -391,9 +419,10 @@ std::variant<Admitted, HttpReply> Server::admit(const Endpoint& e, const HttpReq
                   false,
                   {}};
         checkAccess(e.rule, call);
-        return Admitted{std::move(call.form), std::move(call.sessionToken), call.account,
-                        call.teacherId,       request.clientAddress,        request.cookie,
-                        std::move(call.read)};
+        return Admitted{
+            std::move(call.form), std::move(call.sessionToken),  call.account,
+            call.teacherId,       std::move(call.clientAddress), std::move(prepared.cookies),
+            std::move(call.read)};
     } catch (...) {
         return failure(e, std::current_exception());
     }

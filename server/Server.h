@@ -72,6 +72,10 @@ public:
     // admit answers a refused (or malformed) request itself.
     std::variant<Admitted, HttpReply> admit(const Endpoint& e, const HttpRequest& request,
                                             Store& reads);
+    // admit's two halves: the request's fields and session token, read without the store; then
+    // the access check of what prepare gave, which may run again on the same.
+    std::variant<Admitted, HttpReply> prepare(const Endpoint& e, const HttpRequest& request) const;
+    std::variant<Admitted, HttpReply> check(const Endpoint& e, Admitted prepared, Store& reads);
     // The handler, on the admitted request it is given (a write group that runs again admits
     // the request again). queuedPush is set when its write queued notifications: the caller
     // wakes the sender once that write is committed.
