@@ -1,11 +1,14 @@
 #pragma once
 // Building blocks of the screen layouts. Screens are laid out on a 1024 x 600 canvas: a header
 // with the Back button and the title, and a centred column of rows below it.
+#include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Screen.h"
+#include "app/Screens.h"
 #include "app/Widgets.h"
 
 namespace sabora {
@@ -63,6 +66,37 @@ Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,
 
 // The navigation controller every screen with a Back button carries, with that button.
 MainMenu_Manager& navigation(Screen& screen, App& app);
+
+// One of a hub's own buttons: the controller's handler it is named after and runs.
+template <typename Controller> struct HubButton {
+    const char* handler;
+    const char* caption;
+    void (Controller::*open)();
+};
+
+// A hub's grid of buttons, three to a row, each the size of `first` and the next columnStep
+// along or rowStep down: the hub's own, then one for each screen of the table whose Back leads to
+// the hub, named after the screen (hubButtonName) and opening it. Each is named prefix + its name.
+template <typename Controller, std::size_t N>
+void hubGrid(Screen& screen, Panel* parent, Controller& controller, std::string_view prefix,
+             const std::array<HubButton<Controller>, N>& own, int hub, Rect first, float columnStep,
+             float rowStep) {
+    std::size_t i = 0;
+    const auto place = [&](std::string_view name, const char* caption,
+                           std::function<void()> onClick) {
+        const float x = first.x + static_cast<float>(i % 3) * columnStep;
+        const float y = first.y + static_cast<float>(i / 3) * rowStep;
+        ++i;
+        button(screen, parent, std::string(prefix) + std::string(name), caption,
+               {x, y, first.w, first.h}, std::move(onClick));
+    };
+    for (const HubButton<Controller>& b : own)
+        place(b.handler, b.caption, [&controller, b] { (controller.*b.open)(); });
+    for (const ScreenInfo& s : kScreens)
+        if (s.hubButton && s.backTo == hub)
+            place(hubButtonName(s), s.hubButton,
+                  [&controller, n = s.number] { controller.open(n); });
+}
 
 } // namespace sabora::layout
 

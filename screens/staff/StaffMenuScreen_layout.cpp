@@ -19,12 +19,7 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
     auto& greeting = label(screen, nullptr, "StaffMenuScreen.Greeting", "لوحة المساعدين",
                            {262, 64, 500, 36}, centred);
 
-    struct Hub {
-        const char* handler;
-        const char* caption;
-        void (MainMenu_Manager::*open)(); // the handler the widget is named after
-    };
-    static constexpr std::array<Hub, 9> kHubs{{
+    static constexpr std::array<HubButton<MainMenu_Manager>, 9> kHubs{{
         {"AddStudent", "Add student", &MainMenu_Manager::AddStudent},
         {"UpdateStudent", "Edit student", &MainMenu_Manager::UpdateStudent},
         {"ViewStudent", "View student", &MainMenu_Manager::ViewStudent},
@@ -35,21 +30,8 @@ void buildStaffMenuScreen(Screen& screen, App& app) {
         {"UploadResources", "Resources", &MainMenu_Manager::UploadResources},
         {"UploadLocations", "Locations", &MainMenu_Manager::UploadLocations},
     }};
-    // Three columns.
-    std::size_t i = 0;
-    const auto place = [&](std::string_view name, const char* text, std::function<void()> onClick) {
-        const float x = 172 + static_cast<float>(i % 3) * 230;
-        const float y = 120 + static_cast<float>(i / 3) * 72;
-        ++i;
-        button(screen, nullptr, "MainMenu_Manager." + std::string(name), text, {x, y, 210, 56},
-               std::move(onClick));
-    };
-    for (const Hub& hub : kHubs)
-        place(hub.handler, hub.caption, [&nav, hub] { (nav.*hub.open)(); });
-    // Then the screens of the table that open from here.
-    for (const ScreenInfo& s : kScreens)
-        if (s.hubButton && s.backTo == StaffMenuScreen)
-            place(hubButtonName(s), s.hubButton, [&nav, n = s.number] { nav.open(n); });
+    hubGrid(screen, nullptr, nav, "MainMenu_Manager.", kHubs, StaffMenuScreen, {172, 120, 210, 56},
+            230, 72);
 
     auto& fixer = screen.make<ArabicTextFixer>(app);
     auto& menu = screen.make<AdminMenu>(app);

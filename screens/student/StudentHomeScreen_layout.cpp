@@ -167,12 +167,7 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
     home.TeacherName = &label(screen, &operations, "ManageStudentAccount.TeacherName", "",
                               {262, 148, 500, 28}, TextStyle::centred(1.0f));
 
-    struct Hub {
-        const char* handler;
-        const char* caption;
-        void (ManageStudentAccount::*open)(); // the handler the widget is named after
-    };
-    static constexpr std::array<Hub, 9> kHubs{{
+    static constexpr std::array<HubButton<ManageStudentAccount>, 9> kHubs{{
         {"QuizzesAndMarks", "Marks", &ManageStudentAccount::QuizzesAndMarks},
         {"CheckAnnouncements", "Announcements", &ManageStudentAccount::CheckAnnouncements},
         {"CheckSchedule", "Schedule picture", &ManageStudentAccount::CheckSchedule},
@@ -183,20 +178,8 @@ std::vector<Label*> buildOperations(Screen& screen, ManageStudentAccount& home) 
         {"GetLocations", "Locations", &ManageStudentAccount::GetLocations},
         {"ContactUs", "Contact us", &ManageStudentAccount::ContactUs},
     }};
-    std::size_t i = 0;
-    const auto place = [&](std::string_view name, const char* text, std::function<void()> onClick) {
-        const float x = 172 + static_cast<float>(i % 3) * 230;
-        const float y = 180 + static_cast<float>(i / 3) * 80;
-        ++i;
-        button(screen, &operations, "ManageStudentAccount." + std::string(name), text,
-               {x, y, 190, 60}, std::move(onClick));
-    };
-    for (const Hub& hub : kHubs)
-        place(hub.handler, hub.caption, [&home, hub] { (home.*hub.open)(); });
-    // Then the screens of the table that open from here.
-    for (const ScreenInfo& s : kScreens)
-        if (s.hubButton && s.backTo == StudentHomeScreen)
-            place(hubButtonName(s), s.hubButton, [&home, n = s.number] { home.open(n); });
+    hubGrid(screen, &operations, home, "ManageStudentAccount.", kHubs, StudentHomeScreen,
+            {172, 180, 190, 60}, 230, 80);
     return {&caption};
 }
 
