@@ -20,26 +20,16 @@ constexpr std::size_t kAddressCharacters = 2000;
 constexpr std::size_t kNameCharacters = 200;
 
 // Newest first, and among those of one day the last published first: the feed keeps the order
-// of equal dates and shows only as many as it has slots. On PostgreSQL read with the access
-// check (a teacher with none gives one row without an announcement); on SQLite on its own, as
-// the access columns would come with each of up to the limit's rows.
-std::shared_ptr<const AccessRead> announcementsRead() {
-    return std::make_shared<const AccessRead>(
-        std::nullopt,
-        ReadSql{", n.body, n.day", " LEFT JOIN announcements n ON n.teacher_id = t.id",
-                " ORDER BY n.day DESC, n.id DESC"},
-        [](const Form&) { return std::vector<Param>(); });
-}
-
+// of equal dates and shows only as many as it has slots. Read on its own after the access check,
+// from the index in that order, on both stores: riding on the check, each of a feed's rows
+// carried the access columns, and with a feed of twenty PostgreSQL spent more on that one
+// statement than on the two.
 std::string announcementsOf(Call& call) {
-    Rows own;
-    if (!call.read)
-        own = call.store.read([&](Connection& c) {
-            return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
-                          "ORDER BY day DESC, id DESC",
-                          {call.teacherId});
-        });
-    const Rows& r = call.read ? *call.read : own;
+    const Rows r = call.store.read([&](Connection& c) {
+        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
+                      "ORDER BY day DESC, id DESC",
+                      {call.teacherId});
+    });
     std::string out;
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         if (!r.rows[i][0])
@@ -282,8 +272,7 @@ void addContentEndpoints(Endpoints& out) {
     using namespace wire::endpoint;
     using wire::field::teacher;
     const AccessRule staff{Access::Staff};
-    out.push_back(row(Get_Announcements, linkedContent(teacher, announcementsRead()), Lane::Read,
-                      announcementsOf));
+    out.push_back(row(Get_Announcements, linkedContent(teacher), Lane::Read, announcementsOf));
     out.push_back(row(Upload_Announcements, staff, Lane::Write, publishAnnouncement));
     out.push_back(
         row(Remove_Announcement, {Access::SameAccount}, Lane::Write, removeAnnouncements));

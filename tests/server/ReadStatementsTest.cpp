@@ -80,21 +80,24 @@ TEST_P(ReadStatementsTest, AHotReadIsOneStatementOnItsStoreWhetherAnsweredOrRefu
         const Fields* fields;
         Browser* who;
         int status;
-        int onSqlite; // statements; on PostgreSQL one each
+        int onSqlite; // statements
+        int onPostgres;
     };
     const Case cases[] = {
-        {"/Student_Mode.php", &month, &student(), 200, 1},
-        {"/Student_Mode.php", &otherTeacher, &student(), 403, 1},
-        {"/Student_Mode.php", &month, &staff(), 403, 1},
-        {"/Get_All_Marks.php", &allMarks, &student(), 200, 2},
-        {"/Get_All_Marks.php", &allMarks, &staff(), 403, 1},
-        {"/Get_Announcements.php", &feed, &student(), 200, 2},
-        {"/Get_Announcements.php", &feed, &staff(), 200, 2},
+        {"/Student_Mode.php", &month, &student(), 200, 1, 1},
+        {"/Student_Mode.php", &otherTeacher, &student(), 403, 1, 1},
+        {"/Student_Mode.php", &month, &staff(), 403, 1, 1},
+        {"/Get_All_Marks.php", &allMarks, &student(), 200, 2, 1},
+        {"/Get_All_Marks.php", &allMarks, &staff(), 403, 1, 1},
+        // A feed's many rows are read on their own, after the check, on both stores.
+        {"/Get_Announcements.php", &feed, &student(), 200, 2, 2},
+        {"/Get_Announcements.php", &feed, &staff(), 200, 2, 2},
     };
     for (const Case& c : cases) {
         const Served got = serve(c.path, *c.fields, *c.who);
         const Reply overHttp = c.who->post(c.path, *c.fields);
-        EXPECT_EQ(got.statements, GetParam() == StoreKind::Sqlite ? c.onSqlite : 1) << c.path;
+        EXPECT_EQ(got.statements, GetParam() == StoreKind::Sqlite ? c.onSqlite : c.onPostgres)
+            << c.path;
         EXPECT_EQ(got.reply.status, c.status) << c.path;
         EXPECT_EQ(overHttp.status, c.status) << c.path;
         EXPECT_EQ(got.reply.body, overHttp.body) << c.path;
