@@ -34,6 +34,21 @@ std::optional<std::string> studentOfTeacher(Connection& c, std::int64_t studentI
     return r.text(0, 0);
 }
 
+// Whether the id is a student linked to the teacher (none when not), and whether that student
+// has a subscription to notifications: a mark's write, the busiest, looks both up in one
+// statement, and only a subscribed student's mark goes on to queue a message.
+std::optional<bool> subscribedStudentOfTeacher(Connection& c, std::int64_t studentId,
+                                               std::int64_t teacherId) {
+    const Rows r = c.exec("SELECT CASE WHEN EXISTS (SELECT 1 FROM push_subscriptions p WHERE "
+                          "p.account_id = a.id) THEN 1 ELSE 0 END FROM accounts a JOIN links l "
+                          "ON l.student_id = a.id WHERE a.id = $1 AND l.teacher_id = $2 AND "
+                          "a.kind = 's'",
+                          {studentId, teacherId});
+    if (r.empty())
+        return std::nullopt;
+    return r.integer(0, 0) == 1;
+}
+
 std::string validateId(Call& call) {
     const Account& staff = call.account;
     const auto id = parseInt32(call.form.require(wire::field::ID));
@@ -59,7 +74,8 @@ std::string updateStudent(Call& call) {
         throw badRequest("NewValue is longer than " + std::to_string(kRecordCharacters) +
                          " characters.");
     call.store.write([&](Connection& c) {
-        if (!studentOfTeacher(c, studentId, staff.teacherId))
+        const auto subscribed = subscribedStudentOfTeacher(c, studentId, staff.teacherId);
+        if (!subscribed)
             throw forbidden("Not a student of your teacher.");
         if (mark)
             c.exec("INSERT INTO marks (student_id, teacher_id, mark_key, value) "
@@ -68,7 +84,7 @@ std::string updateStudent(Call& call) {
                    {studentId, staff.teacherId, target, newValue});
         else
             c.exec(*column, {newValue, studentId});
-        if (mark && !newValue.empty())
+        if (mark && !newValue.empty() && *subscribed)
             notifyStudent(call, c, staff.teacherId, studentId, push::PushEvent::Mark);
     });
     return "Saved.";
