@@ -94,6 +94,8 @@ TEST(TextTest, SeparatorsBecomeLookAlikesAndOtherTextStays) {
     EXPECT_EQ(clean("$^`*/_", "$^`*/_"),
               "\xEF\xBC\x84\xEF\xBC\xBE\xEF\xBD\x80\xEF\xBC\x8A\xEF\xBC\x8F\xEF\xBC\xBF");
     EXPECT_EQ(clean("\xD9\x85 plain", "%@"), "\xD9\x85 plain");
+    // The separator named last may come first in the text.
+    EXPECT_EQ(clean("x@y%z", "%@"), "x\xEF\xBC\xA0y\xEF\xBC\x85z");
     // Separators first, last and side by side; what is there already stays.
     std::string out = "kept%";
     appendClean(out, "%%a@", "%@");
