@@ -76,9 +76,9 @@ public:
     // the access check of what prepare gave, which may run again on the same.
     std::variant<Admitted, HttpReply> prepare(const Endpoint& e, const HttpRequest& request) const;
     std::variant<Admitted, HttpReply> check(const Endpoint& e, Admitted prepared, Store& reads);
-    // The handler, on the admitted request it is given (a write group that runs again admits
-    // the request again). queuedPush is set when its write queued notifications: the caller
-    // wakes the sender once that write is committed.
+    // The handler, on the admitted request it is given (a write group that runs again checks
+    // the prepared request again). queuedPush is set when its write queued notifications: the
+    // caller wakes the sender once that write is committed.
     HttpReply answerAdmitted(const Endpoint& e, Admitted admitted, Store& store, bool& queuedPush);
     // Wakes this process's notification sender, if it has one.
     void wakePushSender() const;

@@ -16,5 +16,8 @@ void notifyStudentsOf(Call& call, Connection& c, std::int64_t teacherId, push::P
 // The same for one student of the teacher (a mark is that student's alone).
 void notifyStudent(Call& call, Connection& c, std::int64_t teacherId, std::int64_t studentId,
                    push::PushEvent event);
+// The same, for a caller that has already seen that the student has a subscription.
+void notifySubscribedStudent(Call& call, Connection& c, std::int64_t teacherId,
+                             std::int64_t studentId, push::PushEvent event);
 
 } // namespace sabora::server

@@ -87,8 +87,12 @@ void notifyStudent(Call& call, Connection& c, std::int64_t teacherId, std::int64
                    push::PushEvent event) {
     // Most marks go to students with no subscription: they cost one look, not the teacher's
     // name and an insert, and wake no sender.
-    if (!push::hasSubscription(c, studentId))
-        return;
+    if (push::hasSubscription(c, studentId))
+        notifySubscribedStudent(call, c, teacherId, studentId, event);
+}
+
+void notifySubscribedStudent(Call& call, Connection& c, std::int64_t teacherId,
+                             std::int64_t studentId, push::PushEvent event) {
     if (push::queueForStudent(c, studentId, push::pushText(event, teacherWireName(c, teacherId))) >
         0)
         call.queuedPush = true;

@@ -85,7 +85,7 @@ std::string updateStudent(Call& call) {
         else
             c.exec(*column, {newValue, studentId});
         if (mark && !newValue.empty() && *subscribed)
-            notifyStudent(call, c, staff.teacherId, studentId, push::PushEvent::Mark);
+            notifySubscribedStudent(call, c, staff.teacherId, studentId, push::PushEvent::Mark);
     });
     return "Saved.";
 }
