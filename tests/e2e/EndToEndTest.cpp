@@ -137,7 +137,7 @@ TEST_F(EndToEnd, MarksSavedOnTheSheetReachEachStudentsTableAndChart) {
         std::string id;
     };
     std::vector<Student> students = {
-        {"", "", "", "demo.student", "student123", "8", "1001"},
+        {"Demo Student", "", "", "demo.student", "student123", "8", "1001"},
         {"Mona Adel", "01001234567", "01112345678", "mona.adel", "mona2026", "9.5", ""},
         {"Karim Nabil", "01007654321", "01117654321", "karim.nabil", "karim2026", "12", ""},
     };
@@ -158,7 +158,7 @@ TEST_F(EndToEnd, MarksSavedOnTheSheetReachEachStudentsTableAndChart) {
     }
     const char* order[] = {"FIRST", "SECOND", "THIRD"};
     for (std::size_t i = 0; i < students.size(); ++i) {
-        scenario.set(std::string(order[i]) + "_ID", students[i].id);
+        scenario.set(std::string(order[i]) + "_NAME", students[i].name);
         scenario.set(std::string(order[i]) + "_MARK", students[i].mark);
     }
     scenario.run("staff-sheet-three.sabora");
