@@ -10,7 +10,10 @@
 #include "wire/Separators.h"
 #include "wire/Text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace sabora::server {
 namespace {
@@ -20,20 +23,44 @@ constexpr std::size_t kAddressCharacters = 2000;
 constexpr std::size_t kNameCharacters = 200;
 
 // Newest first, and among those of one day the last published first: the feed keeps the order
-// of equal dates and shows only as many as it has slots. Read on its own after the access check,
-// from the index in that order, on both stores: riding on the check, each of a feed's rows
-// carried the access columns, and with a feed of twenty PostgreSQL spent more on that one
+// of equal dates and shows only as many as it has slots. SQLite walks the feed's index in that
+// order. PostgreSQL, which on a new store's statistics sorted the text dates after a bitmap scan
+// (a sixth of the statement's cost), sends the rows as it finds them, with their ids, and they
+// are put in order here; SQLite's rows carry no id, which would cost it a number turned into
+// text for each row.
+constexpr std::string_view kFeedInOrder =
+    "SELECT body, day FROM announcements WHERE teacher_id = $1 ORDER BY day DESC, id DESC";
+constexpr std::string_view kFeedAsFound =
+    "SELECT body, day, id FROM announcements WHERE teacher_id = $1";
+
+std::vector<std::size_t> newestFirst(const Rows& r, bool inOrder) {
+    std::vector<std::size_t> order;
+    order.reserve(r.rows.size());
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i][0])
+            order.push_back(i);
+    if (inOrder)
+        return order;
+    std::vector<std::int64_t> ids(r.rows.size());
+    for (const std::size_t i : order)
+        ids[i] = r.integer(i, 2);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const std::string_view dayA = r.view(a, 1), dayB = r.view(b, 1);
+        return dayA != dayB ? dayA > dayB : ids[a] > ids[b];
+    });
+    return order;
+}
+
+// Read on its own after the access check, on both stores: riding on the check, each of a feed's
+// rows carried the access columns, and with a feed of twenty PostgreSQL spent more on that one
 // statement than on the two.
 std::string announcementsOf(Call& call) {
+    const bool inOrder = call.store.dialect() == Dialect::Sqlite;
     const Rows r = call.store.read([&](Connection& c) {
-        return c.exec("SELECT body, day FROM announcements WHERE teacher_id = $1 "
-                      "ORDER BY day DESC, id DESC",
-                      {call.teacherId});
+        return c.exec(inOrder ? kFeedInOrder : kFeedAsFound, {call.teacherId});
     });
     std::string out;
-    for (std::size_t i = 0; i < r.rows.size(); ++i) {
-        if (!r.rows[i][0])
-            continue;
+    for (const std::size_t i : newestFirst(r, inOrder)) {
         appendClean(out, r.view(i, 0), "%@");
         out += '%';
         out += appDate(r.view(i, 1));

@@ -182,9 +182,8 @@ CREATE INDEX IF NOT EXISTS session_starts_account ON session_starts (account_id)
                                           R"sql(
 CREATE INDEX IF NOT EXISTS sessions_account ON sessions (account_id);
 )sql",
-                                          // A teacher's feed in its order, newest
-                                          // day first and a day's last first, read
-                                          // from the index with no sort.
+                                          // A teacher's feed, found from the index
+                                          // without reading other teachers' rows.
                                           R"sql(
 CREATE INDEX IF NOT EXISTS announcements_teacher_day ON announcements (teacher_id, day, id);
 )sql",
