@@ -86,6 +86,11 @@ std::size_t characterCount(std::string_view utf8) {
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
+        // A run of ASCII is well formed byte by byte; every request's form is mostly that.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const DecodedCharacter c = decodeUtf8At(text, at);
         if (!c.wellFormed)
             return false;

@@ -4,10 +4,24 @@
 #include "wire/Percent.h"
 #include "wire/Text.h"
 
+#include <algorithm>
+
 namespace sabora::server {
 namespace {
 
+// ASCII with nothing escaped, no '+' and no NUL reads as it stands, and is well formed.
+bool plainAscii(std::string_view part) {
+    for (const char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '%' || byte == '+' || byte == 0 || byte >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 std::string decode(std::string_view part) {
+    if (plainAscii(part))
+        return std::string(part);
     std::optional<std::string> out = percentDecode(part, Plus::Blank);
     if (!out)
         throw badRequest("Malformed form encoding.");
@@ -20,6 +34,9 @@ std::string decode(std::string_view part) {
 
 Form Form::parse(std::string_view body) {
     Form form;
+    // Room for a request's usual fields at once; a body of many '&' grows as it parses.
+    const auto pairs = static_cast<std::size_t>(std::count(body.begin(), body.end(), '&')) + 1;
+    form.m_fields.reserve(std::min<std::size_t>(pairs, 16));
     while (!body.empty()) {
         const std::size_t amp = body.find('&');
         const std::string_view pair = body.substr(0, amp);

@@ -105,8 +105,18 @@ TEST(TextTest, SeparatorsBecomeLookAlikesAndOtherTextStays) {
 
 TEST(TextTest, Utf8IsCheckedStrictly) {
     EXPECT_TRUE(isValidUtf8("plain \xD9\x85 \xF0\x9F\x98\x80"));
-    for (const char* bad : {"\xFF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xD9"})
-        EXPECT_FALSE(isValidUtf8(bad));
+    for (const char* bad :
+         {"\xFF", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xD9", "plain then \xD9"})
+        EXPECT_FALSE(isValidUtf8(bad)) << bad;
+}
+
+// Bytes sent as they are, not escaped, are held to the same rules as escaped ones.
+TEST(TextTest, FormRefusesUnescapedBytesThatAreNotUtf8OrAreNul) {
+    EXPECT_EQ(Form::parse("name=\xD9\x85x").find("name"), "\xD9\x85x");
+    EXPECT_EQ(Form::parse("na\x01me=a\x7F").find("na\x01me"), "a\x7F");
+    for (const std::string& bad :
+         {std::string("name=ab\xFF"), std::string("na\xC0\xAFme=x"), std::string("name=a\0b", 8)})
+        EXPECT_THROW(static_cast<void>(Form::parse(bad)), Refusal) << bad;
 }
 
 } // namespace
