@@ -173,12 +173,12 @@ private:
     }
 
     // A write on a store that runs writes in groups goes to the writer, to run inside the next
-    // group: its access check first, then its handler, in the write's own savepoint; its reply
+    // group: its access check first, then its handler, each of its writes in a savepoint; its reply
     // is sent once the group is committed. Its form is read here, off the writer's path (a
     // malformed one is answered here). The check runs on the writer's own connection, whose
     // pages stay cached across its own commits: on a loop's connection every commit empties
     // the cache, and the same check read its pages again for several times the writer's cost.
-    // A refusal wrote nothing and is rolled back with its savepoint.
+    // A refusal wrote nothing.
     Dispatch inGroup(const Endpoint& e, const HttpRequest& request) {
         auto prepared = m_server.prepare(e, request);
         if (auto* refused = std::get_if<HttpReply>(&prepared))
@@ -212,6 +212,8 @@ private:
                 outcome->reply = answer(store, outcome->queuedPush);
                 return true;
             };
+            // Every write of a handler is a savepoint of its own, and a refusal wrote nothing.
+            job.keepsItsWrites = true;
             job.settled = [this, outcome, path, done = std::move(done)](bool committed) {
                 if (!committed) {
                     std::cerr << "sabora-server: " << path << ": the write was not committed\n";

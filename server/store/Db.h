@@ -88,6 +88,10 @@ public:
     struct GroupJob {
         std::function<bool(Connection& group)> run;
         std::function<void(bool committed)> settled;
+        // Each of the job's writes is a savepoint of its own (a Store's Savepoints) and it keeps
+        // whatever else it did (run returns true): the group runs it without a savepoint of its
+        // own around it, two statements fewer on the writer's thread a write.
+        bool keepsItsWrites = false;
     };
     virtual bool takesGroupJobs() const { return false; }
     virtual void submit(GroupJob job);

@@ -247,9 +247,17 @@ void SqliteDb::tellGroups() {
 }
 
 // A write from a worker, or a request's whole work, each in a savepoint of its own: what fails
-// is undone alone.
+// is undone alone. A job that keeps its writes has a savepoint for each already.
 void SqliteDb::runOne(Connection& c, Pending& p) {
     p.error = nullptr;
+    if (!p.work && p.job.keepsItsWrites) {
+        try {
+            p.job.run(c);
+        } catch (...) {
+            p.error = std::current_exception();
+        }
+        return;
+    }
     c.exec("SAVEPOINT w");
     bool keep = true;
     try {

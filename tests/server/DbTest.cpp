@@ -121,21 +121,27 @@ protected:
 
 TEST_P(GroupJobTest, AJobKeepsOrUndoesItsWritesAndSettlesAfterTheCommit) {
     // Each job writes twice through write() and reads its own writes back; a job that moves to
-    // a worker (returns false) leaves nothing, and one whose write() throws keeps the others.
+    // a worker (returns false) leaves nothing, and one whose write() throws keeps the others,
+    // also when the group wraps the job in no savepoint of its own.
     struct Case {
         std::string subject;
         bool keep;
         bool secondThrows;
         std::int64_t seenInside; // by the job's own read, before the group commits
         std::int64_t stored;
+        bool keepsItsWrites = false;
     };
-    const std::vector<Case> cases{
-        {"kept", true, false, 2, 2}, {"moved", false, false, 2, 0}, {"half", true, true, 1, 1}};
+    const std::vector<Case> cases{{"kept", true, false, 2, 2},
+                                  {"moved", false, false, 2, 0},
+                                  {"half", true, true, 1, 1},
+                                  {"own", true, false, 2, 2, true},
+                                  {"own half", true, true, 1, 1, true}};
     std::vector<std::promise<std::pair<bool, std::int64_t>>> settled(cases.size());
     std::vector<std::int64_t> seen(cases.size(), -1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         server::Db::GroupJob job;
+        job.keepsItsWrites = c.keepsItsWrites;
         job.run = [&, i](server::Connection& group) {
             server::Store lane(*m_db, &group, server::Store::Writes::Savepoints);
             const auto insert = [&](server::Connection& conn) {
