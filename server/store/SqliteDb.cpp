@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <mutex>
+#include <vector>
 
 namespace sabora::server {
 namespace {
@@ -48,7 +50,8 @@ public:
     void waitForLocks(bool wait) override { sqlite3_busy_timeout(m_db.get(), wait ? 10000 : 0); }
 
     Rows exec(std::string_view sql, std::span<const Param> params) override {
-        sqlite3_stmt* stmt = prepared(sql);
+        const Prepared& statement = prepared(sql);
+        sqlite3_stmt* stmt = statement.stmt.get();
         struct Reset {
             sqlite3_stmt* s;
             ~Reset() {
@@ -56,7 +59,7 @@ public:
                 sqlite3_clear_bindings(s);
             }
         } reset{stmt};
-        bind(stmt, params);
+        bind(statement, params);
         Rows out;
         const int columns = sqlite3_column_count(stmt);
         for (;;) {
@@ -93,21 +96,45 @@ private:
             fail(m_db.get(), rc);
     }
 
-    sqlite3_stmt* prepared(std::string_view sql) {
+    // A statement and where each of its parameters goes: $n is numbered by where it first
+    // appears in the text, so $2 may come first. Found once, when the statement is prepared.
+    struct Prepared {
+        StatementPtr stmt;
+        std::vector<int> indexOf; // indexOf[n - 1]: the index of $n, 0 when the text has none
+    };
+
+    const Prepared& prepared(std::string_view sql) {
         if (auto it = m_statements.find(sql); it != m_statements.end())
-            return it->second.get();
+            return it->second;
         sqlite3_stmt* raw = nullptr;
         const int rc = sqlite3_prepare_v3(m_db.get(), sql.data(), static_cast<int>(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
         if (rc != SQLITE_OK)
             fail(m_db.get(), rc);
-        return m_statements.emplace(std::string(sql), StatementPtr(raw)).first->second.get();
+        Prepared made{StatementPtr(raw), {}};
+        for (int index = 1; index <= sqlite3_bind_parameter_count(raw); ++index) {
+            const char* name = sqlite3_bind_parameter_name(raw, index);
+            const std::size_t n = name && name[0] == '$' ? parameterNumber(name + 1) : 0;
+            if (n == 0)
+                continue;
+            if (made.indexOf.size() < n)
+                made.indexOf.resize(n, 0);
+            made.indexOf[n - 1] = index;
+        }
+        return m_statements.emplace(std::string(sql), std::move(made)).first->second;
     }
 
-    void bind(sqlite3_stmt* stmt, std::span<const Param> params) {
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const std::string name = "$" + std::to_string(i + 1);
-            const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+    // The n of "$n"; 0 for a name that is not a number.
+    static std::size_t parameterNumber(std::string_view digits) {
+        std::size_t n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        return ec == std::errc() && end == digits.data() + digits.size() ? n : 0;
+    }
+
+    void bind(const Prepared& statement, std::span<const Param> params) {
+        sqlite3_stmt* stmt = statement.stmt.get();
+        for (std::size_t i = 0; i < params.size() && i < statement.indexOf.size(); ++i) {
+            const int index = statement.indexOf[i];
             if (index == 0)
                 continue;
             int rc;
@@ -126,7 +153,7 @@ private:
 
     // Statements are finalised before the connection closes: members go in reverse order.
     std::unique_ptr<sqlite3, CloseDb> m_db;
-    StatementCache<StatementPtr> m_statements;
+    StatementCache<Prepared> m_statements;
 };
 
 } // namespace

@@ -62,6 +62,21 @@ std::int64_t attempts(server::Db& db) {
         .integer(0, 0);
 }
 
+// A parameter goes where its number says, whatever order the text names them in, however
+// often it names one, and a statement run again takes its new values.
+TEST_P(DbTest, ParametersGoWhereTheirNumbersSayInAnyOrder) {
+    TestStore store(GetParam());
+    auto db = server::openDb(store.url(), 1);
+    const auto cell = [&](std::string_view sql, std::initializer_list<server::Param> params) {
+        return db->read([&](server::Connection& c) { return c.exec(sql, params); }).text(0, 0);
+    };
+    constexpr std::string_view kBackwards =
+        "SELECT CAST($3 AS TEXT) || '-' || $1 || '-' || $3 || $2";
+    EXPECT_EQ(cell(kBackwards, {"a", "b", "c"}), "c-a-cb");
+    EXPECT_EQ(cell(kBackwards, {"x", "y", "z"}), "z-x-zy");
+    EXPECT_EQ(cell("SELECT CAST($2 AS TEXT) || $1", {std::int64_t{7}, "n"}), "n7");
+}
+
 TEST_P(DbTest, AReadLanesStoreReadsAndRefusesWrites) {
     TestStore store(GetParam());
     auto db = server::openDb(store.url(), 1);
