@@ -103,14 +103,14 @@ public:
 
 private:
     const std::string& prepared(std::string_view sql) {
-        if (auto it = m_statements.find(sql); it != m_statements.end())
-            return it->second;
+        if (const std::string* known = m_statements.find(sql))
+            return *known;
         std::string name = "s" + std::to_string(m_statements.size());
         guarded([&] {
             m_conn.prepare(name, std::string(sql));
             return 0;
         });
-        return m_statements.emplace(std::string(sql), std::move(name)).first->second;
+        return m_statements.add(sql, std::move(name));
     }
 
     pqxx::connection m_conn;

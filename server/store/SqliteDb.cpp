@@ -104,8 +104,8 @@ private:
     };
 
     const Prepared& prepared(std::string_view sql) {
-        if (auto it = m_statements.find(sql); it != m_statements.end())
-            return it->second;
+        if (const Prepared* known = m_statements.find(sql))
+            return *known;
         sqlite3_stmt* raw = nullptr;
         const int rc = sqlite3_prepare_v3(m_db.get(), sql.data(), static_cast<int>(sql.size()),
                                           SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
@@ -121,7 +121,7 @@ private:
                 made.indexOf.resize(n, 0);
             made.indexOf[n - 1] = index;
         }
-        return m_statements.emplace(std::string(sql), std::move(made)).first->second;
+        return m_statements.add(sql, std::move(made));
     }
 
     // The n of "$n"; 0 for a name that is not a number.
