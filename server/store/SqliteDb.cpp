@@ -277,15 +277,9 @@ void SqliteDb::tellGroups() {
 // is undone alone. A job that keeps its writes has a savepoint for each already.
 void SqliteDb::runOne(Connection& c, Pending& p) {
     p.error = nullptr;
-    if (!p.work && p.job.keepsItsWrites) {
-        try {
-            p.job.run(c);
-        } catch (...) {
-            p.error = std::current_exception();
-        }
-        return;
-    }
-    c.exec("SAVEPOINT w");
+    const bool wrapped = p.work || !p.job.keepsItsWrites;
+    if (wrapped)
+        c.exec("SAVEPOINT w");
     bool keep = true;
     try {
         if (p.work) {
@@ -297,6 +291,8 @@ void SqliteDb::runOne(Connection& c, Pending& p) {
         p.error = std::current_exception();
         keep = false;
     }
+    if (!wrapped)
+        return;
     if (!keep)
         c.exec("ROLLBACK TO w");
     c.exec("RELEASE w");

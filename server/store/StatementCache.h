@@ -2,6 +2,7 @@
 // Prepared statements kept per connection, found by their SQL text without copying it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
