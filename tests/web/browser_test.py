@@ -319,6 +319,7 @@ def staff_logs_in(page):
     page.wait_screen("StaffMenuScreen")
     page.expect_texts("Staff menu")
     page.check_layout("staff menu")
+    page.shot("staff-menu")
 
 
 def staff_sees_the_picture(page):
