@@ -60,9 +60,10 @@ struct LoopConnection {
 class PipedRead final : public Connection, public std::enable_shared_from_this<PipedRead> {
 public:
     using Serve = std::function<HttpReply(Store&)>;
-    PipedRead(Db& db, std::weak_ptr<PgPipe> pipe, Serve serve)
-        : m_db(db), m_pipe(std::move(pipe)), m_serve(std::move(serve)), m_fiber([this] { run(); }) {
-    }
+    PipedRead(Db& db, std::weak_ptr<PgPipe> pipe, Serve serve,
+              std::shared_ptr<LoopFiber::Stacks> stacks)
+        : m_db(db), m_pipe(std::move(pipe)), m_serve(std::move(serve)),
+          m_fiber([this] { run(); }, std::move(stacks)) {}
 
     // Runs the request as far as it goes without waiting: its reply, when it got that far.
     std::optional<HttpReply> start() {
@@ -230,7 +231,8 @@ private:
     Dispatch onPipe(const Endpoint& e, const HttpRequest& request, PgPipe& pipe) {
         auto read = std::make_shared<PipedRead>(
             db(), pipe.weak_from_this(),
-            [this, &e, &request](Store& store) { return m_server.serve(e, request, store); });
+            [this, &e, &request](Store& store) { return m_server.serve(e, request, store); },
+            m_stacks);
         if (auto reply = read->start())
             return std::move(*reply);
         return Later{
@@ -300,6 +302,7 @@ private:
     boost::asio::io_context& m_loop;
     std::shared_ptr<LoopConnection> m_reads; // SQLite only, opened on the first read
     std::shared_ptr<PgPipe> m_pipe;          // PostgreSQL only, opened on the first read
+    std::shared_ptr<LoopFiber::Stacks> m_stacks = std::make_shared<LoopFiber::Stacks>();
     std::chrono::steady_clock::time_point m_pipeOpened;
 };
 
