@@ -7,6 +7,11 @@
 //   sqlite_loop sync DIR SECONDS
 //     appends 4 KiB to a file in DIR and syncs it (fdatasync), over and over; prints the syncs a
 //     second and their median and 99th-percentile times.
+//   sqlite_loop write DIR GROUP SECONDS
+//     the store's own pace of durable writes, from one thread as the server's writer: a fresh
+//     store in DIR with a marks table of the server's shape, then transactions of GROUP updates
+//     of a mark to a value it did not have, each committed with the server's settings (WAL,
+//     synchronous=FULL); prints the writes and the commits a second.
 #include "server/common/Digest.h"
 
 #include <fcntl.h>
@@ -167,6 +172,61 @@ int syncs(const std::string& dir, int seconds) {
     return 0;
 }
 
+int writes(const std::string& dir, int group, int seconds) {
+    const std::string path = dir + "/sqlite_loop-write.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        unlink((path + suffix).c_str());
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, CloseDb> db(raw);
+    const bool ready =
+        run(raw, "PRAGMA journal_mode=WAL") && run(raw, "PRAGMA synchronous=FULL") &&
+        run(raw, "CREATE TABLE marks (student_id BIGINT NOT NULL, teacher_id BIGINT NOT NULL, "
+                 "mark_key TEXT NOT NULL, value TEXT NOT NULL, "
+                 "PRIMARY KEY (student_id, teacher_id, mark_key)) WITHOUT ROWID") &&
+        run(raw, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                 "INSERT INTO marks SELECT 1001, 1, 'Quiz' || (i / 4 + 1) || '_' || (i % 4 + 1), "
+                 "'0' FROM n");
+    sqlite3_stmt* stmt = nullptr;
+    if (!ready || sqlite3_prepare_v3(raw,
+                                     "UPDATE marks SET value = $1 WHERE student_id = 1001 AND "
+                                     "teacher_id = 1 AND mark_key = $2",
+                                     -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite_loop: %s\n", sqlite3_errmsg(raw));
+        return 1;
+    }
+    std::unique_ptr<sqlite3_stmt, Finalize> owned(stmt);
+    long written = 0, commits = 0;
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        run(raw, "BEGIN IMMEDIATE");
+        for (int i = 0; i < group; ++i, ++written) {
+            const std::string value = std::to_string(written % 1000) + ".5";
+            const std::string key = "Quiz" + std::to_string(written % 10 + 1) + "_" +
+                                    std::to_string(written / 10 % 4 + 1);
+            sqlite3_bind_text(stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            if (sqlite3_step(stmt) != SQLITE_DONE || sqlite3_changes(raw) != 1) {
+                std::fprintf(stderr, "sqlite_loop: %s\n", sqlite3_errmsg(raw));
+                return 1;
+            }
+            sqlite3_reset(stmt);
+        }
+        if (!run(raw, "COMMIT")) {
+            std::fprintf(stderr, "sqlite_loop: %s\n", sqlite3_errmsg(raw));
+            return 1;
+        }
+        ++commits;
+    }
+    owned.reset();
+    db.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        unlink((path + suffix).c_str());
+    std::printf("group %d writes %ld writes/s %ld commits/s %ld\n", group, written,
+                written / seconds, commits / seconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +237,10 @@ int main(int argc, char** argv) {
         return reads(a[1], a[2], a[3], std::stoi(a[4]), std::stoi(a[5]));
     if (a.size() == 3 && a[0] == "sync")
         return syncs(a[1], std::stoi(a[2]));
+    if (a.size() == 4 && a[0] == "write")
+        return writes(a[1], std::stoi(a[2]), std::stoi(a[3]));
     std::fprintf(stderr, "usage: sqlite_loop read DB_FILE SQL_FILE TOKEN_FILE THREADS SECONDS\n"
-                         "       sqlite_loop sync DIR SECONDS\n");
+                         "       sqlite_loop sync DIR SECONDS\n"
+                         "       sqlite_loop write DIR GROUP SECONDS\n");
     return 2;
 }

@@ -346,6 +346,10 @@ bench_store() { # STORE DB_URL
   # The disk's own pace, once, while the machine is as busy as for the writes: one sync's cost
   # where the stores live.
   [ -n "$disk" ] || disk=$("$loop" sync "$work" "${duration%s}")
+  # And SQLite's own pace of durable writes from one thread, as many a commit as there are
+  # clients: the most a single writer could do with nothing but the statements.
+  [ "$1" != sqlite ] || [ -n "$store_writes" ] ||
+    store_writes=$("$loop" write "$work" "$connections" "${duration%s}")
   limits+=("$shown $1 writes with changing values: $write_rps/s; $syncs syncs in $duration$(
     [ "$syncs" != "-" ] && awk -v s="$syncs" -v d="${duration%s}" -v w="$write_rps" \
       'BEGIN {printf " (%d/s, %.1f writes a sync)", s / d, (s > 0 ? w * d / s : 0)}')")
@@ -370,6 +374,7 @@ bench_store() { # STORE DB_URL
 # each size with a random student a request; then the stores' own limits at 100,000.
 limits=()
 disk=""
+store_writes=""
 bench_school() { # STORE DB_URL
   local tokens="$work/tokens-$1-$label.txt" size seeded=0 start
   rm -f "$tokens"
@@ -497,11 +502,20 @@ echo
 for r in "${crowds[@]}"; do echo "$r"; done
 echo
 echo "fdatasync on the stores' disk, one thread: $disk"
+echo "SQLite alone, one thread, $connections updates a commit: $store_writes"
+disk_rps=$(awk '{for (i = 1; i < NF; i++) if ($i == "syncs/s") print $(i + 1)}' <<<"$disk")
+alone_rps=$(awk '{for (i = 1; i < NF; i++) if ($i == "writes/s") print $(i + 1)}' <<<"$store_writes")
 for r in "${limits[@]}"; do
   if [[ $r == *"syncs in"*"/s,"* ]]; then
     ours=$(sed -E 's/.*syncs in [0-9]+s \(([0-9]+)\/s,.*/\1/' <<<"$r")
-    disk_rps=$(awk '{for (i = 1; i < NF; i++) if ($i == "syncs/s") print $(i + 1)}' <<<"$disk")
     r="$r; $(awk -v a="$ours" -v b="$disk_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') x the disk's syncs/s"
+  fi
+  # A SQLite write row against what $connections clients a sync allow at the disk's pace, and
+  # against the store alone.
+  if [[ $r == *" sqlite writes with changing values: "* ]]; then
+    ours=$(sed -E 's/.*changing values: ([0-9]+)\/s.*/\1/' <<<"$r")
+    r="$r; $(awk -v a="$ours" -v b="$disk_rps" -v c="$connections" -v s="$alone_rps" \
+      'BEGIN {printf "%.2f of %d a sync at the disk'"'"'s pace, %.2f x SQLite alone", (b > 0 ? a / (b * c) : 0), c, (s > 0 ? a / s : 0)}')"
   fi
   echo "$r"
 done
