@@ -190,16 +190,14 @@ void LoopFiber::Stacks::give(std::unique_ptr<char[]> stack) noexcept {
 }
 
 LoopFiber::LoopFiber(std::function<void()> body, std::shared_ptr<Stacks> stacks)
-    : m_body(std::move(body)), m_stacks(std::move(stacks)),
-      m_stack(m_stacks ? m_stacks->take() : std::make_unique_for_overwrite<char[]>(kStackBytes)),
+    : m_body(std::move(body)), m_stacks(std::move(stacks)), m_stack(m_stacks->take()),
       m_contexts(std::make_unique<Contexts>()) {
     m_contexts->prepare(m_stack.get(), kStackBytes, this, &LoopFiber::entry);
 }
 
 LoopFiber::~LoopFiber() {
     // A fiber that never ended leaves its frames as they are: nothing on them is run again.
-    if (m_stacks)
-        m_stacks->give(std::move(m_stack));
+    m_stacks->give(std::move(m_stack));
 }
 
 void LoopFiber::entry(LoopFiber* self) {

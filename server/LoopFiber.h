@@ -28,9 +28,8 @@ public:
         std::vector<std::unique_ptr<char[]>> m_free;
     };
 
-    // body must not throw; it runs on the thread that calls resume(). Without stacks, the
-    // fiber's own stack is its own.
-    explicit LoopFiber(std::function<void()> body, std::shared_ptr<Stacks> stacks = nullptr);
+    // body must not throw; it runs on the thread that calls resume(), on a stack from stacks.
+    LoopFiber(std::function<void()> body, std::shared_ptr<Stacks> stacks);
     ~LoopFiber();
     LoopFiber(const LoopFiber&) = delete;
     LoopFiber& operator=(const LoopFiber&) = delete;

@@ -31,23 +31,25 @@ int depth(int n, LoopFiber& fiber) {
 TEST(LoopFiberTest, ABodyComesBackFromEachWaitWithItsStateAndEndsOnce) {
     std::vector<std::string> seen;
     std::unique_ptr<LoopFiber> fiber;
-    fiber = std::make_unique<LoopFiber>([&] {
-        double sum = 0.25; // kept in a register across the switches, as often as not
-        for (int i = 0; i < 3; ++i) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%d:%.2f", i, sum); // needs an aligned stack
-            seen.emplace_back(text);
-            fiber->wait();
-            sum *= 2;
-        }
-        try {
-            fiber->wait();
-            throw std::runtime_error("thrown after a wait");
-        } catch (const std::exception& e) {
-            seen.emplace_back(e.what());
-        }
-        seen.emplace_back("depth " + std::to_string(depth(200, *fiber)));
-    });
+    fiber = std::make_unique<LoopFiber>(
+        [&] {
+            double sum = 0.25; // kept in a register across the switches, as often as not
+            for (int i = 0; i < 3; ++i) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%d:%.2f", i, sum); // needs an aligned stack
+                seen.emplace_back(text);
+                fiber->wait();
+                sum *= 2;
+            }
+            try {
+                fiber->wait();
+                throw std::runtime_error("thrown after a wait");
+            } catch (const std::exception& e) {
+                seen.emplace_back(e.what());
+            }
+            seen.emplace_back("depth " + std::to_string(depth(200, *fiber)));
+        },
+        std::make_shared<LoopFiber::Stacks>());
     int resumes = 0;
     while (!fiber->resume())
         ++resumes;
