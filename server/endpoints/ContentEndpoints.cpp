@@ -69,6 +69,14 @@ std::string announcementsOf(Call& call) {
     return out;
 }
 
+// The latest date the server takes from a phone: its own date plus a day for time zones. A
+// phone whose date runs far ahead must neither wipe the feed nor publish an announcement that
+// no removal could ever reach, which would head the feed and count against the limit for good.
+std::chrono::sys_days latestPhoneDate(const Call& call) {
+    using namespace std::chrono;
+    return sys_days(dateOfEpochSeconds(call.services.clock.now())) + days(1);
+}
+
 std::string publishAnnouncement(Call& call) {
     const Account& staff = call.account;
     const std::string_view value = call.form.require(wire::field::announcement);
@@ -82,13 +90,15 @@ std::string publishAnnouncement(Call& call) {
     if (characterCount(body) > kAnnouncementCharacters)
         throw badRequest("The announcement is longer than " +
                          std::to_string(kAnnouncementCharacters) + " characters.");
+    const std::chrono::year_month_day day{
+        std::min(std::chrono::sys_days(*date), latestPhoneDate(call))};
     const std::string reply = call.store.write([&](Connection& c) -> std::string {
         const Rows n =
             c.exec("SELECT COUNT(*) FROM announcements WHERE teacher_id = $1", {staff.teacherId});
         if (n.integer(0, 0) >= call.services.settings.announcementLimit)
             return "Clear Old";
         c.exec("INSERT INTO announcements (teacher_id, body, day) VALUES ($1, $2, $3)",
-               {staff.teacherId, body, storedDate(*date)});
+               {staff.teacherId, body, storedDate(day)});
         notifyStudentsOf(call, c, staff.teacherId, push::PushEvent::Announcement);
         return "Published.";
     });
@@ -105,11 +115,8 @@ std::string removeAnnouncements(Call& call) {
     // The students' feed asks too; only staff remove anything.
     if (!a.isStaff())
         return "";
-    // A phone whose date runs far ahead must not wipe the feed: the server's own date (plus
-    // a day for time zones) bounds the date sent.
     using namespace std::chrono;
-    const sys_days latest = sys_days(dateOfEpochSeconds(call.services.clock.now())) + days(1);
-    const sys_days from = std::min(sys_days(*sent), latest);
+    const sys_days from = std::min(sys_days(*sent), latestPhoneDate(call));
     const std::string cutoff =
         storedDate(year_month_day(from - days(call.services.settings.announcementMaxAgeDays)));
     const Rows r = call.store.write([&](Connection& c) {

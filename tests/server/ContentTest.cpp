@@ -80,6 +80,20 @@ TEST_P(ContentTest, RemovalDropsAnnouncementsOlderThanTheAgeFromTheDateSent) {
     EXPECT_EQ(removeOld(staff(), m_staffId, 31, 2, 2025).status, 400);
 }
 
+// An announcement dated past anything a removal reaches would head the feed and count against
+// the limit for good; it takes the server's latest date instead, and ages out like the rest.
+TEST_P(ContentTest, AnAnnouncementDatedFarAheadTakesTheServersLatestDateAndAgesOut) {
+    // The test clock stands at 23-12-2025.
+    ASSERT_EQ(announce("ahead%01-01-9999").body, "Published.");
+    ASSERT_EQ(announce("tomorrow%24-12-2025").body, "Published.");
+    EXPECT_EQ(read("/Get_Announcements.php").body, "tomorrow%24-12-2025@ahead%24-12-2025@");
+    // Forty days on, the sessions of the morning have lapsed: a new one removes.
+    server().clock().advance(40 * 24 * 3600);
+    auto [later, laterId] = server().staff("Teacher_Alpha", "next.term");
+    EXPECT_EQ(removeOld(later, laterId, 1, 2, 2026).body, "Removed 2.");
+    EXPECT_EQ(later.post("/Get_Announcements.php", {{"teacher", "Teacher_Alpha"}}).body, "");
+}
+
 TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps) {
     EXPECT_EQ(read("/Get_Guide_Answers.php").body, "");
     const auto publish = [&](const char* path, const char* field, const std::string& id,
