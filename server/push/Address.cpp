@@ -60,20 +60,48 @@ struct Block {
     std::array<std::uint8_t, 16> prefix;
     int bits;
 };
-constexpr std::array<Block, 7> kLocalV4{{
-    {{0}, 8},         // "this network", 0.0.0.0 among it
-    {{10}, 8},        // private
-    {{100, 64}, 10},  // shared, carrier-grade NAT
-    {{127}, 8},       // loopback
-    {{169, 254}, 16}, // link-local
-    {{172, 16}, 12},  // private
-    {{192, 168}, 16}, // private
+// Beside the local networks, blocks no public push service answers from: one send to them is
+// a post into somebody's network, or to many hosts at once.
+constexpr std::array<Block, 15> kLocalV4{{
+    {{0}, 8},             // "this network", 0.0.0.0 among it
+    {{10}, 8},            // private
+    {{100, 64}, 10},      // shared, carrier-grade NAT
+    {{127}, 8},           // loopback
+    {{169, 254}, 16},     // link-local
+    {{172, 16}, 12},      // private
+    {{192, 0, 0}, 24},    // protocol assignments
+    {{192, 0, 2}, 24},    // documentation
+    {{192, 88, 99}, 24},  // relays to 6to4
+    {{192, 168}, 16},     // private
+    {{198, 18}, 15},      // benchmarking
+    {{198, 51, 100}, 24}, // documentation
+    {{203, 0, 113}, 24},  // documentation
+    {{224}, 4},           // multicast
+    {{240}, 4},           // reserved, the broadcast address among it
 }};
-constexpr std::array<Block, 4> kLocalV6{{
+constexpr std::array<Block, 8> kLocalV6{{
     {{}, 128},                                               // unspecified ::
     {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 128}, // loopback ::1
+    {{0, 0x64, 0xff, 0x9b, 0, 1}, 48},                       // NAT64 for local use
+    {{0x01, 0x00, 0, 0, 0, 0, 0, 0}, 64},                    // discard 100::/64
+    {{0x20, 0x01, 0x0d, 0xb8}, 32},                          // documentation
     {{0xfc}, 7},                                             // unique local fc00::/7
-    {{0xfe, 0x80}, 10},                                      // link-local fe80::/10
+    {{0xfe, 0x80}, 9},                                       // link-local, and site-local fec0::/10
+    {{0xff}, 8},                                             // multicast
+}};
+
+// IPv6 blocks whose addresses carry an IPv4 one, which is where they lead: the mapped
+// ::ffff:a.b.c.d, the old compatible ::a.b.c.d, NAT64's 64:ff9b::a.b.c.d, and 6to4's
+// 2002:aabb:ccdd::, as (block, the byte where the IPv4 address starts).
+struct Wrapping {
+    Block block;
+    int at;
+};
+constexpr std::array<Wrapping, 4> kWrapsV4{{
+    {{{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}, 96}, 12},
+    {{{}, 96}, 12},
+    {{{0, 0x64, 0xff, 0x9b}, 96}, 12},
+    {{{0x20, 0x02}, 16}, 2},
 }};
 
 bool inBlock(const std::uint8_t* address, const Block& block) {
@@ -187,11 +215,12 @@ bool isPublicAddress(std::string_view ip) {
         return !inAny(bytes, kLocalV4);
     if (inet_pton(AF_INET6, text.c_str(), bytes) != 1)
         return false;
-    // An IPv4 address written as IPv6 (::ffff:a.b.c.d) leads where the IPv4 one does.
-    static constexpr std::uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-    if (std::equal(kMapped, kMapped + 12, bytes))
-        return !inAny(bytes + 12, kLocalV4);
-    return !inAny(bytes, kLocalV6);
+    if (inAny(bytes, kLocalV6))
+        return false;
+    for (const Wrapping& w : kWrapsV4)
+        if (inBlock(bytes, w.block))
+            return !inAny(bytes + w.at, kLocalV4);
+    return true;
 }
 
 std::string checkEndpoint(std::string_view url, bool allowLocal) {
