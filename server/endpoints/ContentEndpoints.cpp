@@ -33,6 +33,32 @@ constexpr std::string_view kFeedInOrder =
 constexpr std::string_view kFeedAsFound =
     "SELECT body, day, id FROM announcements WHERE teacher_id = $1";
 
+// A web address is opened, not read: a separator in its path, query or fragment goes as its
+// percent-encoding, which leads where the character does ("youtube.com/%40channel"), where a
+// look-alike would lead nowhere. Its host and any text that is no web address keep the
+// look-alikes, since there an escape would change what the text says.
+void appendAddress(std::string& out, std::string_view address, std::string_view separators) {
+    std::size_t authority = std::string_view::npos;
+    for (const std::string_view scheme : {"https://", "http://"})
+        if (address.starts_with(scheme))
+            authority = scheme.size();
+    const std::size_t path =
+        authority == std::string_view::npos
+            ? address.size()
+            : std::min(address.find_first_of("/?#", authority), address.size());
+    appendClean(out, address.substr(0, path), separators);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : address.substr(path)) {
+        if (separators.find(ch) == std::string_view::npos) {
+            out += ch;
+            continue;
+        }
+        out += '%';
+        out += kHex[static_cast<unsigned char>(ch) >> 4];
+        out += kHex[static_cast<unsigned char>(ch) & 0xF];
+    }
+}
+
 std::vector<std::size_t> newestFirst(const Rows& r, bool inOrder) {
     std::vector<std::size_t> order;
     order.reserve(r.rows.size());
@@ -155,7 +181,7 @@ std::string answersOf(Call& call, const AnswerFamily& f) {
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         for (const std::int64_t at = r.integer(i, 0); next < at; ++next)
             out += '`';
-        appendClean(out, r.view(i, 1), "`");
+        appendAddress(out, r.view(i, 1), "`");
         out += '`';
         ++next;
     }
@@ -271,7 +297,7 @@ std::string linkListOf(Call& call, const LinkList& l) {
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         appendClean(out, r.view(i, 0), separators);
         out += l.fieldSeparator;
-        appendClean(out, r.view(i, 1), separators);
+        appendAddress(out, r.view(i, 1), separators);
         out += l.recordSeparator;
     }
     return out;

@@ -103,7 +103,9 @@ TEST_P(ContentTest, AnswerKeysListEveryPositionUpToTheLastPublishedWithEmptyGaps
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_1", "https://a").status, 200);
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q2_1", "https://e").status, 200);
     ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_3", "https://c`x").status, 200);
-    EXPECT_EQ(read("/Get_Guide_Answers.php").body, "https://a``https://c\xEF\xBD\x80x``https://e`");
+    ASSERT_EQ(publish("/Upload_Answers.php", "quizNum", "q1_4", "https://d/k`1").status, 200);
+    EXPECT_EQ(read("/Get_Guide_Answers.php").body,
+              "https://a``https://c\xEF\xBD\x80x`https://d/k%601`https://e`");
     ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://two").status, 200);
     ASSERT_EQ(publish("/Upload_Exam_Answers.php", "examNum", "e2", "https://2").status, 200);
     EXPECT_EQ(read("/Get_Exams_Answers.php").body, "`https://2`");
@@ -124,9 +126,18 @@ TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
                   {{"toUpdate", "Notes`1@https://youtube.com/@channel"}, {"AdminID", admin()}})
             .status,
         200);
+    ASSERT_EQ(staff()
+                  .post("/Update_Resources.php",
+                        {{"toUpdate", "Odd@https://a@b`c/p@q?r=`#s@"}, {"AdminID", admin()}})
+                  .status,
+              200);
+    // In an address's path, query and fragment a separator goes percent-encoded, so the link
+    // still leads where it did; in its host, as a look-alike.
     EXPECT_EQ(read("/Get_Resources.php").body, "Algebra@https://x/a`Notes\xEF\xBD\x80"
-                                               "1@https://youtube.com/\xEF\xBC\xA0"
-                                               "channel`");
+                                               "1@https://youtube.com/%40channel`"
+                                               "Odd@https://a\xEF\xBC\xA0"
+                                               "b\xEF\xBD\x80"
+                                               "c/p%40q?r=%60#s%40`");
     ASSERT_EQ(
         staff()
             .post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
@@ -135,9 +146,14 @@ TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
     ASSERT_EQ(
         staff().post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "A*B^C^D"}}).status,
         200);
+    ASSERT_EQ(staff()
+                  .post("/Upload_Location.php",
+                        {{"AdminID", admin()}, {"locAd", "Map^https://maps.example/?q=a*b^c"}})
+                  .status,
+              200);
     EXPECT_EQ(read("/Get_Locations.php").body, "Hall 2^Main Street 5*A\xEF\xBC\x8A"
                                                "B^C\xEF\xBC\xBE"
-                                               "D*");
+                                               "D*Map^https://maps.example/?q=a%2Ab%5Ec*");
     EXPECT_EQ(staff()
                   .post("/Update_Resources.php", {{"toUpdate", "no link"}, {"AdminID", admin()}})
                   .status,
