@@ -35,6 +35,12 @@ std::string checkCode(Call& call) {
                                : Rows{};
         if (r.empty())
             return "Not Found";
+        // A code this student already used is their own link asked again (a second tap, or a
+        // reply lost on the way): it is answered as the first was, and is no guess.
+        if (r.rows[0][0] && r.integer(0, 0) == student.id) {
+            releaseGuess(c, rules, *reservation);
+            return "Teacher linked.";
+        }
         // The guarded update makes one of two simultaneous uses the winner.
         if (r.rows[0][0] ||
             c.exec("UPDATE codes SET used_by = $1 WHERE teacher_id = $2 AND code_hash = $3 "

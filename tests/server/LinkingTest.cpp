@@ -46,10 +46,22 @@ TEST_P(LinkingTest, ACodeLinksOnceAndOnlyForItsTeacher) {
     EXPECT_EQ(ok.status, 200);
     EXPECT_NE(ok.body, "Not Found");
     EXPECT_NE(ok.body, "Already Used");
-    EXPECT_EQ(useCode(b, id, codes[0], "Teacher_Alpha").body, "Already Used");
     auto [other, otherId] = server().student("other");
     EXPECT_EQ(useCode(other, otherId, codes[0], "Teacher_Alpha").body, "Already Used");
     EXPECT_EQ(linked(b, id, {"Teacher Alpha"}).body, "Teacher_Alpha%");
+}
+
+// A second tap, or a retry after a reply lost on the way, sends the student's own used code
+// again: they are linked, and hearing "Already Used" would tell them otherwise. Nor is it a
+// guess: asked any number of times, it blocks no code of theirs.
+TEST_P(LinkingTest, TheStudentsOwnUsedCodeAnswersAsItDidAndCountsNoGuess) {
+    auto [b, id] = server().student("mona");
+    const auto codes = server().issueCodes("Teacher_Alpha", 2);
+    ASSERT_EQ(useCode(b, id, codes[0], "Teacher_Alpha").body, "Teacher linked.");
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(useCode(b, id, codes[0], "Teacher_Alpha").body, "Teacher linked.") << i;
+    EXPECT_EQ(linked(b, id, {"Teacher Alpha"}).body, "Teacher_Alpha%");
+    EXPECT_EQ(useCode(b, id, codes[1], "Teacher_Alpha").body, "Teacher linked.");
 }
 
 TEST_P(LinkingTest, TwoSimultaneousUsesOfOneCodeGiveExactlyOneSuccess) {
