@@ -8,17 +8,7 @@
 namespace sabora {
 namespace {
 
-constexpr char32_t kArabicIndicZero = 0x0660;
-constexpr char32_t kEasternArabicIndicZero = 0x06F0;
 constexpr char32_t kArabicDecimalSeparator = 0x066B;
-
-// The ASCII digit a typed digit stands for; 0 when the character is no digit.
-char asciiDigit(char32_t c) {
-    for (const char32_t zero : {char32_t{'0'}, kArabicIndicZero, kEasternArabicIndicZero})
-        if (c >= zero && c <= zero + 9)
-            return static_cast<char>('0' + (c - zero));
-    return 0;
-}
 
 bool withinHighest(const std::string& whole, const std::string& fraction) {
     const std::string highest = std::to_string(kHighestMark);

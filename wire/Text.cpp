@@ -54,6 +54,30 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+char asciiDigit(char32_t c) {
+    constexpr char32_t kArabicIndicZero = 0x0660;
+    constexpr char32_t kEasternArabicIndicZero = 0x06F0;
+    for (const char32_t zero : {char32_t{'0'}, kArabicIndicZero, kEasternArabicIndicZero})
+        if (c >= zero && c <= zero + 9)
+            return static_cast<char>('0' + (c - zero));
+    return 0;
+}
+
+std::string westernDigits(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const DecodedCharacter c = decodeUtf8At(text, at);
+        const char digit = c.wellFormed ? asciiDigit(c.codePoint) : 0;
+        if (digit != 0)
+            out += digit;
+        else
+            out.append(text.substr(at, c.length));
+        at += c.length;
+    }
+    return out;
+}
+
 std::string replaceAll(std::string text, char from, char to) {
     for (char& c : text)
         if (c == from)

@@ -19,6 +19,14 @@ std::string_view trimBlanks(std::string_view text);
 // A 32-bit signed decimal integer with an optional leading sign and surrounding white space.
 std::optional<std::int32_t> parseInt32(std::string_view text);
 
+// The ASCII digit that a typed digit stands for: ASCII, Arabic-Indic (U+0660 to U+0669) or
+// Eastern Arabic-Indic (U+06F0 to U+06F9), since phones type all three; 0 for anything else.
+char asciiDigit(char32_t c);
+
+// The text with every Arabic-Indic and Eastern Arabic-Indic digit written as its ASCII digit,
+// the rest byte for byte as it was: a phone number reads alike whichever digits were typed.
+std::string westernDigits(std::string_view text);
+
 // Every occurrence of `from` replaced by `to`.
 std::string replaceAll(std::string text, char from, char to);
 

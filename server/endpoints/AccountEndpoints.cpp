@@ -175,14 +175,19 @@ std::string forgotPassword(Call& call) {
     if (!reservation)
         return "ERROR";
     const Rows r = !id ? Rows{} : call.store.read([&](Connection& c) {
-        return c.exec("SELECT security_answer_hash FROM accounts WHERE username_key = $1 AND "
-                      "id = $2 AND kind = 's' AND student_mobile = $3 AND parent_mobile = $4 "
-                      "AND security_question = $5",
-                      {userName, std::int64_t{*id}, studentPhone, parentPhone, question});
+        return c.exec("SELECT security_answer_hash, student_mobile, parent_mobile FROM accounts "
+                      "WHERE username_key = $1 AND id = $2 AND kind = 's' AND "
+                      "security_question = $3",
+                      {userName, std::int64_t{*id}, question});
     });
+    // The numbers were kept as typed at registration, in whichever digits the phone gave.
+    const bool phonesMatch = !r.empty() &&
+                             westernDigits(r.view(0, 1)) == westernDigits(studentPhone) &&
+                             westernDigits(r.view(0, 2)) == westernDigits(parentPhone);
     // A wrong field costs the same check as a wrong answer.
     Passwords& passwords = call.passwords();
-    if (!passwords.verify(r.empty() ? passwords.dummyHash() : r.text(0, 0), answer) || r.empty())
+    if (!passwords.verify(phonesMatch ? r.text(0, 0) : passwords.dummyHash(), answer) ||
+        !phonesMatch)
         return "ERROR";
     call.store.write([&](Connection& c) {
         releaseGuess(c, rules, *reservation);

@@ -195,6 +195,26 @@ TEST_P(AccountsTest, ForgotPasswordIsValidOnlyWhenEveryFieldMatches) {
     }
 }
 
+// A phone types Arabic-Indic digits as readily as ASCII ones; the number is the same whichever
+// keyboard registered it and whichever recovers.
+TEST_P(AccountsTest, ForgotPasswordReadsThePhoneNumbersInAnyDigits) {
+    Fields f = registrationFields("mona", 77);
+    for (auto& [name, value] : f) {
+        if (name == "Student_Mobile")
+            value = "\u0660\u0661\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668";
+        if (name == "Parent_Mobile")
+            value = "\u06F0\u06F1\u06F0\u06F8\u06F7\u06F6\u06F5\u06F4\u06F3\u06F2\u06F1";
+    }
+    ASSERT_EQ(server().browser().post("/registration.php", f).body, "");
+    EXPECT_EQ(server().browser().post("/ForgotPassword.php", identity(77)).body, "VALID");
+    Fields typedInArabic = identity(77);
+    typedInArabic[1].second = "\u0660\u0661\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668";
+    EXPECT_EQ(server().browser().post("/ForgotPassword.php", typedInArabic).body, "VALID");
+    Fields wrongDigit = identity(77);
+    wrongDigit[1].second = "\u0660\u0661\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0669";
+    EXPECT_EQ(server().browser().post("/ForgotPassword.php", wrongDigit).body, "ERROR");
+}
+
 TEST_P(AccountsTest, ResetGrantAllowsOneChangeForThatIdInThatSession) {
     auto [s, id] = server().student("mona");
     auto [other, otherId] = server().student("other");

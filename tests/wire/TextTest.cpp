@@ -98,6 +98,24 @@ TEST(TeacherNames, WireNamesHoldNoBlankControlOrSeparator) {
         EXPECT_EQ(isWireName(c.name), c.wire) << '"' << c.name << '"';
 }
 
+TEST(WesternDigits, EveryKindOfDigitReadsAsItsAsciiDigitAndNothingElseChanges) {
+    struct Case {
+        const char* typed;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"0123456789", "0123456789"},
+        {"\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669", "0123456789"},
+        {"\u06F0\u06F1\u06F2\u06F3\u06F4\u06F5\u06F6\u06F7\u06F8\u06F9", "0123456789"},
+        {"+20 \u0661\u06F2-3", "+20 12-3"},
+        {"\u0645\u0646\u0649 \u0660", "\u0645\u0646\u0649 0"},
+        {"\xD9", "\xD9"}, // a cut-short sequence stays as it was
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(westernDigits(c.typed), c.read) << c.typed;
+}
+
 TEST(CharacterCount, CountsCodePointsNotBytes) {
     EXPECT_EQ(characterCount("01234567890"), 11u);
     EXPECT_EQ(characterCount("قلبي"), 4u);
