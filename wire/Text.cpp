@@ -35,8 +35,9 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-std::optional<std::int32_t> parseInt32(std::string_view text) {
-    text = trimBlanks(text);
+std::optional<std::int32_t> parseInt32(std::string_view typed) {
+    const std::string western = westernDigits(typed);
+    std::string_view text = trimBlanks(western);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

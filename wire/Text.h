@@ -16,8 +16,9 @@ std::vector<std::string> splitReply(std::string_view text, char separator);
 // The text without the white space (blanks, tabs, line breaks) around it.
 std::string_view trimBlanks(std::string_view text);
 
-// A 32-bit signed decimal integer with an optional leading sign and surrounding white space.
-std::optional<std::int32_t> parseInt32(std::string_view text);
+// A 32-bit signed decimal integer with an optional leading sign and surrounding white space,
+// its digits of any kind that westernDigits reads (staff type ids on Arabic keyboards too).
+std::optional<std::int32_t> parseInt32(std::string_view typed);
 
 // The ASCII digit that a typed digit stands for: ASCII, Arabic-Indic (U+0660 to U+0669) or
 // Eastern Arabic-Indic (U+06F0 to U+06F9), since phones type all three; 0 for anything else.

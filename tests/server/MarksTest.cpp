@@ -360,6 +360,14 @@ TEST_P(MarksTest, StaffReadNameAndMarkOfOneKey) {
     EXPECT_EQ(ask("/Get_Exam.php", "ExamNum", "Quiz3_2").status, 400);
 }
 
+// The digits as a phone's Arabic keyboard types them.
+std::string arabicIndic(const std::string& ascii) {
+    std::string out;
+    for (const char c : ascii)
+        out += std::string("\xD9") + static_cast<char>(0xA0 + (c - '0'));
+    return out;
+}
+
 TEST_P(MarksTest, ValidateIdKnowsOnlyStudentsOfTheStaffMembersTeacher) {
     auto [other, otherId] = server().student("other"); // not linked to Teacher_Alpha
     struct Case {
@@ -369,6 +377,7 @@ TEST_P(MarksTest, ValidateIdKnowsOnlyStudentsOfTheStaffMembersTeacher) {
     const Case cases[] = {
         {std::to_string(m_studentId), true},
         {"  00" + std::to_string(m_studentId) + " ", true},
+        {arabicIndic(std::to_string(m_studentId)), true},
         {std::to_string(otherId), false},
         {std::to_string(m_staffId), false},
         {"abc", false},

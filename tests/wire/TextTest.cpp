@@ -60,6 +60,12 @@ TEST(ParseInt32, SignBlanksAndRange) {
         {"abc123", std::nullopt},
         {"1.5", std::nullopt},
         {"- 1", std::nullopt},
+        {"\u0661\u0660\u0660\u0661", 1001},
+        {" \u06F4\u06F2 ", 42},
+        {"-\u0667", -7},
+        {"1\u0660\u06F0", 100},
+        {"\u0661a", std::nullopt},
+        {"\u0662\u0661\u0664\u0667\u0664\u0668\u0663\u0666\u0664\u0668", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseInt32(c.text), c.value) << '"' << c.text << '"';
