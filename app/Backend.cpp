@@ -11,6 +11,22 @@ Form& Form::add(std::string_view name, std::int32_t value) {
     return add(name, std::to_string(value));
 }
 
+int httpStatusOf(std::string_view errorText) {
+    constexpr std::string_view kPrefix = "HTTP ";
+    if (!errorText.starts_with(kPrefix))
+        return 0;
+    const std::string_view rest = errorText.substr(kPrefix.size());
+    if (rest.size() < 3 || (rest.size() > 3 && rest[3] != ' '))
+        return 0;
+    int status = 0;
+    for (const char c : rest.substr(0, 3)) {
+        if (c < '0' || c > '9')
+            return 0;
+        status = status * 10 + (c - '0');
+    }
+    return status;
+}
+
 Exchange::Exchange(const FrameClock& clock, DebugLog& log, std::unique_ptr<HttpRequest> request,
                    bool checked, Panel* overlay)
     : Awaiter(clock), m_log(log), m_request(std::move(request)), m_checked(checked),
@@ -55,11 +71,12 @@ Reply Exchange::await_resume() {
         reply.givenUp = true;
         return reply;
     }
+    const int status = m_request->httpError() ? httpStatusOf(m_request->errorText()) : 0;
     if (m_checked && (m_request->transportError() || m_request->httpError())) {
         m_log.write(m_request->errorText());
-        return {true, {}, m_request->errorText(), m_request->body()};
+        return {true, {}, m_request->errorText(), m_request->body(), status};
     }
-    return {false, m_request->body(), m_request->errorText(), m_request->body()};
+    return {false, m_request->body(), m_request->errorText(), m_request->body(), status};
 }
 
 Backend::Backend(Http& http, DebugLog& log, const FrameClock& clock, std::string baseAddress)

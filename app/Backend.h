@@ -52,6 +52,10 @@ struct Reply {
     std::string error;
     // The body as it came, on every outcome: what a task that logs a failed reply writes.
     std::string body;
+    // The HTTP error status (400 or above), 0 when the server sent none: a transport failure
+    // or a reply that was not an error. Read it, not `error`, whose words vary by host ("HTTP
+    // 403" or "HTTP 403 Forbidden").
+    int status = 0;
 
     // The exchange's deadline passed with too little of the reply; its request runs on,
     // unobserved, and nothing came to read.
@@ -69,6 +73,10 @@ struct Deadline {
     float seconds;
     double progress;
 };
+
+// The status in a host's text for an HTTP error, "HTTP " and three digits, then the end or a
+// space and the reason phrase; 0 for any other text.
+int httpStatusOf(std::string_view errorText);
 
 class Exchange final : public Awaiter {
 public:

@@ -15,10 +15,10 @@ bool hasText(const TextField* field) {
 std::string changeRefused(const Reply& reply) {
     if (reply.failed && reply.body == wire::reply::ServerBusy)
         return "The password was not changed: " + std::string(wire::reply::ServerBusy);
-    if (reply.error == "HTTP 403")
+    if (reply.status == 403)
         return "The password was not changed: the check of your details has run out or was "
                "used. Start again.";
-    if (reply.error == "HTTP 400")
+    if (reply.status == 400)
         return "The password was not changed: the server did not accept it.";
     if (reply.lost() && !reply.error.starts_with("HTTP "))
         return "The password was not changed: the server could not be reached.";

@@ -357,10 +357,10 @@ Task Mark_Sheet::Import_Sheet(std::string fileName, std::string csv) {
     if (reply.failed) {
         // The server's limit on one request: the rows may go in parts, each checked whole. Past
         // its budget of large uploads at once the server takes none for now.
-        if (reply.error.starts_with("HTTP 413"))
+        if (reply.status == 413)
             Status->text =
                 "Not imported: the file is too large for one upload; import its rows in parts.";
-        else if (reply.error.starts_with("HTTP 503"))
+        else if (reply.status == 503)
             Status->text = "Not imported: the server is busy; try again.";
         else
             Status->text = "Not imported: the server could not be reached or refused the file.";

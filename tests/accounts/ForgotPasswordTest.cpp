@@ -272,9 +272,16 @@ TEST_F(Recovery, TheOutcomeOfAChangeIsShownForTwoSeconds) {
         {[](RecordedRequest& r) { r.failHttp(403); },
          "The password was not changed: the check of your details has run out or was used. "
          "Start again."},
+        {[](RecordedRequest& r) { r.failHttp(403, "Forbidden"); },
+         "The password was not changed: the check of your details has run out or was used. "
+         "Start again."},
         {[](RecordedRequest& r) { r.failHttp(400); },
          "The password was not changed: the server did not accept it."},
+        {[](RecordedRequest& r) { r.failHttp(400, "Bad Request"); },
+         "The password was not changed: the server did not accept it."},
         {[](RecordedRequest& r) { r.failHttp(500); }, "The password was not changed (HTTP 500)."},
+        {[](RecordedRequest& r) { r.failHttp(500, "Internal Server Error"); },
+         "The password was not changed (HTTP 500 Internal Server Error)."},
         {[](RecordedRequest& r) {
              r.body = "Server busy, try again.";
              r.failHttp(503);

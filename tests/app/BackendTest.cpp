@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/Backend.h"
 #include "app/platform/PercentEncoding.h"
 #include "tests/support/FakePlatform.h"
@@ -97,6 +99,38 @@ TEST_F(BackendExchange, AFailedCheckedReplyStillHoldsTheBodyThatCameForTheLog) {
     EXPECT_TRUE(reply.failed);
     EXPECT_EQ(reply.text, "");
     EXPECT_EQ(reply.body, "Not signed in.");
+}
+
+// Hosts word an HTTP error with or without its reason phrase; the status reads the same.
+TEST_F(BackendExchange, TheStatusOfAnHttpErrorWhateverTheHostsWording) {
+    struct Case {
+        bool checked;
+        void (*answer)(test::RecordedRequest&);
+        int status;
+    };
+    const Case cases[] = {
+        {true, [](test::RecordedRequest& r) { r.failHttp(403); }, 403},
+        {true, [](test::RecordedRequest& r) { r.failHttp(403, "Forbidden"); }, 403},
+        {false, [](test::RecordedRequest& r) { r.failHttp(400, "Bad Request"); }, 400},
+        {true, [](test::RecordedRequest& r) { r.failTransport("HTTP 403 from a proxy"); }, 0},
+        {true, [](test::RecordedRequest& r) { r.reply("HTTP 403"); }, 0},
+    };
+    for (const Case& c : cases) {
+        auto exchange =
+            c.checked ? backend.checked("X.php", Form()) : backend.unchecked("X.php", Form());
+        c.answer(fake.http.last());
+        EXPECT_EQ(finish(exchange).status, c.status) << fake.http.last().errorText;
+    }
+}
+
+TEST(HttpStatusOf, ReadsThreeDigitsEndedByTheEndOrASpace) {
+    const std::pair<const char*, int> cases[] = {
+        {"HTTP 403", 403}, {"HTTP 403 Forbidden", 403}, {"HTTP 4031", 0}, {"HTTP 40", 0},
+        {"HTTP 40x", 0},   {"HTTP 403Forbidden", 0},    {"http 403", 0},  {"", 0},
+        {"HTTP  403", 0},  {"Couldn't connect", 0},
+    };
+    for (const auto& [text, status] : cases)
+        EXPECT_EQ(httpStatusOf(text), status) << text;
 }
 
 TEST_F(BackendExchange, UncheckedReadsTheBodyWhateverTheFlags) {

@@ -2,6 +2,7 @@
 // in one request.
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -244,16 +245,18 @@ TEST_F(MarkSheet, APickThatGivesNoFileOrAnUploadRefusedWholeSaysSo) {
         EXPECT_EQ(text("Mark_Sheet.Status"), status);
     }
     EXPECT_TRUE(t.fake.http.to("Import_Marks.php").empty());
-    const std::pair<int, std::string> refusals[] = {
-        {413, "Not imported: the file is too large for one upload; import its rows in parts."},
-        {503, "Not imported: the server is busy; try again."},
-        {500, "Not imported: the server could not be reached or refused the file."},
+    const std::tuple<int, std::string, std::string> refusals[] = {
+        {413, "", "Not imported: the file is too large for one upload; import its rows in parts."},
+        {413, "Payload Too Large",
+         "Not imported: the file is too large for one upload; import its rows in parts."},
+        {503, "Service Unavailable", "Not imported: the server is busy; try again."},
+        {500, "", "Not imported: the server could not be reached or refused the file."},
     };
-    for (const auto& [status, text_] : refusals) {
+    for (const auto& [status, reason, text_] : refusals) {
         t.click("Mark_Sheet.ImportMarks");
         t.fake.files.next = {State::Done, "m.csv", "id,name\r\n"};
         t.frames(1);
-        t.fake.http.last().failHttp(status);
+        t.fake.http.last().failHttp(status, reason);
         t.frames(2);
         EXPECT_EQ(text("Mark_Sheet.Status"), text_) << status;
     }

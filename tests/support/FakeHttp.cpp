@@ -47,9 +47,9 @@ void RecordedRequest::failTransport(std::string error) {
     done = true;
 }
 
-void RecordedRequest::failHttp(int status) {
+void RecordedRequest::failHttp(int status, const std::string& reason) {
     httpError = true;
-    errorText = "HTTP " + std::to_string(status);
+    errorText = "HTTP " + std::to_string(status) + (reason.empty() ? "" : " " + reason);
     done = true;
     progress = 1;
 }

@@ -29,7 +29,8 @@ struct RecordedRequest {
 
     void reply(std::string text);
     void failTransport(std::string error = "Couldn't connect to server");
-    void failHttp(int status);
+    // The error text as a host words it: "HTTP 403", or with the reason, "HTTP 403 Forbidden".
+    void failHttp(int status, const std::string& reason = {});
 };
 
 class FakeHttp : public Http {
