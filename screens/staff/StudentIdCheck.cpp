@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "app/Backend.h"
 #include "app/UserContext.h"
@@ -9,13 +10,28 @@
 #include "wire/Text.h"
 
 namespace sabora {
+namespace {
+
+// Why a save stored nothing: a connection that failed, or the server's refusal and its reason.
+std::string notSavedNotice(const Reply& reply) {
+    if (reply.status == 0)
+        return StudentIdCheck::kNotSaved;
+    if (reply.status == 401)
+        return StudentIdCheck::kSessionEnded;
+    if (reply.status == 400 && !reply.body.empty() &&
+        reply.body.size() <= StudentIdCheck::kMaxReasonChars)
+        return StudentIdCheck::kRefusedWhy + reply.body;
+    return StudentIdCheck::kRefused;
+}
+
+} // namespace
 
 void StudentIdCheck::CallCheckID() {
     run(CheckID());
 }
 
-ShowFor StudentIdCheck::errorNotice(const char* message) {
-    ERROR->text = message;
+ShowFor StudentIdCheck::errorNotice(std::string message) {
+    ERROR->text = std::move(message);
     return show_for(ErrorPanel, kNoticeSeconds);
 }
 
@@ -55,7 +71,7 @@ Task StudentIdCheck::saveValue(std::string newValue, std::string column, std::st
     Reply reply = co_await backend().unchecked(wire::endpoint::Update_Student, form, LoadingScreen);
     if (reply.lost()) {
         platform().log.write(reply.error);
-        co_await errorNotice(kNotSaved);
+        co_await errorNotice(notSavedNotice(reply));
         co_return;
     }
     platform().log.write(reply.text);

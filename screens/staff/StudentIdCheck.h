@@ -2,6 +2,7 @@
 // What the two record-editing screens of the staff (6 and 19) share: the id step, checked by the
 // server before anything can be chosen, and the save of one new value of one column, each
 // followed by a notice. Each screen says which panels follow the choice and whether it reloads.
+#include <cstddef>
 #include <string>
 
 #include "app/Controller.h"
@@ -26,6 +27,14 @@ public:
     static constexpr const char* kIdNotFound = "ID Not found !";
     static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
     static constexpr const char* kNotSaved = "Connection problem:\nnothing was saved.";
+    // The server answered a save with a refusal: never told as a connection problem. A 400's
+    // text says why, in the server's own short sentence, under kRefusedWhy.
+    static constexpr const char* kRefusedWhy = "Refused: nothing was saved.\n";
+    static constexpr const char* kRefused = "The server refused this:\nnothing was saved.";
+    static constexpr const char* kSessionEnded = "Your session has ended:\nnothing was saved. "
+                                                 "Log in again.";
+    // A 400's text longer than this is no short sentence of our server's (a proxy's page).
+    static constexpr std::size_t kMaxReasonChars = 160;
     static constexpr const char* kIdNotANumber = "The student id must be\na whole number.";
 
     void CallCheckID();
@@ -44,11 +53,11 @@ protected:
     virtual void afterNotice() {}
 
     // Sends one new value of the column UPDATEx for the typed id, then DoneUpdating; a lost
-    // connection stores nothing, so everything typed stays there to send again.
+    // connection or a refusal stores nothing, so everything typed stays there to send again.
     Task saveValue(std::string newValue, std::string column, std::string columnValue);
 
     // ErrorPanel with that message, for the notice's time.
-    ShowFor errorNotice(const char* message);
+    ShowFor errorNotice(std::string message);
 };
 
 } // namespace sabora

@@ -39,6 +39,55 @@ inline std::vector<std::string> hostileReplies() {
             "ERROR\r\n"};
 }
 
+// A save that stored nothing, and the notice that must say why: a lost connection, or the
+// server's refusal (a 400's short sentence, an ended session, any other status).
+struct NotSavedCase {
+    const char* what;
+    void (*fail)(RecordedRequest&);
+    const char* notice;
+    const char* logged;
+};
+
+inline std::vector<NotSavedCase> notSavedCases() {
+    return {
+        {"transport", [](RecordedRequest& r) { r.failTransport("Connection reset by peer"); },
+         "Connection problem:\nnothing was saved.", "Connection reset by peer"},
+        {"400 with its reason",
+         [](RecordedRequest& r) {
+             r.body = "NewValue is longer than 100 characters.";
+             r.failHttp(400, "Bad Request");
+         },
+         "Refused: nothing was saved.\nNewValue is longer than 100 characters.",
+         "HTTP 400 Bad Request"},
+        {"400 without a reason phrase",
+         [](RecordedRequest& r) {
+             r.body = "Field ID is not a number.";
+             r.failHttp(400);
+         },
+         "Refused: nothing was saved.\nField ID is not a number.", "HTTP 400"},
+        {"400 with a page for a text",
+         [](RecordedRequest& r) {
+             r.body = "<html>" + std::string(400, 'x') + "</html>";
+             r.failHttp(400);
+         },
+         "The server refused this:\nnothing was saved.", "HTTP 400"},
+        {"401",
+         [](RecordedRequest& r) {
+             r.body = "Not signed in.";
+             r.failHttp(401, "Unauthorized");
+         },
+         "Your session has ended:\nnothing was saved. Log in again.", "HTTP 401 Unauthorized"},
+        {"403", [](RecordedRequest& r) { r.failHttp(403); },
+         "The server refused this:\nnothing was saved.", "HTTP 403"},
+        {"413",
+         [](RecordedRequest& r) {
+             r.body = "Request body too large.";
+             r.failHttp(413, "Payload Too Large");
+         },
+         "The server refused this:\nnothing was saved.", "HTTP 413 Payload Too Large"},
+    };
+}
+
 class StaffScreen : public ::testing::Test {
 protected:
     explicit StaffScreen(int screenNumber) : m_screen(screenNumber) {}

@@ -196,20 +196,26 @@ TEST_F(EditRecord, DoneShowsForOneSecondThenAFreshScreen) {
     EXPECT_FALSE(shown("Update_Data.DonePanel"));
 }
 
-TEST_F(EditRecord, ALostUpdateSaysNothingWasSavedAndKeepsWhatWasTyped) {
+TEST_F(EditRecord, AnUpdateThatStoredNothingSaysWhyAndKeepsWhatWasTyped) {
     reachFieldStep("315", kSchool, "Nasr");
     markCopy("Update_Data.IDField");
-    update()->failHttp(413);
-    t.frames(2);
-    EXPECT_FALSE(shown("Update_Data.DonePanel"));
-    EXPECT_TRUE(shown("Update_Data.ErrorPanel"));
-    EXPECT_EQ(text("Update_Data.ERROR"), Update_Data::kNotSaved);
-    EXPECT_EQ(t.fake.log.lines, Lines{"HTTP 413"});
-    t.frames(test::kFramesOf1s + 5);
-    EXPECT_TRUE(sameCopy("Update_Data.IDField")) << "no reload";
-    EXPECT_FALSE(shown("Update_Data.ErrorPanel"));
-    EXPECT_EQ(columnsShown(), "5");
-    EXPECT_EQ(field("Update_Data.SchoolField").text, "Nasr");
+    for (const test::NotSavedCase& c : test::notSavedCases()) {
+        SCOPED_TRACE(c.what);
+        t.fake.log.lines.clear();
+        RecordedRequest* request = update();
+        ASSERT_TRUE(request);
+        c.fail(*request);
+        t.frames(2);
+        EXPECT_FALSE(shown("Update_Data.DonePanel"));
+        EXPECT_TRUE(shown("Update_Data.ErrorPanel"));
+        EXPECT_EQ(text("Update_Data.ERROR"), c.notice);
+        EXPECT_EQ(t.fake.log.lines, Lines{c.logged});
+        t.frames(test::kFramesOf1s + 5);
+        EXPECT_TRUE(sameCopy("Update_Data.IDField")) << "no reload";
+        EXPECT_FALSE(shown("Update_Data.ErrorPanel"));
+        EXPECT_EQ(columnsShown(), "5");
+        EXPECT_EQ(field("Update_Data.SchoolField").text, "Nasr");
+    }
 }
 
 TEST_F(EditRecord, ABadIdSendsNothing) {

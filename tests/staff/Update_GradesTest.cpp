@@ -317,18 +317,18 @@ TEST_P(GradeRefusedReply, StillCountsAsDoneWhenTheServerAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, GradeRefusedReply, ::testing::Values("", "ERROR", "Not saved"));
 
-TEST_F(Grades, ALostUpdateSaysNothingWasSavedAndKeepsTheKeyStep) {
-    for (bool transport : {true, false}) {
-        SCOPED_TRACE(transport ? "transport" : "HTTP 403");
+TEST_F(Grades, AnUpdateThatStoredNothingSaysWhyAndKeepsTheKeyStep) {
+    for (const test::NotSavedCase& c : test::notSavedCases()) {
+        SCOPED_TRACE(c.what);
         reachKeyStep("315", kExams, 4, "38");
         RecordedRequest* request = update();
         ASSERT_TRUE(request);
-        transport ? request->failTransport("Connection reset by peer") : request->failHttp(403);
+        c.fail(*request);
         t.frames(2);
         EXPECT_FALSE(shown("Update_Grades.DonePanel"));
         EXPECT_TRUE(shown("Update_Grades.ErrorPanel"));
-        EXPECT_EQ(text("Update_Grades.ERROR"), Update_Grades::kNotSaved);
-        EXPECT_EQ(t.fake.log.lines, Lines{transport ? "Connection reset by peer" : "HTTP 403"});
+        EXPECT_EQ(text("Update_Grades.ERROR"), c.notice);
+        EXPECT_EQ(t.fake.log.lines, Lines{c.logged});
         EXPECT_EQ(steps(), "CG");
         t.frames(test::kFramesOf1s);
         EXPECT_FALSE(shown("Update_Grades.ErrorPanel"));
