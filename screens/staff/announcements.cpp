@@ -9,6 +9,17 @@
 #include "wire/Text.h"
 
 namespace sabora {
+namespace {
+
+// What the field keeps once a publish is done: nothing if it still holds the published text,
+// what was typed after it if it grew, and the whole of it if the user edited it meanwhile.
+std::string typedAfterPublishing(const std::string& now, const std::string& published) {
+    if (now.starts_with(published))
+        return now.substr(published.size());
+    return now;
+}
+
+} // namespace
 
 void announcements::start() {
     // On the feed the linked instance waits: the feed starts the removal after its own request.
@@ -52,9 +63,9 @@ std::string announcements::publishedValue(const std::string& text, const Date& d
 }
 
 Task announcements::upload_announcement() {
+    const std::string published = textfield->text;
     Form form;
-    form.add(wire::field::announcement,
-             publishedValue(textfield->text, platform().calendar.today()))
+    form.add(wire::field::announcement, publishedValue(published, platform().calendar.today()))
         .add(wire::field::AdminID, user().id);
     const Reply reply =
         co_await backend().checked(wire::endpoint::Upload_Announcements, form, LoadingScreen);
@@ -66,7 +77,9 @@ Task announcements::upload_announcement() {
         co_await show_for(ErrorPanel, kPanelSeconds);
     } else {
         co_await show_for(DonePanel, kPanelSeconds);
-        textfield->text.clear();
+        // The next announcement may have been started during the wait: only the published one
+        // goes.
+        textfield->text = typedAfterPublishing(textfield->text, published);
         CheckText();
     }
     platform().log.write(reply.text);

@@ -160,6 +160,47 @@ INSTANTIATE_TEST_SUITE_P(Replies, PublishReply,
                              return std::string(row.param.name);
                          });
 
+// Staff may start the next announcement while the done panel shows: the end of the wait takes
+// away only what was published.
+TEST_F(Publishing, TheEndOfTheDoneWaitRemovesOnlyThePublishedText) {
+    struct Case {
+        const char* typedDuringWait;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"Exam on Sunday", ""},
+        {"Exam on SundayRoom 4 too", "Room 4 too"},
+        {"Exam on Sunday\nBring a pen", "\nBring a pen"},
+        {"Exam on Monday", "Exam on Monday"},
+        {"Exam on Sunda", "Exam on Sunda"},
+        {"Trip on Friday", "Trip on Friday"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedDuringWait);
+        publish("Exam on Sunday").reply("Published.");
+        t.frames(2);
+        ASSERT_TRUE(shown("announcements.DonePanel"));
+        t.frames(kFramesOf2s / 2);
+        t.type("announcements.textfield", c.typedDuringWait);
+        t.frames(kFramesOf2s / 2);
+        ASSERT_FALSE(shown("announcements.DonePanel"));
+        EXPECT_EQ(typed(), c.left);
+        EXPECT_EQ(t.widget<Button>("announcements.UploadAnnouncement").interactable,
+                  !std::string(c.left).empty());
+    }
+}
+
+// What is typed while the publish is on its way counts as typed during the wait.
+TEST_F(Publishing, TypingBeforeTheAnswerCameIsKeptToo) {
+    RecordedRequest& request = publish("Exam on Sunday");
+    t.type("announcements.textfield", "Exam on Sunday, room 4");
+    request.reply("Published.");
+    t.frames(kFramesOf2s + 2);
+    EXPECT_EQ(request.field("announcement"), "Exam on Sunday%05-03-2019");
+    EXPECT_EQ(typed(), ", room 4");
+}
+
 TEST_F(Publishing, AFailedPublishLogsTheErrorAndWhatCameAndKeepsTheText) {
     struct Case {
         void (*fail)(RecordedRequest&);
