@@ -54,10 +54,15 @@ Task Student_Mode::SendToPHP() {
     form.add(wire::field::ID, user().id).add(wire::field::Teacher, user().ChoosenTeacherName);
     const Reply reply =
         co_await backend().unchecked(wire::endpoint::Student_Mode, form, LoadingScreen);
-    // A lost connection is no answer: the marks shown stay as they were.
+    // A lost connection is no answer, and the marks shown belong to another month or to none:
+    // under the month picked the labels keep their names only.
     if (reply.lost()) {
         platform().log.write(reply.error);
-        if (pick == m_picks && ErrorPanel) {
+        if (pick != m_picks)
+            co_return;
+        for (std::size_t i = 0; i < wire::kMonthMarks.size(); ++i)
+            (this->*kMonthMarkLabels[i])->text = std::string(wire::kMonthMarks[i].label);
+        if (ErrorPanel) {
             ErrorText->text = kConnectionFailed;
             co_await show_for(ErrorPanel, kMessageSeconds);
         }

@@ -165,17 +165,57 @@ INSTANTIATE_TEST_SUITE_P(
             {"Quiz 1:  7 ", "Quiz 2: absent", "Quiz 3: \r\n", "Quiz 4: 9.5", "Monthly Exam: -"}}),
     [](const ::testing::TestParamInfo<ReplyCase>& row) { return std::string(row.param.name); });
 
-TEST_F(MarksOfAMonth, ALostConnectionOrAnErrorStatusLeavesTheMarksAsTheyWere) {
-    pick("1st Month")->failTransport("Couldn't connect to server");
-    RecordedRequest* status = pick("2nd Month");
-    status->body = "7%8%9%10%20";
-    status->failHttp(403);
+// A read that failed leaves no other month's marks under the month picked: the labels keep
+// their names only.
+TEST_F(MarksOfAMonth, AFailedReadLeavesNoOtherMonthsMarksUnderThePick) {
+    struct Case {
+        const char* what;
+        void (*fail)(RecordedRequest&);
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"transport", [](RecordedRequest& r) { r.failTransport("Couldn't connect to server"); },
+         "Couldn't connect to server"},
+        {"403",
+         [](RecordedRequest& r) {
+             r.body = "7%8%9%10%20";
+             r.failHttp(403);
+         },
+         "HTTP 403"},
+        {"401 with its reason",
+         [](RecordedRequest& r) {
+             r.body = "Not signed in.";
+             r.failHttp(401, "Unauthorized");
+         },
+         "HTTP 401 Unauthorized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pick("1st Month")->reply("8%9%7%10%45");
+        t.frames(2);
+        t.fake.log.lines.clear();
+        c.fail(*pick("2nd Month"));
+        t.frames(2);
+        EXPECT_EQ(choices().selected_text(), "2nd Month");
+        EXPECT_EQ(marks(),
+                  (Marks{"Quiz 1: ", "Quiz 2: ", "Quiz 3: ", "Quiz 4: ", "Monthly Exam: "}));
+        EXPECT_FALSE(shown("Student_Mode.LoadingScreen"));
+        EXPECT_TRUE(shown("Student_Mode.DataPanel"));
+        EXPECT_EQ(t.fake.log.lines, std::vector<std::string>{c.logged});
+        t.run(2.1);
+    }
+}
+
+// Only the month picked last is read: an earlier pick that fails later blanks nothing.
+TEST_F(MarksOfAMonth, ALateFailureOfAnEarlierPickLeavesTheMarksShown) {
+    RecordedRequest* first = pick("1st Month");
+    pick("2nd Month")->reply("6%9%8%9%41");
     t.frames(2);
-    EXPECT_EQ(marks(), kBefore);
-    EXPECT_FALSE(shown("Student_Mode.LoadingScreen"));
-    EXPECT_TRUE(shown("Student_Mode.DataPanel"));
-    EXPECT_EQ(t.fake.log.lines,
-              (std::vector<std::string>{"Couldn't connect to server", "HTTP 403"}));
+    first->failTransport("Couldn't connect to server");
+    t.frames(2);
+    EXPECT_EQ(marks(),
+              (Marks{"Quiz 1: 6", "Quiz 2: 9", "Quiz 3: 8", "Quiz 4: 9", "Monthly Exam: 41"}));
+    EXPECT_FALSE(shown("Student_Mode.ErrorPanel"));
 }
 
 TEST_F(MarksOfAMonth, ALostConnectionSaysSoForTwoSeconds) {
@@ -185,7 +225,6 @@ TEST_F(MarksOfAMonth, ALostConnectionSaysSoForTwoSeconds) {
     EXPECT_TRUE(shown("Student_Mode.ErrorPanel"));
     EXPECT_EQ(t.widget<Label>("Student_Mode.ErrorText").text,
               "Connection failed, please try again.");
-    EXPECT_EQ(marks(), kBefore);
     t.run(1.9);
     EXPECT_TRUE(shown("Student_Mode.ErrorPanel"));
     t.run(0.2);
