@@ -46,7 +46,7 @@ Task StudentIdCheck::CheckID() {
         idAccepted();
         co_return;
     }
-    ERROR->text = lost ? kNoAnswer : kIdNotFound;
+    ERROR->text = lost ? idCheckNotice(reply) : kIdNotFound;
     ErrorPanel->set_shown(true);
     hideSteps();
     ChoicePanel->set_shown(false);

@@ -7,6 +7,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "screens/staff/IdCheckNotice.h"
 
 namespace sabora {
 
@@ -25,7 +26,7 @@ public:
     static constexpr double kNoticeSeconds = 1;
     static constexpr const char* kUnknownId = "ERROR";
     static constexpr const char* kIdNotFound = "ID Not found !";
-    static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
+    static constexpr const char* kNoAnswer = kIdCheckNoAnswer;
     static constexpr const char* kNotSaved = "Connection problem:\nnothing was saved.";
     // The server answered a save with a refusal: never told as a connection problem. A 400's
     // text says why, in the server's own short sentence, under kRefusedWhy.

@@ -89,7 +89,7 @@ Task getUser::CheckID() {
     if (reply.lost()) {
         platform().log.write(reply.error);
         if (ERROR)
-            ERROR->text = kNoAnswer;
+            ERROR->text = idCheckNotice(reply);
         co_await show_for(ErrorPanel, kErrorSeconds);
         co_return;
     }

@@ -7,6 +7,7 @@
 
 #include "app/Controller.h"
 #include "app/Widgets.h"
+#include "screens/staff/IdCheckNotice.h"
 
 namespace sabora {
 
@@ -31,13 +32,13 @@ public:
     Panel* LoadingScreen{};
     Panel* ErrorPanel{};
     Button* Fix{};
-    // The message of ErrorPanel: the layout's text for an unknown id, kNoAnswer when the
-    // check could not be made.
+    // The message of ErrorPanel: the layout's text for an unknown id, idCheckNotice's when
+    // the check confirmed nothing.
     Label* ERROR{};
 
     static constexpr double kErrorSeconds = 2;
     static constexpr const char* kUnknownId = "ERROR";
-    static constexpr const char* kNoAnswer = "Connection problem:\nthe id was not checked.";
+    static constexpr const char* kNoAnswer = kIdCheckNoAnswer;
     static constexpr const char* kExamNotice = "Looking up an exam mark";
 
     void start() override;

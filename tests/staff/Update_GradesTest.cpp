@@ -93,17 +93,27 @@ TEST_F(Grades, AnUnknownIdHidesBothStepsAndShowsTheNoticeForOneSecond) {
     EXPECT_EQ(field("Update_Grades.GradeField").text, "45");
 }
 
-TEST_F(Grades, ALostCheckConfirmsNothingAndSaysSo) {
-    for (bool transport : {true, false}) {
-        SCOPED_TRACE(transport ? "transport" : "HTTP 500");
+TEST_F(Grades, ALostCheckConfirmsNothingAndSaysWhy) {
+    struct Case {
+        int status; // 0: the connection failed
+        const char* notice;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {0, Update_Grades::kNoAnswer, "Timeout was reached"},
+        {500, kIdCheckRefused, "HTTP 500"},
+        {401, kIdCheckSessionEnded, "HTTP 401"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
         t.fake.log.lines.clear();
         RecordedRequest& request = check("0315");
-        transport ? request.failTransport("Timeout was reached") : request.failHttp(500);
+        c.status == 0 ? request.failTransport(c.logged) : request.failHttp(c.status);
         t.frames(2);
         EXPECT_EQ(steps(), "");
         EXPECT_TRUE(shown("Update_Grades.ErrorPanel"));
-        EXPECT_EQ(text("Update_Grades.ERROR"), Update_Grades::kNoAnswer);
-        EXPECT_EQ(t.fake.log.lines, Lines{transport ? "Timeout was reached" : "HTTP 500"});
+        EXPECT_EQ(text("Update_Grades.ERROR"), c.notice);
+        EXPECT_EQ(t.fake.log.lines, Lines{c.logged});
         t.frames(test::kFramesOf1s);
         EXPECT_FALSE(shown("Update_Grades.ErrorPanel"));
         EXPECT_EQ(field("Update_Grades.IDField").text, "0315");

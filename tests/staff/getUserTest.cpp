@@ -136,15 +136,25 @@ TEST_F(ViewStudent, LeavingDuringTheNoticeEndsIt) {
 
 TEST_F(ViewStudent, ALostCheckConfirmsNothingAndKeepsTheTypedId) {
     markCopy("getUser.IDField");
-    for (bool transport : {true, false}) {
-        SCOPED_TRACE(transport ? "transport" : "HTTP 503");
+    struct Case {
+        int status; // 0: the connection failed
+        const char* notice;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {0, getUser::kNoAnswer, "Connection refused"},
+        {503, kIdCheckRefused, "HTTP 503"},
+        {401, kIdCheckSessionEnded, "HTTP 401"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
         t.fake.log.lines.clear();
         RecordedRequest& request = check("0315");
-        transport ? request.failTransport("Connection refused") : request.failHttp(503);
+        c.status == 0 ? request.failTransport(c.logged) : request.failHttp(c.status);
         t.frames(2);
         EXPECT_TRUE(shown("getUser.ErrorPanel"));
-        EXPECT_EQ(text("getUser.ERROR"), getUser::kNoAnswer);
-        EXPECT_EQ(t.fake.log.lines, Lines{transport ? "Connection refused" : "HTTP 503"});
+        EXPECT_EQ(text("getUser.ERROR"), c.notice);
+        EXPECT_EQ(t.fake.log.lines, Lines{c.logged});
         t.frames(test::kFramesOf2s);
         EXPECT_FALSE(shown("getUser.ErrorPanel"));
         EXPECT_TRUE(sameCopy("getUser.IDField")) << "no reload";
