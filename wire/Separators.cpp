@@ -1,26 +1,9 @@
 #include "wire/Separators.h"
 
 #include <algorithm>
-#include <array>
 
 namespace sabora {
 namespace {
-
-struct LookAlike {
-    char ascii;
-    std::string_view wide;
-};
-
-constexpr std::array<LookAlike, 8> kLookAlikes{{
-    {'%', "\xEF\xBC\x85"}, // U+FF05
-    {'$', "\xEF\xBC\x84"}, // U+FF04
-    {'@', "\xEF\xBC\xA0"}, // U+FF20
-    {'^', "\xEF\xBC\xBE"}, // U+FF3E
-    {'`', "\xEF\xBD\x80"}, // U+FF40
-    {'*', "\xEF\xBC\x8A"}, // U+FF0A
-    {'/', "\xEF\xBC\x8F"}, // U+FF0F
-    {'_', "\xEF\xBC\xBF"}, // U+FF3F
-}};
 
 // Where the first separator is (the text's size when there is none): a search for each
 // separator, which the library runs many bytes at a time, where a look at each byte for every
