@@ -11,6 +11,7 @@
 #include "app/platform/Services.h"
 #include "hosts/common/LabelRoom.h"
 #include "hosts/common/MessagePlace.h"
+#include "hosts/common/TypedText.h"
 #include "hosts/common/WidgetRoles.h"
 #include "hosts/desktop/DisplayText.h"
 #include "hosts/desktop/Theme.h"
@@ -218,11 +219,11 @@ void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pa
     const Rect f = placed(label);
     std::string logical;
     if (auto remembered = m_shaper.logical(label.text))
-        logical = std::move(*remembered);
+        logical = asTyped(*remembered);
     else if (!inPresentationForms(label.text))
-        logical = label.text;
+        logical = asTyped(label.text);
     if (logical.empty()) { // shaped, then something appended: it reads right only as one line
-        drawText(list, label.text, f, label.style, colour, 0);
+        drawText(list, asTyped(label.text), f, label.style, colour, 0);
         return;
     }
 
@@ -430,12 +431,12 @@ void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
         colours += 3;
         ImGui::BeginDisabled();
     }
-    const std::string preview = displayForm(dropdown.selected_text(), m_shaper);
+    const std::string preview = displayForm(asTyped(dropdown.selected_text()), m_shaper);
     if (ImGui::BeginCombo("##dropdown", preview.c_str())) {
         for (int i = 0; i < static_cast<int>(dropdown.options.size()); ++i) {
             ImGui::PushID(i);
             const bool chosen = i == dropdown.selected;
-            const std::string option = displayForm(dropdown.options[i], m_shaper);
+            const std::string option = displayForm(asTyped(dropdown.options[i]), m_shaper);
             if (ImGui::Selectable(option.c_str(), chosen))
                 pass.actions.push_back([&dropdown, i] { input::select(&dropdown, i); });
             if (chosen)

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "hosts/common/LabelRoom.h"
+#include "hosts/common/TypedText.h"
 #include "hosts/common/WidgetRoles.h"
 #include "wire/Utf8.h"
 
@@ -135,17 +136,19 @@ Description Mirror::description(std::size_t index) const {
     return d;
 }
 
-void Mirror::sendText(int id, const std::string& text, bool initial, bool caption) {
+void Mirror::sendText(int id, const std::string& text, bool initial, TextOf of) {
     Shown& was = m_shown[static_cast<std::size_t>(id)];
     if (!initial && text == was.text)
         return;
     was.text = text;
     // What the app shaped goes to the page as the logical text it came from; a field's text is
     // the user's own and never stands for another.
+    const bool caption = of != TextOf::Own;
     std::optional<std::string> logical =
         caption && m_shaped ? m_shaped->logical(text) : std::nullopt;
     const Reading reading = logical ? Reading::RightToLeft : readingOf(text);
-    m_sink.text(id, logical ? *logical : text);
+    const std::string& words = logical ? *logical : text;
+    m_sink.text(id, of == TextOf::Label ? asTyped(words) : words);
     if (caption && (initial || reading != was.reading)) {
         m_sink.reading(id, reading);
         was.reading = reading;
@@ -221,18 +224,18 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
     };
     switch (widget.kind()) {
     case WidgetKind::Label:
-        sendText(id, static_cast<const Label&>(widget).text, initial, true);
+        sendText(id, static_cast<const Label&>(widget).text, initial, TextOf::Label);
         sendRoom(id, static_cast<const Label&>(widget), initial);
         break;
     case WidgetKind::Button: {
         const auto& button = static_cast<const Button&>(widget);
-        sendText(id, button.caption, initial, true);
+        sendText(id, button.caption, initial, TextOf::Caption);
         sendEnabled(button.interactable);
         break;
     }
     case WidgetKind::TextField: {
         const auto& field = static_cast<const TextField&>(widget);
-        sendText(id, field.text, initial, false);
+        sendText(id, field.text, initial, TextOf::Own);
         sendEnabled(field.interactable);
         if (initial || field.placeholder != was.placeholder) {
             m_sink.placeholder(id, field.placeholder);
@@ -248,7 +251,10 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
         const auto& dropdown = static_cast<const Dropdown&>(widget);
         const bool optionsChanged = initial || dropdown.options != was.options;
         if (optionsChanged) {
-            m_sink.options(id, dropdown.options);
+            std::vector<std::string> typed;
+            for (const std::string& option : dropdown.options)
+                typed.push_back(asTyped(option));
+            m_sink.options(id, typed);
             was.options = dropdown.options;
         }
         // New options reset a select's choice, so the index goes again after them.
@@ -264,7 +270,7 @@ void Mirror::sync(int id, const Widget& widget, bool initial) {
     case WidgetKind::Chart: {
         // The page gives a chart a canvas of its own and draws its shapes there.
         const auto& chart = static_cast<const Chart&>(widget);
-        sendText(id, chart.description, initial, false);
+        sendText(id, chart.description, initial, TextOf::Own);
         if (initial || chart.generation() != was.drawing) {
             m_sink.shapes(id, chart.frame.w, chart.frame.h, shapesText(chart.shapes()));
             was.drawing = chart.generation();

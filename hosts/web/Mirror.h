@@ -112,7 +112,10 @@ private:
     void sync(int id, const Widget& widget, bool initial);
     void sendRoom(int id, const Label& label, bool initial);
     Description description(std::size_t index) const;
-    void sendText(int id, const std::string& text, bool initial, bool caption);
+    // What a text is to the page: a label's words, drawn as typed (hosts/common/TypedText.h);
+    // a button's caption; or a field's or a chart's own text, which goes as it is.
+    enum class TextOf { Label, Caption, Own };
+    void sendText(int id, const std::string& text, bool initial, TextOf of);
 
     ElementSink& m_sink;
     const RememberingShaper* m_shaped;

@@ -383,6 +383,19 @@ TEST_F(CanvasTest, ALongAnnouncementWrapsIntoTheEmptySpaceBelowAtTheBodySize) {
     EXPECT_GT(lines.second, kReadsAs);
 }
 
+TEST_F(CanvasTest, TheLookAlikesOfSeparatorsAreDrawnAsTheCharactersTyped) {
+    // As the server writes "%" and "@" typed into an announcement; the window's font has no
+    // glyph for either look-alike.
+    const Rect box{112, 66, 800, 44};
+    Label* label = nullptr;
+    build = [&](Screen& s, App&) {
+        label = &layout::label(s, nullptr, "texts[0]", "50\uFF05 \uFF20 5\uFF0F6", box);
+    };
+    start();
+    EXPECT_GT(test::readsAs(shot(), box, kRegular, "50% @ 5/6", 20), kReadsAs);
+    EXPECT_EQ(label->text, "50\uFF05 \uFF20 5\uFF0F6");
+}
+
 TEST_F(CanvasTest, EnterInAFieldTapsTheMainButtonAfterIt) {
     Counter login, forgot;
     TextField* password = nullptr;

@@ -237,6 +237,26 @@ TEST(Mirror, ALabelMayGrowOverTheEmptyRoomBelowItAndNoFurther) {
     EXPECT_THAT(callsFor(sink.take(), "room 0 "), ElementsAre("room 0 48")); // to the next one
 }
 
+TEST(Mirror, LabelsAndOptionsShowTheLookAlikesOfSeparatorsAsTypedAndFieldsKeepTheirText) {
+    const std::string sent = "50\uFF05 \uFF20 the centre"; // as the server wrote "50% @ ..."
+    Tree tree;
+    tree.label->text = sent;
+    tree.choice->options = {sent, "b"};
+    tree.field->masked = false;
+    tree.field->text = sent;
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(tree.screen);
+    const auto calls = sink.take();
+    EXPECT_THAT(callsFor(calls, "text 1 "), ElementsAre("text 1 50% @ the centre"));
+    EXPECT_THAT(callsFor(calls, "options 3 "), ElementsAre("options 3 [50% @ the centre][b]"));
+    EXPECT_THAT(callsFor(calls, "text 2 "), ElementsAre("text 2 " + sent));
+    // The widgets keep what the server sent, and nothing goes again while it stays.
+    EXPECT_EQ(tree.label->text, sent);
+    mirror.update(tree.screen);
+    EXPECT_THAT(sink.take(), IsEmpty());
+}
+
 TEST(Mirror, PicturesGoOnlyWhenNewOrChanged) {
     RecordingSink sink;
     Mirror mirror(sink);
