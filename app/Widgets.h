@@ -116,6 +116,11 @@ public:
     std::vector<Widget*> children;
     bool opaque{false};  // draws a background over what lies below
     bool overlay{false}; // a loading overlay: covers the whole screen while shown
+    // A feed of cards (its children), which may need more room than the layout can know: the
+    // hosts stack them from its top in tree order, each as tall as its text needs and never
+    // shorter than its frame, with the layout's gap between them; a card that shows nothing
+    // takes no room. The panel scrolls when the cards pass its bottom.
+    bool flows{false};
 };
 
 // A chart or grid: shapes that the core computed from its data, in pixels relative to the

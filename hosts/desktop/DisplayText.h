@@ -29,10 +29,11 @@ using LineWidth = std::function<float(std::string_view logical)>;
 
 // Breaks a logical text into lines at most `width` wide, at blanks: the words keep their reading
 // order, so the first line holds the first words, whichever way the text runs. A word wider
-// than `width` gets a line of its own; line breaks in the text stay. At most `maxLines` lines
-// come back: what lies past them would not be shown.
+// than `width` gets a line of its own, or with `cutLongWords` is cut between its characters into
+// lines that fit; line breaks in the text stay. At most `maxLines` lines come back: what lies
+// past them would not be shown.
 std::vector<std::string> wrapLines(std::string_view logical, float width, const LineWidth& measure,
-                                   std::size_t maxLines = SIZE_MAX);
+                                   std::size_t maxLines = SIZE_MAX, bool cutLongWords = false);
 
 // One bullet a character: what a hidden field shows.
 std::string bullets(std::string_view utf8);

@@ -9,6 +9,7 @@
 
 #include "app/Input.h"
 #include "app/platform/Services.h"
+#include "hosts/common/Flow.h"
 #include "hosts/common/LabelRoom.h"
 #include "hosts/common/MessagePlace.h"
 #include "hosts/common/TypedText.h"
@@ -81,7 +82,29 @@ struct WidgetPainter::Pass {
     std::vector<Panel*> layers;   // panels that cover what lies below, in tree order
     bool onOverlay = false;       // text drawn over the dimmed screen
     std::vector<Widget*> widgets; // the whole tree: what lies below a label stops its text
+    bool inFeed = false;          // a card of a feed: its text takes the room it needs
+    float drop = 0;               // how far below its layout place a feed shows the card
 };
+
+namespace {
+
+// Where the widget is shown: its layout place, moved as its message box or its feed moves it.
+Rect shownAt(const Widget& widget, float drop) {
+    Rect where = placed(widget);
+    where.y += drop;
+    return where;
+}
+
+float bodyPixels(const TextStyle& style) {
+    return std::max(kSmallestText, kBodyTextPixels * style.size);
+}
+
+float blockHeight(std::size_t lines, float pixels) {
+    const float step = lines > 1 ? pixels * kLineSpacing : pixels;
+    return step * static_cast<float>(lines - 1) + pixels;
+}
+
+} // namespace
 
 std::vector<InputAction>
 WidgetPainter::paint(const Screen& screen, const std::function<void(ImDrawList*)>& drawPictures) {
@@ -124,6 +147,8 @@ void WidgetPainter::paintWidget(Widget& widget, Pass& pass) {
         auto& panel = static_cast<Panel&>(widget);
         if (panel.opaque || panel.overlay)
             pass.layers.push_back(&panel);
+        else if (panel.flows)
+            paintFeed(panel, pass);
         else
             for (Widget* child : panel.children)
                 paintWidget(*child, pass);
@@ -141,7 +166,7 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
                                                   m_colours.overlayDim);
     } else {
         // The layer reaches a little past the panel, for its shadow.
-        const Rect f = placed(panel);
+        const Rect f = shownAt(panel, pass.drop);
         const float m = theme::kShadowSpread;
         beginLayer("##panel." + panel.name(), {f.x - m, f.y - m, f.w + 2 * m, f.h + 2 * m});
         ImDrawList* list = ImGui::GetWindowDrawList();
@@ -161,6 +186,34 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
     ImGui::PopID();
     pass.onOverlay = wasOnOverlay;
     ImGui::End();
+}
+
+// The feed is a child window that scrolls with the wheel; its cards are drawn where the stack
+// puts them, less how far it has scrolled.
+void WidgetPainter::paintFeed(Panel& feed, Pass& pass) {
+    const Rect f = shownAt(feed, pass.drop);
+    const auto cards =
+        stackCards(feed, [this](const Label& label) { return feedTextHeight(label); });
+    const float content = cards.empty() ? 0 : cards.back().top + cards.back().height - feed.frame.y;
+    ImGui::SetCursorScreenPos(topLeft(f));
+    ImGui::SetNextWindowContentSize(ImVec2(0, content));
+    ImGui::BeginChild("##feed", ImVec2(std::max(f.w, 1.0f), std::max(f.h, 1.0f)), false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoNav);
+    // A feed opened anew starts at its top, not where ImGui last left a window of its name.
+    const bool fresh = ImGui::GetCurrentWindow()->Appearing;
+    if (fresh)
+        ImGui::SetScrollY(0);
+    const float scroll = fresh ? 0 : ImGui::GetScrollY();
+    const bool wasInFeed = pass.inFeed;
+    const float wasDrop = pass.drop;
+    pass.inFeed = true;
+    for (const StackedCard& card : cards) {
+        pass.drop = wasDrop + card.top - card.card->frame.y - scroll;
+        paintWidget(*card.card, pass);
+    }
+    pass.inFeed = wasInFeed;
+    pass.drop = wasDrop;
+    ImGui::EndChild();
 }
 
 void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Rect& box,
@@ -212,51 +265,87 @@ void WidgetPainter::drawText(ImDrawList* list, const std::string& text, const Re
     }
 }
 
+std::string WidgetPainter::logicalText(const Label& label) const {
+    if (auto remembered = m_shaper.logical(label.text))
+        return asTyped(*remembered);
+    return inPresentationForms(label.text) ? std::string() : asTyped(label.text);
+}
+
+bool WidgetPainter::fitsOneLine(const Label& label, const std::string& logical) const {
+    if (logical.find('\n') != std::string::npos)
+        return false;
+    const float pixels = bodyPixels(label.style);
+    const std::string shown = displayForm(logical, m_lines);
+    ImFont* font = m_fonts.pick(pixels, label.style.bold);
+    const float width = font->CalcTextSizeA(pixels, FLT_MAX, 0, shown.c_str()).x;
+    return width * kMildShrink <= label.frame.w;
+}
+
+std::vector<std::string> WidgetPainter::feedLines(const Label& label, const std::string& logical,
+                                                  float pixels) const {
+    ImFont* font = m_fonts.pick(pixels, label.style.bold);
+    return wrapLines(
+        logical, label.frame.w,
+        [this, font, pixels](std::string_view line) {
+            const std::string shown = displayForm(std::string(line), m_lines);
+            return font->CalcTextSizeA(pixels, FLT_MAX, 0, shown.c_str()).x;
+        },
+        SIZE_MAX, /*cutLongWords=*/true);
+}
+
+float WidgetPainter::feedTextHeight(const Label& label) const {
+    const std::string logical = logicalText(label);
+    if (logical.empty() || fitsOneLine(label, logical))
+        return label.frame.h;
+    const float pixels = bodyPixels(label.style);
+    return std::ceil(blockHeight(feedLines(label, logical, pixels).size(), pixels));
+}
+
 // A label's text is broken into lines in reading order first, each line then shaped and
 // reordered on its own: shaped as a whole, a wrapped text would read its lines bottom up.
 void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pass& pass,
                                   ImU32 colour) const {
-    const Rect f = placed(label);
-    std::string logical;
-    if (auto remembered = m_shaper.logical(label.text))
-        logical = asTyped(*remembered);
-    else if (!inPresentationForms(label.text))
-        logical = asTyped(label.text);
+    const Rect f = shownAt(label, pass.drop);
+    const std::string logical = logicalText(label);
     if (logical.empty()) { // shaped, then something appended: it reads right only as one line
         drawText(list, asTyped(label.text), f, label.style, colour, 0);
         return;
     }
-
-    const float bottom = roomBottom(label, pass.widgets) + messageDrop(label);
-    float pixels = std::max(kSmallestText, kBodyTextPixels * label.style.size);
-    auto widthAt = [&](float size) {
-        ImFont* font = m_fonts.pick(size, label.style.bold);
-        return [this, font, size](std::string_view line) {
-            const std::string shown = displayForm(std::string(line), m_lines);
-            return font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
-        };
-    };
     // A line a little too wide shrinks a little, as a caption does; more than that wraps.
-    if (logical.find('\n') == std::string::npos && widthAt(pixels)(logical) * kMildShrink <= f.w) {
+    if (fitsOneLine(label, logical)) {
         drawText(list, displayForm(logical, m_lines), f, label.style, colour, 0);
         return;
     }
+    float pixels = bodyPixels(label.style);
     std::vector<std::string> rows;
-    float block = 0;
-    for (;;) {
-        // One line past what the room holds is enough to know the text needs a smaller size.
-        const auto fits = static_cast<std::size_t>(
-            std::max(0.0f, (bottom - f.y - pixels) / (pixels * kLineSpacing)) + 1);
-        rows = wrapLines(logical, f.w, widthAt(pixels), fits + 1);
-        const bool smallest = pixels <= kSmallestWrapped;
-        if (smallest && rows.size() > fits)
-            rows.resize(fits); // the smallest size, and still too long: what fits is shown
-        const float step = rows.size() > 1 ? pixels * kLineSpacing : pixels;
-        block = step * static_cast<float>(rows.size() - 1) + pixels;
-        if (block <= bottom - f.y || smallest)
-            break;
-        pixels = smallerBakedSize(pixels);
+    float bottom = 0;
+    if (pass.inFeed) {
+        // A feed's card has grown to hold the whole text at the body size.
+        rows = feedLines(label, logical, pixels);
+        bottom = f.y + std::max(f.h, std::ceil(blockHeight(rows.size(), pixels)));
+    } else {
+        bottom = roomBottom(label, pass.widgets) + messageDrop(label);
+        auto widthAt = [&](float size) {
+            ImFont* font = m_fonts.pick(size, label.style.bold);
+            return [this, font, size](std::string_view line) {
+                const std::string shown = displayForm(std::string(line), m_lines);
+                return font->CalcTextSizeA(size, FLT_MAX, 0, shown.c_str()).x;
+            };
+        };
+        for (;;) {
+            // One line past what the room holds is enough to know the text needs a smaller size.
+            const auto fits = static_cast<std::size_t>(
+                std::max(0.0f, (bottom - f.y - pixels) / (pixels * kLineSpacing)) + 1);
+            rows = wrapLines(logical, f.w, widthAt(pixels), fits + 1);
+            const bool smallest = pixels <= kSmallestWrapped;
+            if (smallest && rows.size() > fits)
+                rows.resize(fits); // the smallest size, and still too long: what fits is shown
+            if (blockHeight(rows.size(), pixels) <= bottom - f.y || smallest)
+                break;
+            pixels = smallerBakedSize(pixels);
+        }
     }
+    const float block = blockHeight(rows.size(), pixels);
     std::string shown;
     for (const auto& row : rows)
         shown += (shown.empty() ? "" : "\n") + displayForm(row, m_lines);
@@ -275,13 +364,14 @@ void WidgetPainter::paintLabel(const Label& label, const Pass& pass) {
     }
     // Over the dimmed screen a caption sits on a card of its own, clear of what shows through.
     if (!label.text.empty())
-        list->AddRectFilled(topLeft(placed(label)), bottomRight(placed(label)),
-                            m_colours.overlayCard, theme::kRounding);
+        list->AddRectFilled(topLeft(shownAt(label, pass.drop)),
+                            bottomRight(shownAt(label, pass.drop)), m_colours.overlayCard,
+                            theme::kRounding);
     drawLabelText(list, label, pass, m_colours.textOnOverlay);
 }
 
 void WidgetPainter::paintButton(Button& button, Pass& pass) {
-    const Rect f = placed(button);
+    const Rect f = shownAt(button, pass.drop);
     ImGui::SetCursorScreenPos(topLeft(f));
     if (!button.interactable)
         ImGui::BeginDisabled();
@@ -382,7 +472,7 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
     const float pixels = kBodyTextPixels * field.style.size;
     ImFont* font = field.masked ? m_fonts.mask() : m_fonts.pick(pixels, field.style.bold);
     const std::string hint = displayForm(field.placeholder, m_shaper);
-    const Rect f = placed(field);
+    const Rect f = shownAt(field, pass.drop);
     const bool takeFocus = m_focusNext == &field;
     if (takeFocus)
         m_focusNext = nullptr;
@@ -413,7 +503,7 @@ void WidgetPainter::paintField(TextField& field, Pass& pass) {
 }
 
 void WidgetPainter::paintDropdown(Dropdown& dropdown, Pass& pass) {
-    const Rect f = placed(dropdown);
+    const Rect f = shownAt(dropdown, pass.drop);
     ImFont* font = m_fonts.pick(kBodyTextPixels * dropdown.style.size, dropdown.style.bold);
     ImGui::PushFont(font);
     ImGui::SetCursorScreenPos(topLeft(f));

@@ -36,8 +36,18 @@ private:
     struct Pass;
     void paintWidget(Widget& widget, Pass& pass);
     void paintLayer(Panel& panel, Pass& pass);
+    void paintFeed(Panel& feed, Pass& pass);
     void paintLabel(const Label& label, const Pass& pass);
     void drawLabelText(ImDrawList* list, const Label& label, const Pass& pass, ImU32 colour) const;
+    // The text a label shows, in logical order and as typed; empty for text the app shaped
+    // and then added to, which reads right only as the one line it lies in.
+    std::string logicalText(const Label& label) const;
+    // A line that fits its frame, or is a little too wide and shrinks a little, as a caption.
+    bool fitsOneLine(const Label& label, const std::string& logical) const;
+    // The lines of a label in a feed: at the body size, long words cut, as many as it takes.
+    std::vector<std::string> feedLines(const Label& label, const std::string& logical,
+                                       float pixels) const;
+    float feedTextHeight(const Label& label) const;
     void paintButton(Button& button, Pass& pass);
     void paintField(TextField& field, Pass& pass);
     void paintDropdown(Dropdown& dropdown, Pass& pass);

@@ -11,6 +11,8 @@ namespace sabora {
 namespace {
 
 constexpr int kSlots = 10;
+constexpr float kSlotWidth = 800;
+constexpr Rect kFeed{112, 66, kSlotWidth + 24, kCanvasHeight - 66 - 10};
 
 } // namespace
 
@@ -20,10 +22,14 @@ void buildAnnouncementsScreen(Screen& screen, App& app) {
     title(screen, "Announcements");
     auto& feed = screen.make<display_announcements>(app);
 
-    Column column(112, 66, 800, 8);
+    // An announcement may run to a thousand characters: the slots grow with their text and the
+    // feed scrolls, clear of the window's foot; its scroll bar sits right of the slots.
+    auto& list = panel(screen, nullptr, "AnnouncementsScreen.Feed", kFeed, true);
+    list.flows = true;
+    Column column(kFeed.x, kFeed.y, kSlotWidth, 8);
     for (int i = 0; i < kSlots; ++i) {
         const std::string n = std::to_string(i);
-        auto& card = panel(screen, nullptr, "display_announcements.announcements[" + n + "]",
+        auto& card = panel(screen, &list, "display_announcements.announcements[" + n + "]",
                            column.row(44), true);
         feed.announcements.push_back(&card);
         // Replaced by the newest announcement when there is one.

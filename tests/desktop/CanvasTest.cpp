@@ -383,6 +383,51 @@ TEST_F(CanvasTest, ALongAnnouncementWrapsIntoTheEmptySpaceBelowAtTheBodySize) {
     EXPECT_GT(lines.second, kReadsAs);
 }
 
+TEST_F(CanvasTest, EveryAnnouncementOfTheFeedIsShownWholeAtTheBodySizeAndTheFeedScrolls) {
+    // Two of the longest announcements, single words that no line holds, between two short
+    // ones: the feed grows past the window and scrolls.
+    std::string digits, letters;
+    for (int i = 0; i < 200; ++i)
+        digits += (i < 10 ? "000" : i < 100 ? "00" : "0") + std::to_string(i) + ";";
+    for (int i = 0; i < 100; ++i)
+        letters += "ABCDEFGHIJ";
+    start(true);
+    t->openScreen(AnnouncementsScreen);
+    t->fake.http.to("Get_Announcements.php")
+        .at(0)
+        ->reply("Welcome to Physics!%04-03-2019@" + letters + "%05-03-2019@" + digits +
+                "%06-03-2019@Newest%07-03-2019@");
+    frame();
+    frame();
+    const auto* list = t->app.screen().find<Panel>("AnnouncementsScreen.Feed");
+    ASSERT_TRUE(list);
+    const Rect feed = list->frame;
+    const Rect first = t->app.screen().find<Label>("display_announcements.texts[0]")->frame;
+
+    auto image = shot();
+    EXPECT_GT(test::readsAs(image, first, kRegular, "07/03/2019: Newest", 20), kReadsAs);
+    // The next one starts below it with its date alone on a line, at the size of the first.
+    const Rect dateLine{first.x, first.y + first.h + 6, first.w, 24};
+    EXPECT_GT(test::readsAs(image, dateLine, kRegular, "06/03/2019:", 20), kReadsAs);
+    const auto date = test::inkBox(test::inkOf(image, dateLine));
+    ASSERT_TRUE(date);
+    EXPECT_GE(date->h, 14);
+    // Its digits fill the feed's lines below, clear of the window's foot.
+    EXPECT_TRUE(test::inkBox(test::inkOf(image, {feed.x, 500, first.w, 80})));
+    EXPECT_FALSE(test::inkBox(test::inkOf(image, {feed.x, feed.y + feed.h, first.w, 8}), 0.05f));
+
+    // The wheel over the feed scrolls it to its end, the oldest last and whole.
+    canvas->io().MousePos = ImVec2(feed.x + feed.w / 2, feed.y + feed.h / 2);
+    for (int i = 0; i < 60; ++i) {
+        canvas->io().MouseWheel = -5;
+        frame();
+    }
+    image = shot();
+    const Rect last{first.x, feed.y + feed.h - first.h, first.w, first.h};
+    EXPECT_GT(test::readsAs(image, last, kRegular, "04/03/2019: Welcome to Physics!", 20),
+              kReadsAs);
+}
+
 TEST_F(CanvasTest, TheLookAlikesOfSeparatorsAreDrawnAsTheCharactersTyped) {
     // As the server writes "%" and "@" typed into an announcement; the window's font has no
     // glyph for either look-alike.

@@ -60,6 +60,27 @@ TEST(WrapLines, BreaksAtBlanksKeepingTheWordsInReadingOrder) {
               (Lines{"one two", "three four"}));
 }
 
+TEST(WrapLines, CutsAWordTooWideBetweenItsCharactersWhenAsked) {
+    const LineWidth tenEach = [](std::string_view line) { return 10.0f * characterCount(line); };
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        Lines lines;
+    } cases[] = {
+        {"0000;0001;0002;0003;0004", {"0000;0001;", "0002;0003;", "0004"}},
+        {"a verylongwordindeed b", {"a", "verylongwo", "rdindeed b"}}, // its rest starts a line
+        {"abcdefghij", {"abcdefghij"}},                                // exactly fits: whole
+        {"مدرسةالعلومالحديثةجدا", {"مدرسةالعلو", "مالحديثةجد", "ا"}},  // characters, not bytes
+        {"one two", {"one two"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapLines(c.text, 100, tenEach, SIZE_MAX, true), c.lines) << c.text;
+    EXPECT_EQ(wrapLines("abcdefghijklmnopqrstuvwxyz", 100, tenEach, 2, true),
+              (Lines{"abcdefghij", "klmnopqrst"}));
+    // Narrower than one character: one a line, never none.
+    EXPECT_EQ(wrapLines("abc", 5, tenEach, SIZE_MAX, true), (Lines{"a", "b", "c"}));
+}
+
 TEST(Bullets, OneACharacterWhateverItsLength) {
     EXPECT_EQ(bullets("ab"), "\u2022\u2022");
     EXPECT_EQ(bullets("قل"), "\u2022\u2022");
