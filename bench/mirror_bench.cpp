@@ -23,6 +23,7 @@ public:
     void describe(int, const web::Description&) override { ++calls; }
     void reading(int, web::Reading) override { ++calls; }
     void room(int, float) override { ++calls; }
+    void flows(int, float) override { ++calls; }
     void shown(int, bool) override { ++calls; }
     void enabled(int, bool) override { ++calls; }
     void focus(int) override { ++calls; }

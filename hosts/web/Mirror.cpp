@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "hosts/common/Flow.h"
 #include "hosts/common/LabelRoom.h"
 #include "hosts/common/TypedText.h"
 #include "hosts/common/WidgetRoles.h"
@@ -197,6 +198,8 @@ void Mirror::rebuild(const Screen& screen, const std::vector<Widget*>& widgets) 
                       panel && panel->opaque, panel && panel->overlay);
         if (w.kind() != WidgetKind::Label && w.kind() != WidgetKind::Panel)
             m_sink.describe(static_cast<int>(i), description(i));
+        if (panel && panel->flows)
+            m_sink.flows(static_cast<int>(i), flowGap(*panel));
         sync(static_cast<int>(i), w, true);
     }
 }

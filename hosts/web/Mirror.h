@@ -46,6 +46,9 @@ public:
     virtual void reading(int id, Reading reading) = 0;
     // How tall a label may grow, down over the empty room below it (hosts/common/LabelRoom.h).
     virtual void room(int id, float height) = 0;
+    // A panel that flows (Panel::flows), and the gap the layout keeps between its cards: the
+    // page stacks them and lets the panel scroll (hosts/common/Flow.h).
+    virtual void flows(int id, float gap) = 0;
     virtual void shown(int id, bool shown) = 0;
     virtual void enabled(int id, bool enabled) = 0;
     virtual void focus(int id) = 0;

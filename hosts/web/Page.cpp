@@ -22,6 +22,7 @@ EM_JS(void, js_describe, (int id, const char* label, const char* autocomplete,
                             UTF8ToString(inputMode), link, enter, column, next); });
 EM_JS(void, js_reading, (int id, int reading), { SaboraPage.reading(id, reading); });
 EM_JS(void, js_room, (int id, double height), { SaboraPage.room(id, height); });
+EM_JS(void, js_flows, (int id, double gap), { SaboraPage.flows(id, gap); });
 EM_JS(void, js_shown, (int id, int shown), { SaboraPage.shown(id, shown); });
 EM_JS(void, js_enabled, (int id, int enabled), { SaboraPage.enabled(id, enabled); });
 EM_JS(void, js_focus, (int id), { SaboraPage.focus(id); });
@@ -90,6 +91,9 @@ void PageElements::reading(int id, Reading reading) {
 }
 void PageElements::room(int id, float height) {
     js_room(id, height);
+}
+void PageElements::flows(int id, float gap) {
+    js_flows(id, gap);
 }
 void PageElements::shown(int id, bool shown) {
     js_shown(id, shown);

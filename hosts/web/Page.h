@@ -29,6 +29,7 @@ public:
     void describe(int id, const Description& description) override;
     void reading(int id, Reading reading) override;
     void room(int id, float height) override;
+    void flows(int id, float gap) override;
     void shown(int id, bool shown) override;
     void enabled(int id, bool enabled) override;
     void focus(int id) override;

@@ -257,6 +257,20 @@ TEST(Mirror, LabelsAndOptionsShowTheLookAlikesOfSeparatorsAsTypedAndFieldsKeepTh
     EXPECT_THAT(sink.take(), IsEmpty());
 }
 
+TEST(Mirror, AFeedTellsThePageItFlowsWithTheGapOfItsLayout) {
+    Screen screen(11, {});
+    auto& feed = screen.add<Panel>(nullptr, "feed");
+    feed.frame = {112, 66, 824, 524};
+    feed.flows = true;
+    for (int i = 0; i < 2; ++i)
+        screen.add<Panel>(&feed, "card" + std::to_string(i)).frame = {112, 66 + 52.0f * i, 800, 44};
+    screen.add<Panel>(nullptr, "plain").frame = {0, 0, 10, 10};
+    RecordingSink sink;
+    Mirror mirror(sink);
+    mirror.update(screen);
+    EXPECT_THAT(callsFor(sink.take(), "flows "), ElementsAre("flows 0 8"));
+}
+
 TEST(Mirror, PicturesGoOnlyWhenNewOrChanged) {
     RecordingSink sink;
     Mirror mirror(sink);

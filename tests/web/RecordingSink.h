@@ -45,6 +45,7 @@ public:
     void room(int id, float height) override {
         add("room " + std::to_string(id) + " " + num(height));
     }
+    void flows(int id, float gap) override { add("flows " + std::to_string(id) + " " + num(gap)); }
     void shown(int id, bool s) override { add("shown " + std::to_string(id) + " " + num(s)); }
     void enabled(int id, bool e) override { add("enabled " + std::to_string(id) + " " + num(e)); }
     void focus(int id) override { add("focus " + std::to_string(id)); }

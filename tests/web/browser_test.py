@@ -424,6 +424,50 @@ def arabic_hint_wraps_in_reading_order(page):
 
 LONG_ANNOUNCEMENT = ("تذكير مهم لكل الطلاب: امتحان الشهر القادم يوم السبت في الساعة العاشرة صباحا "
                      "في مركز مدينة نصر، من فضلكم احضروا الكتاب والآلة الحاسبة ولا تتأخروا عن الموعد")
+# Beside it, as a feed holds them: a long one in sentences, one word as long as an announcement
+# may be, and a short one with separators in it, which the server sends as look-alikes.
+LONG_SENTENCES = " ".join(["Revision session for the whole of chapter three, bring your notebooks "
+                           "and calculators, the session runs two hours."] * 6)
+ONE_WORD = "".join(f"{i:04d};" for i in range(200))
+SEPARATORS = "Room change: 50% @ the centre"
+SEPARATORS_SENT = "Room change: 50\uFF05 \uFF20 the centre"
+
+# Runs in the page: each announcement of the feed, with its box and how much of it is cut off,
+# and the feed's own box.
+FEED_SLOTS = r"""
+const feed = document.querySelector('[data-name="AnnouncementsScreen.Feed"]').getBoundingClientRect();
+const slots = [...document.querySelectorAll('[data-name^="display_announcements.texts["]')]
+  .filter((e) => e.textContent && e.getClientRects().length)
+  .map((e) => {
+    const r = e.getBoundingClientRect();
+    return {name: e.dataset.name, text: e.textContent, top: r.top, bottom: r.bottom,
+            cut: e.scrollHeight - e.clientHeight, size: parseFloat(getComputedStyle(e).fontSize)};
+  });
+return {feed: {top: feed.top, bottom: feed.bottom}, slots};
+"""
+
+
+def publish(page, text):
+    page.wait(lambda d: not page.element("announcements.DonePanel").is_displayed(),
+              "the last publishing's notice to go")
+    page.type("announcements.textfield", text)
+    page.tap("announcements.UploadAnnouncement")
+    page.wait(lambda d: page.element("announcements.DonePanel").is_displayed(), "the publishing")
+
+
+def feed_slot_whole(page, name):
+    """Scrolls the feed (or the page, on a phone) to the announcement `name` and says what of it
+    is out of sight."""
+    page.driver.execute_script("arguments[0].scrollIntoView({block: 'nearest'})", page.element(name))
+    found = page.driver.execute_script(FEED_SLOTS)
+    slot = next(s for s in found["slots"] if s["name"] == name)
+    top, bottom = found["feed"]["top"], found["feed"]["bottom"]
+    if page.phone:
+        top, bottom = 0, page.driver.execute_script("return window.innerHeight")
+    faults = []
+    if slot["top"] < top - 1 or slot["bottom"] > bottom + 1:
+        faults.append(f"{name} lies at {slot['top']}..{slot['bottom']}, out of {top}..{bottom}")
+    return faults
 
 
 def long_announcement_wraps(page):
@@ -431,9 +475,8 @@ def long_announcement_wraps(page):
     page.wait_screen("StaffMenuScreen")
     page.tap("MainMenu_Manager.AddAnnouncement")
     page.wait_screen("PublishAnnouncementScreen")
-    page.type("announcements.textfield", LONG_ANNOUNCEMENT)
-    page.tap("announcements.UploadAnnouncement")
-    page.wait(lambda d: page.element("announcements.DonePanel").is_displayed(), "the publishing")
+    for text in (LONG_SENTENCES, ONE_WORD, SEPARATORS, LONG_ANNOUNCEMENT):
+        publish(page, text)
     page.log_in("demo.student", "student123")
     page.wait_screen("StudentHomeScreen")
     page.choose_teacher()
@@ -454,6 +497,33 @@ def long_announcement_wraps(page):
     assert size >= 14, f"it is shrunk to {size}px"
     page.check_layout("a long announcement")
     page.shot("announcement")
+
+    # Every announcement is whole at the body size, clear of the others, and in sight once the
+    # feed is scrolled to it.
+    slots = page.driver.execute_script(FEED_SLOTS)["slots"]
+    texts = [s["text"] for s in slots]
+    for wanted in (LONG_SENTENCES, ONE_WORD, SEPARATORS):
+        assert any(t.endswith(wanted) for t in texts), f"{wanted[:30]!r} is not in {texts}"
+    faults = []
+    for s in slots:
+        if s["cut"] > 1:
+            faults.append(f"{s['name']}: {s['cut']}px of it are cut off")
+        if s["size"] < 14:
+            faults.append(f"{s['name']} is shrunk to {s['size']}px")
+    for a, b in zip(slots, slots[1:]):
+        if b["top"] < a["bottom"] - 1:
+            faults.append(f"{a['name']} runs into {b['name']}")
+    for s in slots:
+        faults += feed_slot_whole(page, s["name"])
+    assert not faults, "; ".join(faults)
+    # The page shows the separators as typed; the app and its driver keep the look-alikes.
+    shown = next(s for s in texts if s.endswith(": " + SEPARATORS))
+    name = next(s["name"] for s in slots if s["text"] == shown)
+    labels = driver_labels(page, driver_login("demo.student", "student123") + [
+        "click ManageStudentAccount.ConfirmChoosingTeacher", "frames 1", "settle",
+        "click ManageStudentAccount.ExistingTeacher", "frames 1", "settle",
+        "click ManageStudentAccount.CheckAnnouncements", "frames 1", "settle"])
+    assert labels[name].endswith(": " + SEPARATORS_SENT), f"the driver shows {labels[name]!r}"
 
 
 def enter_in_the_password_field_logs_in(page):

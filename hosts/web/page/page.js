@@ -170,6 +170,11 @@
     placeholder(id, text) { elements[id].placeholder = text; },
     reading(id, reading) { setReading(elements[id], reading); },
     room(id, height) { elements[id].style.setProperty('--room', height + 'px'); },
+    // A feed of cards (a panel that flows): the style sheet stacks them and lets it scroll.
+    flows(id, gap) {
+      elements[id].classList.add('flow');
+      elements[id].style.setProperty('--gap', gap + 'px');
+    },
     // What the element is, beyond its text: its name, what a field asks for, the button Enter
     // taps in it, and whether a button is a side errand shown as a link.
     describe(id, label, autocomplete, inputMode, link, enter, column, next) {
