@@ -29,6 +29,11 @@ std::optional<std::string> decodeKey(std::string_view text) {
     return fromBase64Url(text);
 }
 
+// A student's browsers that get messages: each saves its subscription, and past this many the
+// oldest is let go, so that no one account can make each change of a teacher's a flood of posts
+// to addresses of its choosing.
+constexpr std::int64_t kSubscriptionsPerStudent = 5;
+
 bool keysAreSound(const NewSubscription& s) {
     const std::optional<std::string> point = decodeKey(s.p256dh);
     const std::optional<std::string> auth = decodeKey(s.auth);
@@ -57,6 +62,13 @@ Subscribed addSubscription(Connection& c, std::int64_t accountId, const NewSubsc
            "excluded.created_at",
            {accountId, s.endpoint, base64Url(*decodeKey(s.p256dh)), base64Url(*decodeKey(s.auth)),
             now});
+    const std::string beyondTheNewest =
+        "SELECT id FROM push_subscriptions WHERE account_id = $1 AND id NOT IN (SELECT id FROM "
+        "push_subscriptions WHERE account_id = $1 ORDER BY created_at DESC, id DESC LIMIT $2)";
+    c.exec("DELETE FROM push_outbox WHERE subscription_id IN (" + beyondTheNewest + ")",
+           {accountId, kSubscriptionsPerStudent});
+    c.exec("DELETE FROM push_subscriptions WHERE id IN (" + beyondTheNewest + ")",
+           {accountId, kSubscriptionsPerStudent});
     return Subscribed::Added;
 }
 

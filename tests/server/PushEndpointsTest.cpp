@@ -238,6 +238,23 @@ TEST_P(PushEndpointsTest, ALogOutWithItsEndpointLeavesNothingQueuedForThatBrowse
     EXPECT_EQ(queued(), (Queued{{m_studentId, text}}));
 }
 
+// However many browsers a student saves, one change sends to their five newest: one account
+// cannot turn each post of a teacher's into a flood to addresses it chose.
+TEST_P(PushEndpointsTest, AStudentsSixthBrowserLetsTheOldestGo) {
+    server().clock().advance(1);
+    for (int i = 1; i <= 5; ++i) {
+        subscribe(student(), m_studentId, "mona" + std::to_string(i));
+        server().clock().advance(1);
+    }
+    ASSERT_EQ(asStaff("/Upload_Announcements.php", {{"announcement", "One%24-12-2025"}}).body,
+              "Published.");
+    std::multiset<std::string> got;
+    for (const auto& [name, text] : delivered())
+        got.insert(name);
+    EXPECT_EQ(got,
+              (std::multiset<std::string>{"mona1", "mona2", "mona3", "mona4", "mona5", "omar"}));
+}
+
 TEST_P(PushEndpointsTest, ThePushKeyIsTheServersForAnySignedInAccount) {
     EXPECT_EQ(student().post("/Get_Push_Key.php", {}).body, m_vapid->publicKey());
     EXPECT_EQ(staff().post("/Get_Push_Key.php", {}).body, m_vapid->publicKey());
