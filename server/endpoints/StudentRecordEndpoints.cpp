@@ -71,7 +71,7 @@ std::string updateStudent(Call& call) {
     if (mark)
         newValue = storedMark(newValue, "NewValue");
     else if (characterCount(newValue) > kRecordCharacters)
-        throw badRequest("NewValue is longer than " + std::to_string(kRecordCharacters) +
+        throw badRequest("The new value is longer than " + std::to_string(kRecordCharacters) +
                          " characters.");
     call.store.write([&](Connection& c) {
         const auto subscribed = subscribedStudentOfTeacher(c, studentId, staff.teacherId);

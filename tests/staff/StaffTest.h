@@ -54,10 +54,10 @@ inline std::vector<NotSavedCase> notSavedCases() {
          "Connection problem:\nnothing was saved.", "Connection reset by peer"},
         {"400 with its reason",
          [](RecordedRequest& r) {
-             r.body = "NewValue is longer than 100 characters.";
+             r.body = "The new value is longer than 100 characters.";
              r.failHttp(400, "Bad Request");
          },
-         "Refused: nothing was saved.\nNewValue is longer than 100 characters.",
+         "Refused: nothing was saved.\nThe new value is longer than 100 characters.",
          "HTTP 400 Bad Request"},
         {"400 without a reason phrase",
          [](RecordedRequest& r) {
