@@ -6,6 +6,7 @@
 #include "server/endpoints/Endpoints.h"
 #include "server/endpoints/Keys.h"
 #include "server/endpoints/Notify.h"
+#include "server/endpoints/WebAddress.h"
 #include "server/store/Store.h"
 #include "wire/Separators.h"
 #include "wire/Text.h"
@@ -32,32 +33,6 @@ constexpr std::string_view kFeedInOrder =
     "SELECT body, day FROM announcements WHERE teacher_id = $1 ORDER BY day DESC, id DESC";
 constexpr std::string_view kFeedAsFound =
     "SELECT body, day, id FROM announcements WHERE teacher_id = $1";
-
-// A web address is opened, not read: a separator in its path, query or fragment goes as its
-// percent-encoding, which leads where the character does ("youtube.com/%40channel"), where a
-// look-alike would lead nowhere. Its host and any text that is no web address keep the
-// look-alikes, since there an escape would change what the text says.
-void appendAddress(std::string& out, std::string_view address, std::string_view separators) {
-    std::size_t authority = std::string_view::npos;
-    for (const std::string_view scheme : {"https://", "http://"})
-        if (address.starts_with(scheme))
-            authority = scheme.size();
-    const std::size_t path =
-        authority == std::string_view::npos
-            ? address.size()
-            : std::min(address.find_first_of("/?#", authority), address.size());
-    appendClean(out, address.substr(0, path), separators);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : address.substr(path)) {
-        if (separators.find(ch) == std::string_view::npos) {
-            out += ch;
-            continue;
-        }
-        out += '%';
-        out += kHex[static_cast<unsigned char>(ch) >> 4];
-        out += kHex[static_cast<unsigned char>(ch) & 0xF];
-    }
-}
 
 std::vector<std::size_t> newestFirst(const Rows& r, bool inOrder) {
     std::vector<std::size_t> order;
@@ -260,7 +235,7 @@ std::string openSchedule(Call& call) {
     });
     if (link.empty())
         throw notFound("No schedule has been published yet.");
-    auto target = redirectTarget(link);
+    auto target = redirectTarget(withWebScheme(link));
     if (!target)
         throw notFound("The published schedule is not a web address.");
     call.redirectTo = std::move(*target);

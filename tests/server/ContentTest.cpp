@@ -131,13 +131,20 @@ TEST_P(ContentTest, ResourcesAndLocationsReadBackInTheirGrammar) {
                         {{"toUpdate", "Odd@https://a@b`c/p@q?r=`#s@"}, {"AdminID", admin()}})
                   .status,
               200);
+    // Typed on a phone without its scheme: opened as the browser would have.
+    ASSERT_EQ(staff()
+                  .post("/Update_Resources.php",
+                        {{"toUpdate", "Ch4@www.school.example/ch4@x"}, {"AdminID", admin()}})
+                  .status,
+              200);
     // In an address's path, query and fragment a separator goes percent-encoded, so the link
     // still leads where it did; in its host, as a look-alike.
     EXPECT_EQ(read("/Get_Resources.php").body, "Algebra@https://x/a`Notes\xEF\xBD\x80"
                                                "1@https://youtube.com/%40channel`"
                                                "Odd@https://a\xEF\xBC\xA0"
                                                "b\xEF\xBD\x80"
-                                               "c/p%40q?r=%60#s%40`");
+                                               "c/p%40q?r=%60#s%40`"
+                                               "Ch4@https://www.school.example/ch4%40x`");
     ASSERT_EQ(
         staff()
             .post("/Upload_Location.php", {{"AdminID", admin()}, {"locAd", "Hall 2^Main Street 5"}})
@@ -227,6 +234,8 @@ TEST_P(ContentTest, OpenScheduleRedirectsOnlyToAWebAddress) {
         {"https://s/1.png\r\nSet-Cookie: x=1", nullptr},
         {"https://s/a b.png", nullptr},
         {"HTTPS://s/1.png", nullptr},
+        {"schedule.school.example/week.png", "https://schedule.school.example/week.png"},
+        {"s/1.png", nullptr},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(
