@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/platform/Platform.h"
+#include "wire/Text.h"
 
 namespace sabora {
 
@@ -33,6 +34,8 @@ ShowFor Controller::show_for(Panel* panel, double seconds) {
 bool Controller::openAddress(const std::string& address) {
     if (platform().opener.open(address))
         return true;
+    if (auto* words = m_screen.find<Label>(std::string(kRefusedAddressPanel) + ".Text"))
+        words->text = trimBlanks(address).empty() ? kNothingPublished : kCannotOpen;
     if (auto* notice = m_screen.find<Panel>(kRefusedAddressPanel))
         run(showRefusal(notice));
     return false;

@@ -53,12 +53,16 @@ protected:
     ShowFor show_for(Panel* panel, double seconds);
     // Opens an external address; one the host refuses shows the screen's refusal notice (a
     // panel named kRefusedAddressPanel, where the layout gives one) for kRefusedAddressSeconds.
+    // The notice says kCannotOpen, or kNothingPublished for a blank address: a list's gap
+    // (an answer key not published yet) is no address that failed.
     bool openAddress(const std::string& address);
     int shown_screen() const;
 
 public:
     static constexpr const char* kRefusedAddressPanel = "RefusedAddressPanel";
     static constexpr double kRefusedAddressSeconds = 2.0;
+    static constexpr const char* kCannotOpen = "This address cannot be opened here.";
+    static constexpr const char* kNothingPublished = "Nothing has been published here yet.";
 
 private:
     Task showRefusal(Panel* notice);

@@ -100,8 +100,7 @@ Panel& messagePanel(Screen& screen, std::string name, std::string text, Label** 
 }
 
 Panel& refusedAddressNotice(Screen& screen) {
-    return messagePanel(screen, Controller::kRefusedAddressPanel,
-                        "This address cannot be opened here.");
+    return messagePanel(screen, Controller::kRefusedAddressPanel, Controller::kCannotOpen);
 }
 
 Button& fixButton(Screen& screen, std::string name, ArabicTextFixer& fixer,

@@ -139,6 +139,19 @@ TEST_P(LinkListScreen, ARefusedAddressSaysSoOnTheScreen) {
     EXPECT_FALSE(t.widget<Panel>("RefusedAddressPanel").shown()) << "an opened one says nothing";
 }
 
+// A record with no address is nothing published yet, not an address that failed; the next
+// refusal says its own words again.
+TEST_P(LinkListScreen, ARecordWithNoAddressSaysNothingIsPublishedYet) {
+    answerList("A~ |B~file:///x|");
+    t.fake.opener.refuses = true;
+    pickAndOpen(1);
+    EXPECT_TRUE(t.widget<Panel>("RefusedAddressPanel").shown());
+    EXPECT_EQ(text("RefusedAddressPanel.Text"), "Nothing has been published here yet.");
+    t.run(2.1);
+    pickAndOpen(2);
+    EXPECT_EQ(text("RefusedAddressPanel.Text"), "This address cannot be opened here.");
+}
+
 TEST_P(LinkListScreen, OnlyTheFirstTwoFieldsOfARecordAreRead) {
     answerList("A~https://a~extra|");
     pickAndOpen(1);

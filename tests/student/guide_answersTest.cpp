@@ -120,6 +120,17 @@ TEST_F(GuideAnswersTest, ThePickedExamOpensItsAddressAndTheReplyIsLogged) {
     EXPECT_EQ(opened(), std::vector<std::string>{"https://a.example/3"});
 }
 
+// Staff published quiz 1.1 and 1.3: the gap between them is named like the others, and picking
+// it says the key is not out yet rather than that an address failed.
+TEST_F(GuideAnswersTest, AQuizWhoseKeyIsNotPublishedYetSaysSo) {
+    loadQuizzes("https://a.example/1``https://a.example/3`");
+    t.fake.opener.refuses = true;
+    openOption(kQuizzes, 1);
+    EXPECT_TRUE(shown("RefusedAddressPanel"));
+    EXPECT_EQ(t.widget<Label>("RefusedAddressPanel.Text").text,
+              "Nothing has been published here yet.");
+}
+
 TEST_F(GuideAnswersTest, TheQuizListIsNotLogged) {
     loadQuizzes(addresses(2));
     EXPECT_TRUE(logged().empty());
