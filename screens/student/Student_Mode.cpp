@@ -63,7 +63,9 @@ Task Student_Mode::SendToPHP() {
         for (std::size_t i = 0; i < wire::kMonthMarks.size(); ++i)
             (this->*kMonthMarkLabels[i])->text = std::string(wire::kMonthMarks[i].label);
         if (ErrorPanel) {
-            ErrorText->text = kConnectionFailed;
+            ErrorText->text = reply.status == 0     ? kConnectionFailed
+                              : reply.status == 401 ? kSessionEnded
+                                                    : kRefused;
             co_await show_for(ErrorPanel, kMessageSeconds);
         }
         co_return;

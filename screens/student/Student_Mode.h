@@ -29,11 +29,14 @@ public:
     std::vector<std::string> QuizesNames; // the 40 quiz keys, filled on opening
     std::vector<std::string> ExamsNames;  // the 10 exam keys, filled on opening
     Button* Fix{};
-    Panel* ErrorPanel{}; // a lost connection says so, over the marks it leaves as they were
+    Panel* ErrorPanel{}; // a read that failed says why, over the bare labels it leaves
     Label* ErrorText{};
 
     static constexpr double kMessageSeconds = 2.0;
     static constexpr const char* kConnectionFailed = "Connection failed, please try again.";
+    // The server answered with a refusal: no connection problem to try again for.
+    static constexpr const char* kSessionEnded = "Your session has ended, please log in again.";
+    static constexpr const char* kRefused = "The marks could not be read, please try again.";
 
     // The month picker is read by its option texts: this one, and the months below.
     static constexpr std::string_view kNoMonth = "Select Month";

@@ -172,22 +172,23 @@ TEST_F(MarksOfAMonth, AFailedReadLeavesNoOtherMonthsMarksUnderThePick) {
         const char* what;
         void (*fail)(RecordedRequest&);
         const char* logged;
+        const char* notice;
     };
     const Case cases[] = {
         {"transport", [](RecordedRequest& r) { r.failTransport("Couldn't connect to server"); },
-         "Couldn't connect to server"},
+         "Couldn't connect to server", "Connection failed, please try again."},
         {"403",
          [](RecordedRequest& r) {
              r.body = "7%8%9%10%20";
              r.failHttp(403);
          },
-         "HTTP 403"},
+         "HTTP 403", "The marks could not be read, please try again."},
         {"401 with its reason",
          [](RecordedRequest& r) {
              r.body = "Not signed in.";
              r.failHttp(401, "Unauthorized");
          },
-         "HTTP 401 Unauthorized"},
+         "HTTP 401 Unauthorized", "Your session has ended, please log in again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +203,7 @@ TEST_F(MarksOfAMonth, AFailedReadLeavesNoOtherMonthsMarksUnderThePick) {
         EXPECT_FALSE(shown("Student_Mode.LoadingScreen"));
         EXPECT_TRUE(shown("Student_Mode.DataPanel"));
         EXPECT_EQ(t.fake.log.lines, std::vector<std::string>{c.logged});
+        EXPECT_EQ(t.widget<Label>("Student_Mode.ErrorText").text, c.notice);
         t.run(2.1);
     }
 }
