@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "app/Input.h"
@@ -84,6 +85,9 @@ struct WidgetPainter::Pass {
     std::vector<Widget*> widgets; // the whole tree: what lies below a label stops its text
     bool inFeed = false;          // a card of a feed: its text takes the room it needs
     float drop = 0;               // how far below its layout place a feed shows the card
+    // The lines of a feed's wrapped labels, broken once a frame: the stack measures them and
+    // the card draws them.
+    std::map<const Label*, std::vector<std::string>> feedRows;
 };
 
 namespace {
@@ -193,7 +197,7 @@ void WidgetPainter::paintLayer(Panel& panel, Pass& pass) {
 void WidgetPainter::paintFeed(Panel& feed, Pass& pass) {
     const Rect f = shownAt(feed, pass.drop);
     const auto cards =
-        stackCards(feed, [this](const Label& label) { return feedTextHeight(label); });
+        stackCards(feed, [this, &pass](const Label& label) { return feedTextHeight(label, pass); });
     const float content = cards.empty() ? 0 : cards.back().top + cards.back().height - feed.frame.y;
     ImGui::SetCursorScreenPos(topLeft(f));
     ImGui::SetNextWindowContentSize(ImVec2(0, content));
@@ -293,12 +297,13 @@ std::vector<std::string> WidgetPainter::feedLines(const Label& label, const std:
         SIZE_MAX, /*cutLongWords=*/true);
 }
 
-float WidgetPainter::feedTextHeight(const Label& label) const {
+float WidgetPainter::feedTextHeight(const Label& label, Pass& pass) const {
     const std::string logical = logicalText(label);
     if (logical.empty() || fitsOneLine(label, logical))
         return label.frame.h;
     const float pixels = bodyPixels(label.style);
-    return std::ceil(blockHeight(feedLines(label, logical, pixels).size(), pixels));
+    const auto& rows = pass.feedRows[&label] = feedLines(label, logical, pixels);
+    return std::ceil(blockHeight(rows.size(), pixels));
 }
 
 // A label's text is broken into lines in reading order first, each line then shaped and
@@ -321,7 +326,8 @@ void WidgetPainter::drawLabelText(ImDrawList* list, const Label& label, const Pa
     float bottom = 0;
     if (pass.inFeed) {
         // A feed's card has grown to hold the whole text at the body size.
-        rows = feedLines(label, logical, pixels);
+        const auto broken = pass.feedRows.find(&label);
+        rows = broken != pass.feedRows.end() ? broken->second : feedLines(label, logical, pixels);
         bottom = f.y + std::max(f.h, std::ceil(blockHeight(rows.size(), pixels)));
     } else {
         bottom = roomBottom(label, pass.widgets) + messageDrop(label);

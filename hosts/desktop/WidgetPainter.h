@@ -47,7 +47,8 @@ private:
     // The lines of a label in a feed: at the body size, long words cut, as many as it takes.
     std::vector<std::string> feedLines(const Label& label, const std::string& logical,
                                        float pixels) const;
-    float feedTextHeight(const Label& label) const;
+    // How tall a feed's label is; a wrapped one leaves its lines in the pass for its drawing.
+    float feedTextHeight(const Label& label, Pass& pass) const;
     void paintButton(Button& button, Pass& pass);
     void paintField(TextField& field, Pass& pass);
     void paintDropdown(Dropdown& dropdown, Pass& pass);
