@@ -20,7 +20,7 @@ std::string changeRefused(const Reply& reply) {
                "used. Start again.";
     if (reply.status == 400)
         return "The password was not changed: the server did not accept it.";
-    if (reply.lost() && !reply.error.starts_with("HTTP "))
+    if (reply.lost() && reply.status == 0)
         return "The password was not changed: the server could not be reached.";
     if (reply.lost())
         return "The password was not changed (" + reply.error + ").";
