@@ -43,4 +43,11 @@ std::optional<std::string> percentDecode(std::string_view text, Plus plus,
     return out;
 }
 
+void appendPercentEscape(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
 } // namespace sabora

@@ -195,37 +195,6 @@ std::string publishSchedule(Call& call) {
     return "Saved.";
 }
 
-// The Location of a redirect: a web address with a host, no blank or control character, and
-// any byte outside ASCII percent-encoded, so that no stored text can become another header or
-// another kind of address.
-std::optional<std::string> redirectTarget(std::string_view address) {
-    std::string_view rest;
-    if (address.starts_with("https://"))
-        rest = address.substr(8);
-    else if (address.starts_with("http://"))
-        rest = address.substr(7);
-    else
-        return std::nullopt;
-    if (rest.empty() || rest.front() == '/' || rest.front() == ':' || rest.front() == '?' ||
-        rest.front() == '#')
-        return std::nullopt;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : address) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte <= ' ' || byte == 0x7F)
-            return std::nullopt;
-        if (byte < 0x80) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        }
-    }
-    return out;
-}
-
 // The student home's schedule button opens this (a GET, "?teacher=" the chosen teacher): it
 // leads to the address the teacher's staff last saved on the schedule screen.
 std::string openSchedule(Call& call) {
@@ -235,7 +204,7 @@ std::string openSchedule(Call& call) {
     });
     if (link.empty())
         throw notFound("No schedule has been published yet.");
-    auto target = redirectTarget(withWebScheme(link));
+    auto target = redirectTarget(link);
     if (!target)
         throw notFound("The published schedule is not a web address.");
     call.redirectTo = std::move(*target);

@@ -1,5 +1,6 @@
 #include "server/endpoints/WebAddress.h"
 
+#include "wire/Percent.h"
 #include "wire/Separators.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ bool isAlnum(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-// "tel:", "mailto:", "https:": letters, digits, "+", "-" and "." after a letter, then ":". A
+// "tel:", "mailto:", "https:": letters, digits, "+" and "-" after a letter, then ":". A
 // host with a port ("www.school.example:8080") is no scheme: no scheme the app opens has a dot.
 bool startsWithScheme(std::string_view address) {
     const std::size_t colon = address.find(':');
@@ -43,6 +44,14 @@ bool isHostAndPort(std::string_view text) {
                        [](char c) { return isAlnum(c) || c == '-' || c == '.'; });
 }
 
+// Where the host of an http or https address starts; npos for any other text.
+std::size_t authorityStart(std::string_view address) {
+    for (const std::string_view scheme : {"https://", "http://"})
+        if (address.starts_with(scheme))
+            return scheme.size();
+    return std::string_view::npos;
+}
+
 } // namespace
 
 std::string withWebScheme(std::string_view address) {
@@ -54,25 +63,37 @@ std::string withWebScheme(std::string_view address) {
 
 void appendAddress(std::string& out, std::string_view typed, std::string_view separators) {
     const std::string address = withWebScheme(typed);
-    std::size_t authority = std::string::npos;
-    for (const std::string_view scheme : {"https://", "http://"})
-        if (address.starts_with(scheme))
-            authority = scheme.size();
+    const std::size_t authority = authorityStart(address);
     const std::size_t path =
         authority == std::string::npos
             ? address.size()
             : std::min(address.find_first_of("/?#", authority), address.size());
     appendClean(out, std::string_view(address).substr(0, path), separators);
-    static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char ch : std::string_view(address).substr(path)) {
-        if (separators.find(ch) == std::string_view::npos) {
+        if (separators.find(ch) == std::string_view::npos)
             out += ch;
-            continue;
-        }
-        out += '%';
-        out += kHex[static_cast<unsigned char>(ch) >> 4];
-        out += kHex[static_cast<unsigned char>(ch) & 0xF];
+        else
+            appendPercentEscape(out, static_cast<unsigned char>(ch));
     }
+}
+
+std::optional<std::string> redirectTarget(std::string_view published) {
+    const std::string address = withWebScheme(published);
+    const std::size_t authority = authorityStart(address);
+    if (authority == std::string::npos || authority == address.size() ||
+        std::string_view("/:?#").find(address[authority]) != std::string_view::npos)
+        return std::nullopt;
+    std::string out;
+    for (const char ch : address) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte <= ' ' || byte == 0x7F)
+            return std::nullopt;
+        if (byte < 0x80)
+            out += ch;
+        else
+            appendPercentEscape(out, byte);
+    }
+    return out;
 }
 
 } // namespace sabora::server

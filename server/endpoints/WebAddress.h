@@ -1,6 +1,8 @@
 #pragma once
 // Addresses that staff publish for students to open: a link list's entries, an answer key, the
-// schedule. They are typed on a phone, often without their "https://".
+// schedule. They are typed on a phone, often without their "https://", and they go out in
+// replies whose separators they may hold, or as the Location of a redirect.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,10 @@ std::string withWebScheme(std::string_view address);
 // nowhere. Its host and any text that is no web address keep the look-alikes, since there an
 // escape would change what the text says.
 void appendAddress(std::string& out, std::string_view address, std::string_view separators);
+
+// The Location of a redirect to a published address (withWebScheme's): a web address with a
+// host, no blank or control character, and any byte outside ASCII percent-encoded, so that no
+// stored text can become another header or another kind of address; nothing for any other.
+std::optional<std::string> redirectTarget(std::string_view published);
 
 } // namespace sabora::server
