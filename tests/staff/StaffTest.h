@@ -39,6 +39,23 @@ inline std::vector<std::string> hostileReplies() {
             "ERROR\r\n"};
 }
 
+// An id check that confirmed nothing, and the notice that must say why: a lost connection, an
+// ended session, or any other refusal.
+struct IdCheckFailure {
+    int status; // 0: the connection failed
+    const char* notice;
+    const char* logged;
+};
+
+inline std::vector<IdCheckFailure> idCheckFailures() {
+    return {
+        {0, "Connection problem:\nthe id was not checked.", "Timeout was reached"},
+        {500, "The server refused this:\nthe id was not checked.", "HTTP 500"},
+        {503, "The server refused this:\nthe id was not checked.", "HTTP 503"},
+        {401, "Your session has ended:\nthe id was not checked. Log in again.", "HTTP 401"},
+    };
+}
+
 // A save that stored nothing, and the notice that must say why: a lost connection, or the
 // server's refusal (a 400's short sentence, an ended session, any other status).
 struct NotSavedCase {

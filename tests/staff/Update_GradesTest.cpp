@@ -94,17 +94,7 @@ TEST_F(Grades, AnUnknownIdHidesBothStepsAndShowsTheNoticeForOneSecond) {
 }
 
 TEST_F(Grades, ALostCheckConfirmsNothingAndSaysWhy) {
-    struct Case {
-        int status; // 0: the connection failed
-        const char* notice;
-        const char* logged;
-    };
-    const Case cases[] = {
-        {0, Update_Grades::kNoAnswer, "Timeout was reached"},
-        {500, kIdCheckRefused, "HTTP 500"},
-        {401, kIdCheckSessionEnded, "HTTP 401"},
-    };
-    for (const Case& c : cases) {
+    for (const test::IdCheckFailure& c : test::idCheckFailures()) {
         SCOPED_TRACE(c.logged);
         t.fake.log.lines.clear();
         RecordedRequest& request = check("0315");

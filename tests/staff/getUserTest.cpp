@@ -136,17 +136,7 @@ TEST_F(ViewStudent, LeavingDuringTheNoticeEndsIt) {
 
 TEST_F(ViewStudent, ALostCheckConfirmsNothingAndKeepsTheTypedId) {
     markCopy("getUser.IDField");
-    struct Case {
-        int status; // 0: the connection failed
-        const char* notice;
-        const char* logged;
-    };
-    const Case cases[] = {
-        {0, getUser::kNoAnswer, "Connection refused"},
-        {503, kIdCheckRefused, "HTTP 503"},
-        {401, kIdCheckSessionEnded, "HTTP 401"},
-    };
-    for (const Case& c : cases) {
+    for (const test::IdCheckFailure& c : test::idCheckFailures()) {
         SCOPED_TRACE(c.logged);
         t.fake.log.lines.clear();
         RecordedRequest& request = check("0315");
